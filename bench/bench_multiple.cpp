@@ -10,6 +10,7 @@
 // the other left behind, three rounds in turn, each ratio the median of its rounds'; the peak
 // memory is measured in a process that does nothing else.
 #include "BenchRun.h"
+#include "PlainSteps.h"
 #include "pages/multiple/AggregationDataStep.h"
 #include "pages/multiple/MultipleRun.h"
 #include "pages/multiple/mdiMSEITE1.h"
@@ -244,37 +245,8 @@ void BM_PlainRead(benchmark::State &state)
     sqlite3 *db = nullptr;
     sqlite3_open_v2(project(int(state.range(0))).project.toUtf8().constData(), &db,
                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    const char *const tables[][2] = {{"A2", "DEZ,PER,BRZ,NTZ,AUZ,PPZ,STZ"},
-                                     {"E3", "KENT,KENV,KENL,KENF,ZKT,ZKV,ZKL,ZKF"},
-                                     {"E4", "KENG"}};
-    for (auto _ : state) {
-        std::vector<int> ids;
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(db, "SELECT ID FROM E1 WHERE AKT ORDER BY KEN", -1, &st, nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            ids.push_back(sqlite3_column_int(st, 0));
-        sqlite3_finalize(st);
-        double sum = 0;
-        for (size_t first = 0; first < ids.size(); first += 500) {
-            std::string list;
-            for (size_t i = first; i < std::min(ids.size(), first + 500); ++i)
-                list += (list.empty() ? "" : ",") + std::to_string(ids[i]);
-            for (const auto &t : tables) {
-                const std::string sql = std::string("SELECT ID,I2,") + t[1] + " FROM " + t[0] + " WHERE ID IN (" + list
-                                      + ") ORDER BY ID,I2";
-                sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
-                const int columns = sqlite3_column_count(st);
-                while (sqlite3_step(st) == SQLITE_ROW)
-                    for (int i = 0; i < columns; ++i)
-                        if (sqlite3_column_type(st, i) == SQLITE_TEXT)
-                            benchmark::DoNotOptimize(sqlite3_column_text(st, i));
-                        else
-                            sum += sqlite3_column_double(st, i);
-                sqlite3_finalize(st);
-            }
-        }
-        benchmark::DoNotOptimize(sum);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bench::readActiveSections(db));
     sqlite3_close(db);
 }
 
