@@ -12,6 +12,24 @@
 
 namespace vnt {
 
+QString joinedRecordNames(const QStringList &names, const std::function<bool(const QString &, const QString &)> &fits)
+{
+    QString joined = names.value(0);
+    for (qsizetype k = 1; k < names.size(); ++k) {
+        if (!fits(joined, names[k]))
+            return joined + QStringLiteral(", ...");
+        joined += QStringLiteral(", ") + names[k];
+    }
+    return joined;
+}
+
+QString joinedRecordNames(const QStringList &names, int characters)
+{
+    return joinedRecordNames(names, [characters](const QString &joined, const QString &next) {
+        return joined.size() + 2 + next.size() <= characters;
+    });
+}
+
 Surface &clsKOPFFUSS::target() const
 {
     if (!target_)
@@ -155,15 +173,9 @@ bool clsKOPFFUSS::recordNames(Guard &g, double WF, QString &label, QString &iden
         }))
         return false;
     return g.step([&] {
-        ident = kennzeichnungen_.value(0);
-        for (int k = 1; k < kennzeichnungen_.size(); ++k) {
-            const QString &next = kennzeichnungen_[k];
-            if (target().textWidth(ident + next + QLatin1Char(',')) > room) {
-                ident += QStringLiteral(", ...");
-                break;
-            }
-            ident += QStringLiteral(", ") + next;
-        }
+        ident = joinedRecordNames(kennzeichnungen_, [&](const QString &joined, const QString &next) {
+            return target().textWidth(joined + next + QLatin1Char(',')) <= room;
+        });
     });
 }
 

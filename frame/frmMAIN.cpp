@@ -9,6 +9,7 @@
 #include "frmINFO.h"
 #include "frmMAIN_Shared.h"
 
+#include "drawing/clsKOPFFUSS.h"
 #include "platform/BusyScope.h"
 #include "platform/Guard.h"
 #include "platform/db/DatabaseFile.h"
@@ -361,7 +362,9 @@ void frmMAIN::PANELDATENSATZ()
             QStringList names;
             for (; !rs.isEOF(); rs.MoveNext())
                 names << rs.Fields(QStringLiteral("KEN")).toString();
-            tip = names.join(QStringLiteral(", "));
+            // Cut as the pages' headers cut their record lists: a tooltip of every name would
+            // grow with the project, and the window system lays it out whole.
+            tip = joinedRecordNames(names);
         }
     }
     rs.Close();

@@ -157,7 +157,9 @@ QString ResultPage::pageTitle() const
     }
     const PageHeaderContent c = headerContent();
     const QString page = QStringLiteral("Seite %1 von %2").arg(c.SEITE).arg(c.SEITENANZAHL);
-    const QString what = (first->evaluationTitle() + QLatin1Char(' ') + names.join(QStringLiteral(", "))).trimmed();
+    // A title of every name would grow with the project, and the window system measures it
+    // again at every change of the window.
+    const QString what = (first->evaluationTitle() + QLatin1Char(' ') + joinedRecordNames(names)).trimmed();
     return what.isEmpty() ? page : what + QString::fromUtf8(" – ") + page;
 }
 

@@ -160,6 +160,21 @@ TEST(Kopffuss, RecordLineCutAtTheRightMargin)
     EXPECT_TRUE(find(paper, QStringLiteral("Datensatz ") + longName));
 }
 
+// The same rule for texts that have no width to fill: names while the list stays within its
+// characters, the first one whole however long.
+TEST(Kopffuss, RecordListWithinCharacters)
+{
+    const struct { QStringList names; int characters; const char *joined; } cases[] = {
+        {{}, 20, ""},
+        {{"A-1"}, 2, "A-1"},
+        {{"A-1", "B-2", "C-3"}, 13, "A-1, B-2, C-3"},
+        {{"A-1", "B-2", "C-3"}, 12, "A-1, B-2, ..."},
+        {{"Wasserbohrung-7", "B-2"}, 5, "Wasserbohrung-7, ..."},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(joinedRecordNames(c.names, c.characters), QString::fromLatin1(c.joined)) << c.joined;
+}
+
 TEST(Kopffuss, OptionalLines)
 {
     test::Boxes boxes;
