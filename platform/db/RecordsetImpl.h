@@ -13,7 +13,6 @@
 
 #include <memory>
 #include <optional>
-#include <string>
 #include <vector>
 
 namespace vnt::db {
@@ -35,9 +34,9 @@ struct Recordset::Impl {
         return const_cast<std::vector<Column> &>(*colsShared);
     }
     bool ownColumns = false;
-    std::vector<Cell> cells;            // row-major, cols().size() per row
-    std::string texts;                  // the cells' texts, one after the other
-    std::vector<sqlite3_int64> rowids;
+    BlockArray<Cell> cells;             // row-major, cols().size() per row
+    TextStore texts;                    // the cells' texts
+    BlockArray<sqlite3_int64> rowids;
     long pos = 0;                       // -1 before the first row, rows() past the last
     bool onDeleted = false;             // the current row was deleted; pos is the row after it
     bool updatable = false;

@@ -222,8 +222,8 @@ void Recordset::Delete()
     sqlite3_bind_int64(st.s, 1, d->rowids[d->pos]);
     d->step(st.s);
     const int w = d->width();
-    d->cells.erase(d->cells.begin() + size_t(d->pos) * w, d->cells.begin() + size_t(d->pos + 1) * w);
-    d->rowids.erase(d->rowids.begin() + d->pos);
+    d->cells.erase(size_t(d->pos) * w, size_t(d->pos + 1) * w);
+    d->rowids.erase(size_t(d->pos), size_t(d->pos) + 1);
     d->onDeleted = true;
 }
 

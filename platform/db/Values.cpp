@@ -95,19 +95,18 @@ Variant readValue(sqlite3_stmt *s, int i, VarType type)
 
 namespace {
 
-Cell textCell(const char *bytes, size_t length, std::string &texts)
+Cell textCell(const char *bytes, size_t length, TextStore &texts)
 {
     Cell c;
     c.type = VarType::String;
-    c.whole = int64_t(texts.size());
+    c.whole = int64_t(texts.add(bytes, length));
     c.length = uint32_t(length);
-    texts.append(bytes, length);
     return c;
 }
 
 } // namespace
 
-Cell readCell(sqlite3_stmt *s, int i, VarType type, std::string &texts)
+Cell readCell(sqlite3_stmt *s, int i, VarType type, TextStore &texts)
 {
     Cell c;
     c.type = typeRead(s, i, type);
@@ -127,7 +126,7 @@ Cell readCell(sqlite3_stmt *s, int i, VarType type, std::string &texts)
     return c;
 }
 
-Cell cellOf(const Variant &v, std::string &texts)
+Cell cellOf(const Variant &v, TextStore &texts)
 {
     Cell c;
     c.type = v.type();
@@ -148,7 +147,7 @@ Cell cellOf(const Variant &v, std::string &texts)
     return c;
 }
 
-Variant valueOf(const Cell &c, const std::string &texts)
+Variant valueOf(const Cell &c, const TextStore &texts)
 {
     switch (c.type) {
     case VarType::Empty: return Variant();
@@ -159,7 +158,7 @@ Variant valueOf(const Cell &c, const std::string &texts)
     case VarType::Single: return Variant(float(c.real));
     case VarType::Double: return Variant(c.real);
     case VarType::Date: return Variant::date(c.real);
-    case VarType::String: return Variant(QString::fromUtf8(texts.data() + c.whole, qsizetype(c.length)));
+    case VarType::String: return Variant(QString::fromUtf8(texts.at(uint64_t(c.whole)), qsizetype(c.length)));
     }
     return Variant();
 }

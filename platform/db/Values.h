@@ -3,12 +3,12 @@
 #pragma once
 
 #include "../Variant.h"
+#include "SnapshotStore.h"
 
 #include <QString>
 #include <sqlite3.h>
 
 #include <cstdint>
-#include <string>
 
 namespace vnt::db {
 
@@ -29,9 +29,9 @@ struct Cell {
     Cell() : whole(0) {}
 };
 // The value as readValue reads it, its text appended to `texts`.
-Cell readCell(sqlite3_stmt *s, int i, VarType type, std::string &texts);
-Cell cellOf(const Variant &v, std::string &texts);
-Variant valueOf(const Cell &c, const std::string &texts);
+Cell readCell(sqlite3_stmt *s, int i, VarType type, TextStore &texts);
+Cell cellOf(const Variant &v, TextStore &texts);
+Variant valueOf(const Cell &c, const TextStore &texts);
 void bindValue(sqlite3 *db, sqlite3_stmt *s, int pos, const Variant &v);
 Variant convertTo(const Variant &v, VarType type);
 
