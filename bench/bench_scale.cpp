@@ -18,7 +18,9 @@
 //
 // Each (step, size) runs in a process of its own, three rounds taken in turn; a ratio is the
 // median of its rounds' ratios, the peak memory that of the process that ran the step (its
-// start-up included). VANTREL_SCALE_SIZES (e.g. "1000,10000") runs other sizes.
+// start-up included). VANTREL_SCALE_SIZES (e.g. "1000,10000") runs other sizes;
+// VANTREL_SCALE_ROOT names a folder that keeps the installations for the next run (a profiler
+// can then run one step: VANTREL_BENCH_KEEP=<file> bench_scale --benchmark_filter=...).
 #include "../app/demo/DemoInstall.h"
 #include "BenchRun.h"
 #include "PlainSteps.h"
@@ -142,12 +144,14 @@ void makeInstallations()
 {
     for (const int n : sizes()) {
         const QString root = installation(n);
+        const bool made = QFileInfo::exists(projectFile(n));
         registry::setSettingsFile(root + QStringLiteral("/settings.ini"));
         demo::InstallOptions o;
         o.root = root;
         o.schemaDir = QStringLiteral(VANTREL_SCHEMA_SOURCE);
         demo::install(o);
-        grow(projectFile(n), n);
+        if (!made)
+            grow(projectFile(n), n);
         std::printf("project of %d records: %.1f MB\n", n, double(QFileInfo(projectFile(n)).size()) / 1e6);
         std::fflush(stdout);
     }
@@ -558,8 +562,10 @@ int main(int argc, char **argv)
     sys::setInstantSleep(true);
     std::unique_ptr<QTemporaryDir> folder;
     if (!bench::isRoundChild()) {
-        folder = std::make_unique<QTemporaryDir>();
-        qputenv(kRootVariable, folder->path().toLocal8Bit());
+        if (qEnvironmentVariableIsEmpty(kRootVariable)) {
+            folder = std::make_unique<QTemporaryDir>();
+            qputenv(kRootVariable, folder->path().toLocal8Bit());
+        }
         makeInstallations();
     }
     registerSteps();
