@@ -53,7 +53,8 @@ namespace {
 // still works, only slower: a copy that takes no index (read only) starts all the same.
 void addMissingIndexes(const db::ConnectionPtr &cnn)
 {
-    static const char *const kIndexes[][2] = {{"IX_E1_AKT", "CREATE INDEX IX_E1_AKT ON E1 (AKT)"}};
+    static const char *const kIndexes[][2] = {{"IX_E1_AKT", "CREATE INDEX IX_E1_AKT ON E1 (AKT)"},
+                                              {"IX_E1_KEN", "CREATE INDEX IX_E1_KEN ON E1 (KEN)"}};
     for (const auto &[name, statement] : kIndexes) {
         try {
             db::Recordset rs;

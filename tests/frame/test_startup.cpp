@@ -276,15 +276,17 @@ QString queryPlan(const QString &file, const QString &query)
 }
 } // namespace
 
-// A project made before the record table had its index of the active marks gets the index in
-// its working copy, its rows unchanged; the project file itself is left as it is, and the
-// first active record is then found through the index instead of reading the whole table.
-TEST(Startup, AnOlderProjectGetsTheIndexOfTheActiveMarksInItsWorkingCopy)
+// A project made before the record table had its indexes of the active marks and the names gets
+// them in its working copy, its rows unchanged; the project file itself is left as it is, and
+// the first active record and a record by its name are then found through them instead of
+// reading the whole table.
+TEST(Startup, AnOlderProjectGetsTheIndexesOfTheRecordTableInItsWorkingCopy)
 {
     Installation inst;
     sql(inst.projectDb(), QStringLiteral("INSERT INTO E1 VALUES (3,'B',NULL,0),(1,'A','a',1),(2,'C',NULL,1);"));
     const QString rows = QStringLiteral("SELECT group_concat(ID || KEN || ifnull(KOM, '-') || AKT, '|') FROM (SELECT * FROM E1 ORDER BY rowid)");
-    const QString index = QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index' AND tbl_name='E1' AND sql LIKE '%(AKT)%'");
+    const QString index = QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index' AND tbl_name='E1' "
+                                         "AND (sql LIKE '%(AKT)' OR sql LIKE '%(KEN)')");
     const QByteArray projectBefore = [&] {
         QFile f(inst.projectDb());
         f.open(QIODevice::ReadOnly);
@@ -293,9 +295,10 @@ TEST(Startup, AnOlderProjectGetsTheIndexOfTheActiveMarksInItsWorkingCopy)
     Boxes boxes;
     frmMAIN frm;
     ASSERT_TRUE(frm.MDIForm_Load(inst.program));
-    EXPECT_EQ(scalar(inst.working(), index), QStringLiteral("1"));
+    EXPECT_EQ(scalar(inst.working(), index), QStringLiteral("2"));
     EXPECT_EQ(scalar(inst.working(), rows), scalar(inst.projectDb(), rows));
-    EXPECT_TRUE(queryPlan(inst.working(), QStringLiteral("SELECT [ID] FROM [E1] WHERE [AKT]=true")).startsWith(QStringLiteral("SEARCH")));
+    for (const char *query : {"SELECT [ID] FROM [E1] WHERE [AKT]=true", "SELECT * FROM [E1] WHERE [KEN]='A' AND [ID]<>0"})
+        EXPECT_TRUE(queryPlan(inst.working(), QString::fromLatin1(query)).startsWith(QStringLiteral("SEARCH"))) << query;
     EXPECT_EQ(scalar(inst.projectDb(), index), QStringLiteral("0"));
     QFile project(inst.projectDb());
     ASSERT_TRUE(project.open(QIODevice::ReadOnly));
