@@ -521,23 +521,21 @@ public:
             std::printf("%s_growth_%d_%d: %.0f ms vs %.0f ms, x%.2f for work x%.2f (aim at most x%.2f: linear)\n", line,
                         from, to, r.program, r.plain, r.ratio, work, 1.2 * work);
     }
-    // What does not grow with the records, by the line through the two largest sizes, and each
-    // size's ratio without it: on a small project a step can be mostly its fixed part.
-    void fixedPart(const char *line, const char *step, const char *plain) const
+    // What the records between the two largest sizes add, against what they add to the plain
+    // opponent: on a small project a step can be mostly the part that does not grow with it.
+    void added(const char *line, const char *step, const char *plain) const
     {
         if (sizes_.size() < 2)
             return;
         const int from = sizes_[sizes_.size() - 2], to = sizes_.back();
-        const double a = bench::medianPair(rounds_, nameOf(step, from), nameOf(plain, from)).program;
-        const double b = bench::medianPair(rounds_, nameOf(step, to), nameOf(plain, to)).program;
-        if (a <= 0 || b <= 0)
+        const auto a = bench::medianPair(rounds_, nameOf(step, from), nameOf(plain, from));
+        const auto b = bench::medianPair(rounds_, nameOf(step, to), nameOf(plain, to));
+        if (a.ratio <= 0 || b.ratio <= 0 || b.plain <= a.plain)
             return;
-        const double fixed = std::max(0.0, a - (b - a) / (to - from) * from);
-        std::printf("%s_fixed: %.0f ms (the line through %d and %d records)\n", line, fixed, from, to);
-        for (const int n : sizes_)
-            if (const auto r = bench::medianPair(rounds_, nameOf(step, n), nameOf(plain, n)); r.ratio > 0)
-                std::printf("%s_%d less its fixed part: ratio %.2f (aim none: where the ratio goes)\n", line, n,
-                            (r.program - fixed) / r.plain);
+        std::printf("%s_added_%d_%d: %.0f ms vs %.0f ms for the %d records between, ratio %.2f (aim none: what "
+                    "grows with the records)\n",
+                    line, from, to, b.program - a.program, b.plain - a.plain, to - from,
+                    (b.program - a.program) / (b.plain - a.plain));
     }
     // Against the same step on the smallest project.
     void flat(const char *line, const char *step, double aim) const
@@ -597,7 +595,7 @@ int main(int argc, char **argv)
     report.ratio("startup_whole_window", "BM_Startup", "BM_CpFdatasync", "cp + fdatasync", 0);
     report.ratio("mberechnen", "BM_MBerechnen", "BM_PlainMultipleReads", "plain reads", 6.0);
     report.growth("mberechnen", "BM_MBerechnen");
-    report.fixedPart("mberechnen", "BM_MBerechnen", "BM_PlainMultipleReads");
+    report.added("mberechnen", "BM_MBerechnen", "BM_PlainMultipleReads");
     report.ratio("auswahl", "BM_Auswahl", "BM_PlainAuswahl", "plain reads and writes", 2.5);
     report.growth("auswahl_ok", "BM_AuswahlOK");
     report.flat("berechnen", "BM_Berechnen", 1.3);
