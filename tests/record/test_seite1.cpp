@@ -674,6 +674,43 @@ TEST(Page1Figures, ProfileLabelsEveryBoundaryInsideThePlot)
     }
 }
 
+// A bore ten times as deep as the demo's and every time six times as long: each axis of the
+// sheet reaches its data, so every section line and curve stays inside its plot (the ticks
+// 1.5 mm outside aside) and the time axis is numbered up to the total gross time.
+TEST(Page1Figures, EveryAxisReachesADeeperAndLongerBore)
+{
+    test::Boxes boxes;
+    Fixture f(QStringLiteral("K1"), 0, 1);
+    const double depths[] = {10, 20, 30, 45, 60, 75, 90, 105, 120, 130, 140, 150, 160, 170, 180};
+    for (int i = 0; i < 15; ++i)
+        f.section(i, depths[i], 6.5, 1, 0.5, i % 4 == 0 ? 2 : 0, 3 + i % 2, 50);
+    mdiSEITE1 page(f.ctx);
+    const std::pair<int, void (mdiSEITE1::*)(int, float, float)> figures[] = {
+        {11, &mdiSEITE1::BILD11}, {12, &mdiSEITE1::BILD12}, {13, &mdiSEITE1::BILD13},
+        {15, &mdiSEITE1::BILD15}, {16, &mdiSEITE1::BILD16}};
+    for (const auto &[n, bild] : figures) {
+        SCOPED_TRACE(n);
+        auto rec = std::make_shared<RecordingSurface>();
+        rec->setPrinter(true);
+        page.setPrintTarget(rec);
+        (page.*bild)(1, 0, 0);
+        const clsGRAFIK *g = page.GRAFIK(n);
+        ASSERT_TRUE(g);
+        EXPECT_GE(g->YMAX(), 180);
+        const QRectF box = page.boxRectMm(page.pictureBox(QStringLiteral("picBILD%1").arg(n)));
+        const QRectF plot = box.adjusted(g->RL(), g->RO(), -g->RR(), -g->RU()).adjusted(-1.51, -1.51, 1.51, 1.51);
+        for (const Stroke &s : rec->strokes(Primitive::Line)) {
+            const QRectF r = test::strokeBounds(s);
+            EXPECT_TRUE(plot.contains(r.topLeft()) && plot.contains(r.bottomRight()))
+                << "line " << test::at(r.topLeft()).toStdString() << " " << test::at(r.bottomRight()).toStdString();
+        }
+        if (n == 12) {
+            EXPECT_EQ(g->XMAX(), 150);   // 15 sections of 8 to 10 hours: 130 h
+            EXPECT_TRUE(rec->texts().contains(QStringLiteral("150")));
+        }
+    }
+}
+
 TEST(Page1Figures, CostFiguresScaleTheirAxisAndHonourIncludedStaffCosts)
 {
     {
