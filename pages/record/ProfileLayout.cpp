@@ -110,7 +110,7 @@ bool placeLayers(std::vector<ProfileRow> &z, double p, double unten)
         r.tiefe = std::min({r.tiefe, unten, naechste - p, seite - 2 * p});
         naechste = seite = r.tiefe;
     }
-    const double eps = 1e-9 * std::max(1.0, unten);
+    const double eps = 1e-9 * (std::isfinite(unten) ? std::max(1.0, unten) : 1.0);
     vorige = 0, links = 0, rechts = -inf;
     for (size_t i = 1; i < z.size(); ++i) {
         const ProfileRow &r = z[i];
