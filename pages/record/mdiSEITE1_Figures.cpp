@@ -1,7 +1,7 @@
-// The figures of result page 1 over depth and its legend: profile, drilling time, advance rate
-// with crew. Each draws through one drawing object on its picture box or on the sheet; the
-// depth figures share the depth scale that the profile found. The cost figures are drawn in
-// mdiSEITE1_CostFigures.cpp.
+// The figures of result page 1 over depth and its legend: drilling time, advance rate with
+// crew. Each draws through one drawing object on its picture box or on the sheet; the depth
+// figures share the depth scale that the profile (mdiSEITE1_Profile.cpp) found. The cost
+// figures are drawn in mdiSEITE1_CostFigures.cpp.
 #include "drawing/Markup.h"
 #include "drawing/clsGRAFIK.h"
 #include "pages/common/FigureDrawing.h"
@@ -21,12 +21,6 @@ namespace vnt {
 using namespace page1;
 
 namespace {
-
-// Depth and time axes: range candidates with their tick and numbering intervals.
-const Liste kDepthMin{0, 1, 2, 3, 4, 5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 60, 70, 80, 90, 100};
-const Liste kDepthDiff{1, 2, 3, 4, 5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 60, 70, 80, 90, 100};
-const Liste kDepthIT{1, 2, 3, 4, 5, 5, 3, 4, 5, 6, 7, 4, 3, 5, 3, 7, 4, 6, 5};
-const Liste kOnes19(19, 1);
 
 const Liste kRateMin{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15, 16, 18, 20, 25, 30, 40, 50, 75, 100};
 const Liste kRateDiff{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15, 16, 18, 20, 25, 30, 40, 50, 75, 100};
@@ -113,103 +107,6 @@ LegendenBlatt legendenBlatt(double hoehe, int UBK, int UBR)
 
 } // namespace
 
-// ---- figure 11: profile ------------------------------------------------------------------------
-
-void mdiSEITE1::BILD11(int OBJ, float XDL, float YDO)
-{
-    FigureDrawing fig(*this, 11, QStringLiteral("picBILD11"), OBJ, XDL, YDO);
-    if (!fig.begin())
-        return;
-    clsGRAFIK *g = fig.g;
-    // A new evaluation may have changed the depths: the depth scale is found anew with the
-    // depth limit, or the deeper part of every depth figure would run out of its box.
-    if (D_.BONEU
-        && !fig.step([&] {
-               writeFrame(11, {{"OX", 1}, {"OY", -1}, {"RL", 10}, {"RR", 5}, {"RO", 10}, {"RU", 11}, {"MYMX", 0},
-                                   {"MX", 1}, {"MY", 0}, {"XMIN", 0}, {"XMAX", 65}, {"YMIN", 0}, {"YMAX", 0}});
-           }))
-        return;
-    if (!fig.bindTarget())
-        return;
-    if (!fig.draw([&] {
-            xAxis(*g, {0, 0, 1, 0, {0, 65}, {65}, {1}, {1}, {0}, QString(), QStringLiteral("#")});
-            yAxis(*g, {0, bo(D_.BONEU), 1, 0, kDepthMin, kDepthDiff, kDepthIT, kOnes19, kDepthIT,
-                        QStringLiteral("z [m]"), QStringLiteral("#0")});
-            g->setEPTYP(0);
-            g->setEABL(0);
-            g->setEABLN(0);
-        }))
-        return;
-    if (!fig.draw([&] {
-            const std::vector<double> x{0, 65}, y = toDoubles(D_.Z);
-            g->SKALEN(-1, &x, &y);
-        }))
-        return;
-    if (!fig.draw([&] {
-            MY_ = readFrame(11, "MY");
-            YMAX_ = readFrame(11, "YMAX");
-        }))
-        return;
-    if (!fig.draw([&] { drawTitle(*g, QStringLiteral("Profil")); }) || !fig.draw([&] { labelFont(*g); }))
-        return;
-    if (!fig.draw([&] {
-            const char *koepfe[] = {"KENG", "KENT", "KENV", "KENL", "KENF"};
-            for (int c = 0; c < 5; ++c)
-                g->TEXT(27 + 10 * c, 2, QString::fromLatin1(koepfe[c]), 2, 0, 0, 0);
-        }))
-        return;
-    if (D_.NN != 0
-        && !fig.draw([&] {
-               g->TEXT(57.5, 5.5, QStringLiteral("NN = ") + Format(D_.NN, QStringLiteral("##0.00")) + QStringLiteral(" m"),
-                       2, 0, 0, 0);
-               g->KOTENDREIECK(49, 0, 1.5 * MY_, 0, 0, 0);
-           }))
-        return;
-    // Every boundary is labelled inside the plot, down to the axis' last depth; where the
-    // labels crowd, they share the plot's height and their text is set smaller to fit.
-    ProfileDepths t;
-    if (!fig.draw([&] {
-            const double plotEnde = g->YMIN() + (g->ELY() - g->RO() - g->RU()) * g->MY();
-            t = profileDepths(D_.Z, MY_, std::min(g->YMAX(), plotEnde));
-            const int16_t groesse = MY_ > 0 ? labelSize(surfaceOf(*g).font(), 7, t.abstand / MY_) : 7;
-            if (groesse != 7)
-                g->SCHRIFTEINSTELLUNGEN(QString(), groesse, 0, 0, 0, 0);
-        }))
-        return;
-    if (!fig.draw([&] { drawLine(*g, 15, 0, 15, D_.SUMDEZ); }))
-        return;
-    for (size_t i = 0; i < t.grenze.size(); ++i) {
-        const double l = t.beschriftung[i], b = t.grenze[i];
-        if (!fig.draw([&] {
-                drawLine(*g, 0, l, 13.5, l);
-                drawLine(*g, 13.5, l, 15, b);
-                drawLine(*g, 15, b, 16.5, l);
-                drawLine(*g, 16.5, l, 65, l);
-                g->TEXT(13, l, Format(b, QStringLiteral("##0.00")), 1, 0, 2, 2);
-                if (i > 0) {
-                    const size_t s = i - 1;
-                    const QString *keys[] = {&D_.KENG[s], &D_.KENT[s], &D_.KENV[s], &D_.KENL[s], &D_.KENF[s]};
-                    // Each column is 10 mm wide; the last ends at the figure's edge.
-                    for (int c = 0; c < 5; ++c)
-                        columnText(*g, 17 + 10 * c, l, *keys[c], 1, 2, c < 4 ? 9.5 : 12.5);
-                }
-            }))
-            return;
-    }
-    if (!fig.draw([&] { labelFont(*g); }))
-        return;
-    if (D_.BOZGW
-        && !fig.draw([&] {
-               const double d = double(D_.NN - D_.ZGW);
-               g->LINIENEINSTELLUNGEN(0, 0, paletteRgb(9));
-               drawLine(*g, 0, d, 15, d);
-               opaqueText(*g, 1, d - 4.5 * MY_, Format(d, QStringLiteral("##0.00")) + QStringLiteral("m"), 1, 0, 0);
-               g->KOTENDREIECK(5, d, 1.5 * MY_, 0, 1, 0);
-           }))
-        return;
-    fig.finish();
-}
-
 // ---- figure 12: drilling time over depth -------------------------------------------------------
 
 void mdiSEITE1::BILD12(int OBJ, float XDL, float YDO)
@@ -227,8 +124,9 @@ void mdiSEITE1::BILD12(int OBJ, float XDL, float YDO)
     if (!fig.bindTarget())
         return;
     if (!fig.draw([&] {
-            xAxis(*g, {0, bo(D_.BONEU), 1, 0, kDepthMin, kDepthDiff, kDepthIT, kOnes19, kDepthIT,
-                        QStringLiteral("t [h]"), QStringLiteral("#0")});
+            const Candidates &l = depthCandidates();
+            xAxis(*g, {0, bo(D_.BONEU), 1, 0, l.min, l.diff, l.it, l.git, l.zl, QStringLiteral("t [h]"),
+                       QStringLiteral("#0")});
             yAxis(*g, depthAxis(GRAFIK(11), 1, QStringLiteral("z [m]"), QStringLiteral("#0")));
             g->setEPTYP(0);
             g->setEABL(0);

@@ -305,8 +305,11 @@ TEST_F(MSeite3Test, CountsPastSixteenBitsAddUpWithoutABox)
     const Stacks got = page->stacks(320);
     EXPECT_EQ(got[3], std::vector<double>({100000, 3, 0, 1}));
     EXPECT_EQ(got[1][0], 60000);
-    print(*page);   // no box
-    EXPECT_DOUBLE_EQ(page->GRAFIK(320)->XMAX(), 10000) << "the count axis ends at its largest range";
+    auto sheet = print(*page);   // no box
+    EXPECT_DOUBLE_EQ(page->GRAFIK(320)->XMAX(), 100000) << "the count axis reaches the largest count";
+    // On paper the outline stands at the counts, not cut at the axis' old end of 10,000.
+    expectValues(outline(*sheet, areaOf(*page, 320), paletteColor(4), page->depthAxis().SDEZ), {100000, 3, kNone, kNone},
+                 "F");
 }
 
 TEST_F(MSeite3Test, LongDepthsAreScaledOnceAndCostsStayPerRealMetre)
