@@ -79,6 +79,26 @@ QString formatCell(const Variant &value, const QString &pattern)
     return Format(value.toDouble(), pattern);
 }
 
+QString distinctCut(const QString &key, const QStringList &column, int budget, const QString &mark)
+{
+    if (key.size() <= budget)
+        return key;
+    // Another key can read like this cut only when it is cut too, at the same place, and
+    // shares its beginning and its end.
+    const auto readsAlike = [&](int head, int tail) {
+        return std::any_of(column.begin(), column.end(), [&](const QString &other) {
+            return other.size() > budget && other.compare(key, Qt::CaseInsensitive) != 0 && other.size() >= head + tail
+                   && other.startsWith(key.left(head), Qt::CaseInsensitive)
+                   && other.endsWith(key.right(tail), Qt::CaseInsensitive);
+        });
+    };
+    for (int kept = std::max(budget - int(mark.size()), 1); kept < key.size(); ++kept)
+        for (int tail = 0; tail < kept; ++tail)
+            if (!readsAlike(kept - tail, tail))
+                return key.left(kept - tail) + mark + key.right(tail);
+    return key;
+}
+
 int lastFittingRow(const BodyGeometry &g, double limit)
 {
     for (int i = 0; i < g.rows; ++i) {

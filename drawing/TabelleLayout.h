@@ -44,6 +44,12 @@ double decimalShift(const QString &pattern, double columnWidth);
 // numbers stay as they are (a "*" in a cost column), Empty and Null give nothing.
 QString formatCell(const Variant &value, const QString &pattern);
 
+// A key cut to at most `budget` characters, `mark` standing for what is left out: its
+// beginning, and as much of its end as it takes to read differently from every other key in
+// `column` (keys that differ only in case are one key). Where no cut of that length tells it
+// apart, the cut is longer; a key within the budget stays whole.
+QString distinctCut(const QString &key, const QStringList &column, int budget, const QString &mark);
+
 // ---- body rows under a scroll bar ------------------------------------------------------
 struct BodyGeometry {
     double h = 0;      // text height of "X"

@@ -99,6 +99,39 @@ TEST(TabelleLayout, CellFormatting)
     EXPECT_EQ(formatCell(Variant(QStringLiteral("-")), sci), QStringLiteral("-"));
 }
 
+TEST(TabelleLayout, KeysCutSoThatTheyStillReadApart)
+{
+    const QStringList rigs{QStringLiteral("TRÄGERGERÄT-01"),
+                           QStringLiteral("TRÄGERGERÄT-02"),
+                           QStringLiteral("TRÄGERGERÄT-12"),
+                           QStringLiteral("trägergerät-01"),
+                           QStringLiteral("T1"),
+                           QStringLiteral("BOHRGERÄT-LANG")};
+    const struct {
+        QString key;
+        int budget;
+        QString cut;
+    } cases[] = {
+        {QStringLiteral("T1"), 9, QStringLiteral("T1")},                        // within the budget
+        {QStringLiteral("BOHRGERÄT-LANG"), 10, QStringLiteral("BOHRGER...")},   // no other key like it
+        // The three rigs share "TRÄGERG"; "-02" and "-12" share their last character too. The
+        // same key in small letters is the same key.
+        {QStringLiteral("TRÄGERGERÄT-01"), 10, QStringLiteral("TRÄGER...1")},
+        {QStringLiteral("TRÄGERGERÄT-02"), 10, QStringLiteral("TRÄGE...02")},
+        {QStringLiteral("TRÄGERGERÄT-12"), 10, QStringLiteral("TRÄGE...12")},
+        {QStringLiteral("TRÄGERGERÄT-12"), 4, QStringLiteral("T…12")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key.toStdString() + " " + std::to_string(c.budget));
+        const QString mark = c.cut.contains(QChar(0x2026)) ? QString(QChar(0x2026)) : QStringLiteral("...");
+        EXPECT_EQ(distinctCut(c.key, rigs, c.budget, mark), c.cut);
+    }
+    // Keys that differ only inside keep their beginning up to the difference, longer than the
+    // budget if need be.
+    const QStringList inner{QStringLiteral("AAAAAA1AAAAAA"), QStringLiteral("AAAAAA2AAAAAA")};
+    EXPECT_EQ(distinctCut(inner[0], inner, 5, QStringLiteral("…")), QStringLiteral("AAAAAA1…"));
+}
+
 namespace {
 // Rows one millimetre apart from y = 1: row i's text line ends at 1 + i.
 BodyGeometry twentyRows()

@@ -1,9 +1,10 @@
 // The four multiple-evaluation pages of a crowded project: 45 combinations whose five keys are
 // 17 characters long, every fourth without a section, their lengths close enough to push the
 // strip's labels far down. Their tables on paper name the rows they print, no strip label is
-// covered, no key runs over the mark column, and every page keeps the look of every page.
+// covered, no key reaches into another column, and every page keeps the look of every page.
 #include "MSeite1Fixture.h"
 #include "common/PageLook.h"
+#include "common/TableCheck.h"
 
 #include "drawing/clsTABELLE.h"
 #include "pages/multiple/mdiMSEITE2.h"
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSet>
 
 using namespace vnt;
 using namespace vnt::test;
@@ -186,10 +188,9 @@ TEST_F(CrowdedPages, TablesOnPaperNameTheRowsTheyPrint)
     }
 }
 
-// A key longer than its column runs on over the next key column, never over the mark column:
-// the "*" of a combination without a section stays clear of every key and of the ground
-// cleared under a key.
-TEST_F(CrowdedPages, KeysNeverRunOverTheMarkColumn)
+// A key longer than its column stays inside it, cut where it must be so that the keys of
+// different combinations still read differently; no key reaches into another column.
+TEST_F(CrowdedPages, NoKeyReachesIntoAnotherColumn)
 {
     load();
     for (const TableOfPage &t : kTables) {
@@ -198,27 +199,18 @@ TEST_F(CrowdedPages, KeysNeverRunOverTheMarkColumn)
         SCOPED_TRACE(t.number);
         ResultPage &page = *pages[t.page - 1];
         const auto sheet = printed(page, t.number);
-        // The table starts 0.5 mm inside its box; the mark column follows "Nr." and five keys.
-        const double markLeft = page.boxRectMm(page.pictureBox(QStringLiteral("picBILD%1").arg(t.number))).left()
-                                + 0.5 + 5 + 5 * 13;
-        int keys = 0, marks = 0;
-        QStringList over;
-        for (const Stroke &s : sheet->strokes()) {
-            const QRectF r = strokeBounds(s);
-            if (s.kind == Primitive::Text && s.text == QLatin1String("*"))
-                ++marks;
-            else if (s.kind == Primitive::Text && s.text.size() == 17) {
-                ++keys;
-                if (r.right() > markLeft)
-                    over << QStringLiteral("%1 to %2").arg(s.text).arg(r.right() - markLeft);
-            } else if (s.kind == Primitive::FillRect && r.right() > markLeft + 0.05) {
-                over << QStringLiteral("ground to %1").arg(r.right() - markLeft);
-            }
-        }
-        EXPECT_GT(keys, 5 * 10);
-        EXPECT_GT(marks, 1);
-        EXPECT_TRUE(over.isEmpty()) << "beyond the start of the mark column: "
-                                    << over.join(QLatin1String("; ")).toStdString();
+        const clsTABELLE *x = page.TABELLE(t.number);
+        ASSERT_TRUE(x);
+        const QStringList out = bodyTextsOutOfTheirCells(sheet->strokes(), *x);
+        EXPECT_TRUE(out.isEmpty()) << out.join(QLatin1String("; ")).toStdString();
+        // The rock keys of the printed rows, one per row, all different.
+        const double left = x->EXDL() + x->ERL() + 5, top = x->EYDO() + x->ERO() + x->KOPFHOEHE();
+        QStringList rocks;
+        for (const Stroke &s : sheet->strokes(Primitive::Text))
+            if (s.points[0].x() > left && s.points[0].x() < left + 13 && s.points[0].y() > top)
+                rocks << s.text;
+        EXPECT_EQ(rocks.size(), x->ELZ() - x->EEZ() + 1);
+        EXPECT_EQ(QSet<QString>(rocks.begin(), rocks.end()).size(), rocks.size()) << rocks.join(' ').toStdString();
     }
 }
 
