@@ -158,16 +158,19 @@ RowSelection screenRows(const BodyGeometry &g, double boxHeight, int value, int 
     return s;
 }
 
-RowSelection printedRows(const BodyGeometry &g, bool barVisible, double barHeight, int value, int min, int max)
+RowSelection printedRows(const BodyGeometry &g, bool barVisible, double barHeight, double room, int value, int min,
+                         int max)
 {
     // A hidden bar means the whole body fitted on screen; its height is left over from an
     // earlier drawing and must not cut rows from the paper.
     if (!barVisible)
         return unscrolledRows(g, 0, g.rows - 1);
-    const int L = lastFittingRow(g, g.ero + g.headHeight + barHeight);
+    const int inView = lastFittingRow(g, g.ero + g.headHeight + barHeight);
+    const int L = lastFittingRow(g, g.ero + g.headHeight + barHeight + room);
     RowSelection s;
-    s.EEZ = firstShownRow(scrollFraction(value, min, max), g.rows, L);
+    s.EEZ = firstShownRow(scrollFraction(value, min, max), g.rows, inView);
     s.ELZ = std::min(s.EEZ + L, std::max(g.rows - 1, 0));
+    s.EEZ = std::max(std::min(s.EEZ, s.ELZ - L), 0);
     s.height = blockHeight(g.h, g.erz, g.pitch, std::max(s.ELZ - s.EEZ, 0));
     return s;
 }

@@ -91,8 +91,10 @@ bool bodyFits(const BodyGeometry &g, double boxHeight);
 // Rows shown on screen for a scroll bar at `value` in a box `boxHeight` high (value != 0,
 // or value 0 with a body that does not fit).
 RowSelection screenRows(const BodyGeometry &g, double boxHeight, int value, int min, int max);
-// Rows printed: those that fill the scroll bar's height from its current position, or every
-// row when the bar is hidden.
-RowSelection printedRows(const BodyGeometry &g, bool barVisible, double barHeight, int value, int min, int max);
+// Rows printed: those in view on screen (the scroll bar's height from its current position),
+// and as many rows after them, or before them at the end of the body, as `room` more
+// millimetres hold; every row when the bar is hidden.
+RowSelection printedRows(const BodyGeometry &g, bool barVisible, double barHeight, double room, int value, int min,
+                         int max);
 
 } // namespace vnt::tabelle

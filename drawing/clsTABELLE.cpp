@@ -269,7 +269,8 @@ void clsTABELLE::drawBody(const CellArray &X, const Frame &f, Guard &g)
             if (!bar_) {
                 sel = unscrolledRows(geo, eez_, elz_);
             } else if (target().isPrinter()) {
-                sel = printedRows(geo, bar_->Visible(), bar_->Height(), bar_->Value(), bar_->Min(), bar_->Max());
+                sel = printedRows(geo, bar_->Visible(), bar_->Height(), paperRoom_, bar_->Value(), bar_->Min(),
+                                  bar_->Max());
             } else {
                 const double H = target().sizeMm().height();
                 if (bar_->Value() == 0 && bodyFits(geo, H)) {

@@ -81,6 +81,10 @@ public:
     // still reads differently from every other key of its column.
     QList<int> keyColumns() const { return keyColumns_; }
     void setKeyColumns(const QList<int> &columns) { keyColumns_ = columns; }
+    // Millimetres the sheet has free below the picture box: a printed body reaches that much
+    // further down than the scroll bar's height before it leaves rows out.
+    double paperRoom() const { return paperRoom_; }
+    void setPaperRoom(double mm) { paperRoom_ = mm; }
     // The markup fonts as the last font setting and text output left them.
     MarkupFonts &SCHRIFTEN() { return fonts_; }
 
@@ -126,6 +130,7 @@ private:
     double pixelpromm_ = 0;
     QString scientificFormat_ = QStringLiteral("#0.0E+0");
     QList<int> keyColumns_;
+    double paperRoom_ = 0;
     MarkupFonts fonts_;
 };
 

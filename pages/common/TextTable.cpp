@@ -87,6 +87,7 @@ void ResultPage::drawTable(const TextTable &t, int OBJ, float XDL, float YDO, bo
             x->ELFORMAT(t.formats);
             x->setScientificFormat(t.scientificFormat);
             x->setKeyColumns(t.keyColumns);
+            x->setPaperRoom(t.paperRoom);
         },
         [&] { x->LINIENEINSTELLUNGEN(0, 0, 0); },
         [&] { x->SCHRIFTEINSTELLUNGEN(QString(), 7, 0, 0, 0, 0); },

@@ -22,6 +22,7 @@ struct TextTable {
     // told apart, where they are too long for their cell.
     QString scientificFormat = QStringLiteral("#0.0E+0");
     QList<int> keyColumns;
+    double paperRoom = 0;                // on paper the body may reach this far below the box
     bool headAloneWithoutRows = false;   // a body of no rows is not drawn, its scroll bar hidden
     // Paper shows only the rows in view of a long table: its title says which of all rows
     // they are, so that none goes missing unnoticed.

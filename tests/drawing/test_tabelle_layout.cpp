@@ -165,9 +165,18 @@ TEST(TabelleLayout, RowsChosenByTheScrollValue)
         EXPECT_EQ(s.ELZ, c.last) << c.value;
         EXPECT_DOUBLE_EQ(s.height, 1 + 7) << c.value;
         // Paper shows the same rows when the bar is 8.5 mm high.
-        const RowSelection p = printedRows(g, true, 8.5, c.value, 0, 10000);
+        const RowSelection p = printedRows(g, true, 8.5, 0, c.value, 0, 10000);
         EXPECT_EQ(p.EEZ, c.first) << c.value;
         EXPECT_EQ(p.ELZ, c.last) << c.value;
+    }
+    // Four more millimetres below the box on paper: the rows in view and four more, after them
+    // or, at the end of the body, before them.
+    const Case roomy[] = {{0, 0, 11}, {5000, 6, 17}, {10000, 8, 19}};
+    for (const Case &c : roomy) {
+        const RowSelection p = printedRows(g, true, 8.5, 4, c.value, 0, 10000);
+        EXPECT_EQ(p.EEZ, c.first) << c.value;
+        EXPECT_EQ(p.ELZ, c.last) << c.value;
+        EXPECT_DOUBLE_EQ(p.height, 1 + 11) << c.value;
     }
     // 0.0625 * 12 = 0.75 rounds to 1; the fraction itself is rounded to three decimals first.
     EXPECT_DOUBLE_EQ(scrollFraction(625, 0, 10000), 0.062);
@@ -180,7 +189,7 @@ TEST(TabelleLayout, HiddenBarPrintsEveryRow)
 {
     const BodyGeometry g = twentyRows();
     // A stale 3-mm height from an earlier drawing must not cut the printed body.
-    const RowSelection p = printedRows(g, false, 3, 0, 0, 10000);
+    const RowSelection p = printedRows(g, false, 3, 0, 0, 0, 10000);
     EXPECT_EQ(p.EEZ, 0);
     EXPECT_EQ(p.ELZ, 19);
     EXPECT_DOUBLE_EQ(p.height, 1 + 19);
