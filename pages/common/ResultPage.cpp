@@ -306,7 +306,7 @@ QList<QRectF> ResultPage::figureAreas(int AUSGABE)
         // On the sheet each figure stands at its box's place moved by its printing offsets.
         for (const Figure &f : figures())
             if (PictureBox *box = pictureBox(QStringLiteral("pic") + f.name))
-                out << boxRectMm(box).translated(f.xdl, f.ydo);
+                out << boxRectMm(box).translated(f.xdl, f.ydo).adjusted(0, 0, 0, f.below);
         return out;
     }
     for (PictureBox *box : findChildren<PictureBox *>(Qt::FindDirectChildrenOnly))

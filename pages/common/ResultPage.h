@@ -133,6 +133,9 @@ protected:
         QString name;
         std::function<void(int OBJ, float XDL, float YDO)> draw;
         float xdl = 0, ydo = 0;
+        // On paper the figure may reach this many millimetres below its box: room the sheet
+        // has free there.
+        float below = 0;
     };
     virtual QList<Figure> figures() = 0;
     virtual QString printErrorTitle() const = 0;

@@ -6,6 +6,7 @@
 #include "drawing/clsGRAFIK.h"
 #include "pages/common/FigureDrawing.h"
 #include "pages/record/FigureParts.h"
+#include "pages/record/LegendSheet.h"
 #include "pages/record/mdiSEITE1.h"
 #include "platform/NumberFormat.h"
 #include "platform/errors.h"
@@ -77,32 +78,6 @@ int16_t labelSize(const FontSpec &font, int groesse, double hoehe)
     for (f.size = groesse; f.size > 3 && measureTextMm(f, QStringLiteral("0,00")).height() > hoehe; f.size -= 1) {
     }
     return int16_t(f.size);
-}
-
-// The legend as the sheet holds it: the factor its rows below the title move closer by, and
-// the last device and rock rows it shows.
-struct LegendenBlatt {
-    double faktor;
-    int UBK, UBR;
-};
-
-// Rows 3 mm apart from 7 mm down, the last (the fourth cost row) 3 mm tall at B + 46: a legend
-// taller than the box draws its rows closer, down to half their distance; beyond that the
-// lists show their first rows, each at least one.
-LegendenBlatt legendenBlatt(double hoehe, int UBK, int UBR)
-{
-    const double raum = hoehe - 7.5;
-    const auto noetig = [](int k, int r) { return 3.0 * (k + r) + 42; };
-    if (3.0 * (UBK + UBR) + 50 <= hoehe)
-        return {1, UBK, UBR};
-    constexpr double kleinster = 0.5;
-    const double faktor = raum / noetig(UBK, UBR);
-    if (faktor >= kleinster)
-        return {faktor, UBK, UBR};
-    const int zeilen = std::max(2, int((raum / kleinster - 42) / 3) + 2);   // device and rock rows
-    const int k = std::min(UBK + 1, std::max(zeilen / 2, zeilen - (UBR + 1)));
-    const int r = std::min(UBR + 1, std::max(1, zeilen - k));
-    return {kleinster, k - 1, r - 1};
 }
 
 } // namespace
@@ -329,34 +304,38 @@ void mdiSEITE1::BILD14(int OBJ, float XDL, float YDO)
     // On the sheet the rows below the title move closer together where the legend is taller
     // than its box, so that every row, the additional costs included, reaches paper.
     const auto zeile = [&](double y) { return 7 + (y - 7) * blatt.faktor; };
-    const double B = 3 * (blatt.UBK + blatt.UBR);
+    // The working times follow 5 mm below the last row of the lists, as in one column.
+    const double B =
+        blatt.spalten == 2 ? 3.0 * zweiSpaltenZeilen(blatt.UBK + 1, blatt.UBR + 1) - 8 : 3.0 * (blatt.UBK + blatt.UBR);
     if (!fig.draw([&] { g->SKALEN(0); }))
         return;
     if (!fig.draw([&] { drawTitle(*g, QStringLiteral("Legende")); }) || !fig.draw([&] { labelFont(*g); }))
         return;
-    if (blatt.faktor < 1
-        && !fig.draw([&] { g->SCHRIFTEINSTELLUNGEN(QString(), labelSize(surfaceOf(*g).font(), 7, 3 * blatt.faktor), 0, 0, 0, 0); }))
+    if (blatt.groesse != 7 && !fig.draw([&] { g->SCHRIFTEINSTELLUNGEN(QString(), blatt.groesse, 0, 0, 0, 0); }))
         return;
     const auto text = [&](double x, double y, const QString &s, int16_t arx = 0) {
         return fig.draw([&] { g->TEXT(x, zeile(y), s, 2, 0, arx, 0); });
     };
     // A key ends before its comment, 14 mm to the right.
     const auto schluessel = [&](double y, const QString &s) {
-        return fig.draw([&] { columnText(*g, 19, zeile(y), s, 2, 0, 13.5); });
+        return fig.draw([&] { legendKey(*g, 19, zeile(y), s, 13.5); });
     };
     // Where not even the closer rows fit, a list shows its first rows and says so below its
     // label.
     const auto auszug = [&](double y, int gezeigt, int alle) {
         return gezeigt == alle || text(1, y + 3, QStringLiteral("(1 bis %1 von %2)").arg(gezeigt).arg(alle));
     };
-    for (int n = 0; n <= blatt.UBK; ++n) {
+    const double spalte = fig.box ? (fig.box->sizeMm().width() - 6) / 2 : 37;
+    if (blatt.spalten == 2 && !drawTwoColumnLists(fig, *g, geraete, gesteine, blatt, zeile, spalte))
+        return;
+    for (int n = 0; blatt.spalten == 1 && n <= blatt.UBK; ++n) {
         const double y = 7 + 3 * n;
         if ((n == 0 && !text(1, y, QStringLiteral("Geräte:"))) || (n == 0 && !auszug(y, blatt.UBK + 1, UBK + 1))
             || !schluessel(y, geraete.schluessel[size_t(n)])
             || !text(33, y, legendComment(geraete.kommentar[size_t(n)])))
             return;
     }
-    for (int n = 0; n <= blatt.UBR; ++n) {
+    for (int n = 0; blatt.spalten == 1 && n <= blatt.UBR; ++n) {
         const double y = 12 + 3 * blatt.UBK + 3 * n;
         if ((n == 0 && !text(1, y, QStringLiteral("Gesteine:"))) || (n == 0 && !auszug(y, blatt.UBR + 1, UBR + 1))
             || !schluessel(y, gesteine.schluessel[size_t(n)])

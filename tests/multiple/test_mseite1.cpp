@@ -2,6 +2,7 @@
 // gross/net choice, and the faults of its load that were mended.
 #include "MSeite1Fixture.h"
 #include "common/PageLook.h"
+#include "common/TableCheck.h"
 
 #include "common/LegendCheck.h"
 #include "common/SyncCounter.h"
@@ -206,7 +207,7 @@ TEST_F(MSeite1Test, CostSeriesInShadesOfOneColourAreToldApartByTheirLine)
     }
 }
 
-TEST_F(MSeite1Test, TheCombinationTableDrawsALongKeyAtFullLength)
+TEST_F(MSeite1Test, TheCombinationTableKeepsALongKeyInsideItsColumn)
 {
     cnn->Execute(QStringLiteral("UPDATE M2 SET KENG = 'SANDSTEIN-FEST' WHERE I1 = 2"));
     auto page = load();
@@ -216,8 +217,9 @@ TEST_F(MSeite1Test, TheCombinationTableDrawsALongKeyAtFullLength)
     const auto drawn = sheet->strokes(Primitive::Text);
     const auto key = std::find_if(drawn.begin(), drawn.end(), [](const Stroke &k) { return k.text == "SANDSTEIN-FEST"; });
     ASSERT_NE(key, drawn.end());
-    EXPECT_DOUBLE_EQ(key->font.stretch, 1);
-    EXPECT_GT(measureTextMm(key->font, key->text).width(), 13);
+    EXPECT_LT(key->font.stretch, 1);
+    const QStringList out = bodyTextsOutOfTheirCells(sheet->strokes(), *page->TABELLE(160));
+    EXPECT_TRUE(out.isEmpty()) << out.join("; ").toStdString();
 }
 
 TEST_F(MSeite1Test, TheGrossNetNoteStaysWhenTheTableIsScrolled)

@@ -636,15 +636,18 @@ TEST(Page1Figures, ALongLegendScrollsToItsLastRow)
 }
 
 // A legend taller than its box reaches paper from its top, whatever the screen has scrolled
-// into view: its rows closer together, every device and the four additional-cost totals
-// inside the printed box; where not even that fits, the device list says which rows it shows.
+// into view: its rows closer together, then its lists in two columns, every device and the
+// four additional-cost totals inside the printed box, no text below 5 pt; where not even that
+// fits, the device list says which rows it shows.
 TEST(Page1Figures, APrintedLegendHoldsEveryRowAndTheTotals)
 {
     struct Case {
         int devices;      // carrier rigs besides one casing, cutting and conveying tool each
         int shown;        // device rows on paper
         bool scrolled;    // the screen's bar at its end before printing
-    } cases[] = {{12, 15, false}, {20, 23, true}, {33, 28, true}};
+        int columns;
+        int rocks = 0;   // rocks G0, G1, ... in the first sections, GR in the others
+    } cases[] = {{12, 15, false, 1}, {20, 23, true, 2}, {26, 29, true, 2}, {33, 36, true, 2}, {40, 21, true, 2, 16}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.devices);
         test::Boxes boxes;
@@ -652,6 +655,8 @@ TEST(Page1Figures, APrintedLegendHoldsEveryRowAndTheTotals)
         for (int i = 0; i < c.devices; ++i)
             f.section(i, 1 + i, 1, 0, 0, 0, 2, 35);
         f.ctx.cnn->Execute(QStringLiteral("UPDATE E3 SET KENT = 'T' || I2, ZKV = 15, ZKL = 5, ZKF = 1"));
+        f.ctx.cnn->Execute(
+            QStringLiteral("UPDATE E4 SET KENG = CASE WHEN I2 < %1 THEN 'G' || I2 ELSE 'GR' END").arg(c.rocks));
         mdiSEITE1 page(f.ctx);
         if (c.scrolled) {
             QScrollBar *bar = page.scrollBar(QStringLiteral("vscBILD14"));
@@ -683,7 +688,22 @@ TEST(Page1Figures, APrintedLegendHoldsEveryRowAndTheTotals)
         EXPECT_EQ(keys, c.shown);
         const bool cut = c.shown < c.devices + 3;
         EXPECT_EQ(texts.contains(QStringLiteral("(1 bis %1 von %2)").arg(c.shown).arg(c.devices + 3)), cut);
+        // Of 56 rows in all, the devices show their first rows, the rocks all of theirs.
         EXPECT_TRUE(texts.contains(QStringLiteral("GR")));
+        EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                                [](const QString &t) {
+                                    return QRegularExpression(QStringLiteral("^G\\d+$")).match(t).hasMatch();
+                                }),
+                  c.rocks);
+        EXPECT_TRUE(texts.filter(QStringLiteral(" von %1)").arg(c.rocks + 1)).isEmpty());
+        // Two columns: keys also in the right half of the box; every text readable on paper.
+        int right = 0;
+        for (const Stroke &k : rec->strokes(Primitive::Text)) {
+            EXPECT_GE(k.font.size, 5) << k.text.toStdString();
+            right += QRegularExpression(QStringLiteral("^[TG]\\d+$")).match(k.text).hasMatch()
+                     && k.points[0].x() > box.left() + 30;
+        }
+        EXPECT_EQ(right > 0, c.columns == 2);
     }
 }
 
