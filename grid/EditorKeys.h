@@ -1,5 +1,5 @@
 // The keys both preset grid editors answer alike: the keypad's decimal key, Alt+Q, Esc and F1,
-// their buttons, which leave Enter to the grid, and what their grids hold for telling an edit.
+// their buttons, which leave Enter in the grid to the grid, and what their grids hold for telling an edit.
 #pragma once
 
 #include <QString>
@@ -30,8 +30,8 @@ struct EditorKeys {
 // Handles a key pressed in `editor` or one of its children; true when the key was taken.
 bool filterEditorKey(QWidget *editor, QObject *watched, QEvent *event, const EditorKeys &keys);
 
-// A button of a grid editor. It never answers Enter or Esc: those keys belong to the grid and
-// to the editor's own keys.
+// A button of a grid editor. It is never the dialog's default: Enter in the grid belongs to the
+// grid, and Esc to the editor's own keys. Enter on the button itself presses it.
 QPushButton *editorButton(QWidget *parent, const QString &caption, const QString &name, const QRect &geometry);
 
 // What a grid holds: whether it takes input, its rows and every cell's text. Two states that
