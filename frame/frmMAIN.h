@@ -137,8 +137,8 @@ private:
     bool takeRunLock(const QString &working);
     bool userFolderWritable(const QString &folder);   // false after the message naming it
     bool refuseUserFolder(const QString &folder);     // that message; false
-    // Asks whether the lock of a run on another machine may go; true once it is gone.
-    bool foreignLockRemoved(QLockFile &lock, const QString &file, const QString &host);
+    // Asks whether the lock of a run on another machine may go; true when the user says so.
+    bool foreignLockMayGo(const QString &file, const QString &host);
     bool inputMayBeDiscarded();                 // asks before typed input of the input window or an editor is lost
     void loseDatabase();                        // the working copy could not be opened again
     bool refuseDatabase(const QString &file, const QString &defect);   // the message, then abandonStart

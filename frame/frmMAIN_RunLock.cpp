@@ -67,9 +67,11 @@ bool frmMAIN::takeRunLock(const QString &working)
         if (!holder.readable && lock->removeStaleLockFile())
             lock->tryLock(0);
         else if (holder.readable && !holder.here) {
-            if (!foreignLockRemoved(*lock, path, holder.host))
+            if (!foreignLockMayGo(path, holder.host))
                 return false;
-            lock->tryLock(0);
+            // a lock still held there (where the file system tells) stays, and so is reported
+            if (lock->removeStaleLockFile())
+                lock->tryLock(0);
         }
     }
     if (lock->isLocked()) {
@@ -104,7 +106,7 @@ bool frmMAIN::refuseUserFolder(const QString &folder)
     return false;
 }
 
-bool frmMAIN::foreignLockRemoved(QLockFile &lock, const QString &file, const QString &host)
+bool frmMAIN::foreignLockMayGo(const QString &file, const QString &host)
 {
     const QString question =
         sprache_ == 1 ? QStringLiteral("Project ") + projekt_ + QStringLiteral(" is open in a run of the program on computer ") + host
@@ -113,9 +115,7 @@ bool frmMAIN::foreignLockRemoved(QLockFile &lock, const QString &file, const QSt
                       : QStringLiteral("Das Projekt ") + projekt_ + u(" ist in einem Programmlauf auf dem Rechner ") + host
                             + u(" geöffnet.\nOb dieser Lauf noch besteht, lässt sich von hier aus nicht prüfen. Ist das Programm dort beendet, ")
                             + u("kann seine Sperre ") + file + u(" aufgehoben werden.\n\nSperre aufheben und fortfahren?");
-    if (ui::MsgBox(question, ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton2, title()) != ui::vbYes)
-        return false;
-    return lock.removeStaleLockFile();
+    return ui::MsgBox(question, ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton2, title()) == ui::vbYes;
 }
 
 } // namespace vnt
