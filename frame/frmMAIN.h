@@ -132,8 +132,14 @@ private:
     void buildStatusBar();
     void applyEnglishTexts();
     bool abandonStart();
-    bool takeRunLock(const QString &working);   // false after the message that another run has it
-    bool inputMayBeDiscarded();                 // asks before typed input of the input window is lost
+    // The run's lock beside the working copy; false after the message that says why the run
+    // cannot have it (another run here or on another machine, a folder that takes no file).
+    bool takeRunLock(const QString &working);
+    bool userFolderWritable(const QString &folder);   // false after the message naming it
+    bool refuseUserFolder(const QString &folder);     // that message; false
+    // Asks whether the lock of a run on another machine may go; true when the user says so.
+    bool foreignLockMayGo(const QString &file, const QString &host);
+    bool inputMayBeDiscarded();                 // asks before typed input of the input window or an editor is lost
     void loseDatabase();                        // the working copy could not be opened again
     bool refuseDatabase(const QString &file, const QString &defect);   // the message, then abandonStart
     // Whether the start may go on with the preset database at presets; false after its box.

@@ -253,6 +253,16 @@ void frmVVORGABEN::loadTables()
         for (int c = 0; c < cols.size(); ++c)
             daten_[n]->DTFFM(cols[c], *flx_[n], QString::number(c), cols[0]);
     }
+    for (int n = 0; n < kTabs; ++n)
+        loaded_[n] = gridContents(*grids_[n]);
+}
+
+bool frmVVORGABEN::hasTypedInput() const
+{
+    for (int n = 0; n < kTabs; ++n)
+        if (editorHoldsTyping(editors_[n], editors_[n]->text(), *grids_[n]) || gridContents(*grids_[n]) != loaded_[n])
+            return true;
+    return false;
 }
 
 void frmVVORGABEN::cmdH_Click(int n)

@@ -268,3 +268,33 @@ TEST(Presets, RendersOffscreen)
     e.dlg.SSTab()->setCurrentIndex(0);
     EXPECT_TRUE(keepShot(shotOf(e.dlg), "presets-shot"));
 }
+
+// Return on a focused button presses it, as Space does; Return in the grid stays the grid's
+// and presses no button.
+TEST(Presets, ReturnPressesTheFocusedButtonButNotFromTheGrid)
+{
+    Presets p;
+    frmVVORGABEN dlg(p.ctx);
+    Boxes boxes;
+    boxes.modal([&](QDialog &d) {
+        auto ret = [](QWidget *w) {
+            QKeyEvent e(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(w, &e);
+        };
+        GridControl *grid = dlg.msgFLX(0);
+        grid->setRow(1);
+        grid->setCol(1);
+        ret(grid);
+        EXPECT_EQ(d.result(), 0);
+        EXPECT_EQ(grid->Rows(), 4);
+        ret(dlg.cmdH(0));
+        EXPECT_EQ(grid->Rows(), 5);
+        ret(dlg.cmdW(0));
+        EXPECT_EQ(grid->Rows(), 4);
+        ret(dlg.cmdOK());
+        return d.result();
+    });
+    ui::showModal(dlg);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(p.ctx.tag, "OK");
+}

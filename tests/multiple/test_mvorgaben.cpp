@@ -277,3 +277,28 @@ TEST_F(MVorgaben, OpensWithTheKeyboardInTheGridsCurrentCell)
     EXPECT_TRUE(f.msgFLX()->isEnabled()) << "the first row is made from the keyboard";
     f.cmdABBRECHEN()->click();
 }
+
+// Return on a focused button presses it, as Space does; Return in the grid stays the grid's
+// and presses no button.
+TEST_F(MVorgaben, ReturnPressesTheFocusedButtonButNotFromTheGrid)
+{
+    cnn->Execute(QStringLiteral("INSERT INTO M2 (IDM, I1, KENG) VALUES (1, 0, 'S');"));
+    frmMVORGABEN f(ctx);
+    boxes.modal([&](QDialog &d) {
+        auto ret = [](QWidget *w) {
+            QKeyEvent e(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(w, &e);
+        };
+        ret(f.msgFLX());
+        EXPECT_EQ(d.result(), 0);
+        const int rows = f.msgFLX()->Rows();
+        ret(f.cmdH());
+        EXPECT_EQ(f.msgFLX()->Rows(), rows + 1);
+        f.msgFLX()->setTextMatrix(f.msgFLX()->Row(), 1, QStringLiteral("KI"));   // the row put in before the current one
+        ret(f.cmdOK());
+        return d.result();
+    });
+    ui::showModal(f);
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_EQ(rows(QStringLiteral("SELECT KENG FROM M2 ORDER BY I1")), "KI|S");
+}

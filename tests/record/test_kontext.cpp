@@ -10,6 +10,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -388,4 +390,50 @@ TEST(KontextLayout, SettingsGoToThePageThatOpenedTheDialog)
     dlg.SCHALTERANZEIGEN();
     dlg.cmdOK->click();
     EXPECT_TRUE(active->BOKF);
+}
+
+// ---- Return on a focused button -----------------------------------------------------------
+
+namespace {
+
+void pressReturn(QWidget *on)
+{
+    QKeyEvent k(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(on, &k);
+}
+
+} // namespace
+
+// Both dialogs of page one are worked from the keyboard: Return on a focused button presses it,
+// as Space does. (Return elsewhere still moves on, see KeysAndCancel.)
+TEST(KontextKeys, ReturnPressesTheFocusedButtonInBothDialogs)
+{
+    test::Boxes boxes;
+    Fixture f;
+    mdiSEITE2 page(f.ctx);
+    page.KONTEXT(false, false, 0x00C0C0C0, 0x00E0FFFF);
+    const QColor chosen(10, 20, 30);
+    boxes.modal([](QDialog &d) {
+        auto &dlg = static_cast<frmKONTEXT &>(d);
+        pressReturn(dlg.cmdFARBEN[0]);
+        pressReturn(dlg.cmdOK);
+        return d.result();
+    });
+    boxes.color([&](QColor &c) {
+        c = chosen;
+        return true;
+    });
+    page.Form_Click();
+    EXPECT_EQ(page.BackColor(), toVbColor(chosen));
+
+    f.setOptions("'K1'", "1", "0");
+    boxes.modal([](QDialog &d) {
+        auto &dlg = static_cast<frmKONTEXT1 &>(d);
+        dlg.optK[3]->click();
+        pressReturn(dlg.cmdOK);
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        return d.result();
+    });
+    frmKONTEXT1::present(f.ctx, [] {});
+    EXPECT_EQ(f.stored("K").toInt(), 3);
 }
