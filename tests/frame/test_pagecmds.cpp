@@ -325,6 +325,18 @@ TEST(PageCommands, ScreenCopyAsksForTheNameAndSavesTheBitmapInTheProjectsPicture
     }
 }
 
+TEST(PageCommands, ScreenCopyWithTheProjectFolderGoneNamesIt)
+{
+    SixPages w;
+    QDir(w.inst.projectFolder).removeRecursively();
+    Boxes boxes;
+    boxes.answer(ui::vbOK);
+    w.frm->stbMAIN_PanelClick(12);
+    ASSERT_EQ(boxes.records().size(), 1u);
+    EXPECT_EQ(boxes.records()[0].title, w.frm->panelCaption(12));
+    EXPECT_EQ(boxes.records()[0].text, "VB-Error: 76\nPath not found: " + w.inst.projectFolder);
+}
+
 // A home of the test's own: the documents folder is where the program puts files it names.
 struct OwnHome {
     QTemporaryDir home;
