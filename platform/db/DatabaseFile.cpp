@@ -137,6 +137,35 @@ bool kernelCopy(int in, int out, sqlite3_int64 size, const QString &database)
     return true;
 }
 
+// A read transaction on the connection for the life of the object: the engine's shared lock
+// keeps every writer from changing the file meanwhile.
+class ReadLock {
+public:
+    explicit ReadLock(sqlite3 *db) : db_(db)
+    {
+        if (sqlite3_exec(db_, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            const QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            raise(err::DatabaseError, msg);
+        }
+    }
+    ~ReadLock() { sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); }
+    ReadLock(const ReadLock &) = delete;
+    ReadLock &operator=(const ReadLock &) = delete;
+
+    // The file of the main database, to read its bytes.
+    sqlite3_file *file(const QString &path) const
+    {
+        sqlite3_file *f = nullptr;
+        if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods)
+            raise(err::DatabaseError, QStringLiteral("The database file cannot be read: '%1'").arg(path));
+        return f;
+    }
+
+private:
+    sqlite3 *db_;
+};
+
 // Copies the source's bytes into scratch while a read transaction holds its shared lock, through
 // a descriptor the engine holds or else through the engine's own reads. Returns false for a
 // database the bytes of whose file are not the whole database.
@@ -145,19 +174,8 @@ bool copyUnderReadLock(Connection &source, const QString &scratch, const QString
     sqlite3 *db = source.handle();
     if (firstText(db, "PRAGMA journal_mode").compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
         return false;
-    if (sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        raise(err::DatabaseError, msg);
-    }
-    struct EndRead {
-        sqlite3 *db;
-        ~EndRead() { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
-    } endRead{db};
-
-    sqlite3_file *in = nullptr;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &in) != SQLITE_OK || !in || !in->pMethods)
-        raise(err::DatabaseError, QStringLiteral("The database file cannot be read: '%1'").arg(source.path()));
+    const ReadLock lock(db);
+    sqlite3_file *in = lock.file(source.path());
     sqlite3_int64 size = 0;
     if (in->pMethods->xFileSize(in, &size) != SQLITE_OK)
         raise(err::DatabaseError, QStringLiteral("The database file cannot be read: '%1'").arg(source.path()));
@@ -413,6 +431,18 @@ void removeColdJournal(const QString &path)
 void replaceDatabase(const QString &finished, const QString &target)
 {
     FileSystemObject().PutInPlace(finished, target, kJournals);
+}
+
+quint32 changeCounter(const QString &path)
+{
+    Connection cnn;
+    cnn.Open(connectionStringFor(path));
+    const ReadLock lock(cnn.handle());
+    sqlite3_file *file = lock.file(path);
+    unsigned char counter[4] = {};
+    if (file->pMethods->xRead(file, counter, 4, 24) != SQLITE_OK)
+        raise(err::DatabaseError, QStringLiteral("The database file cannot be read: '%1'").arg(path));
+    return quint32(counter[0]) << 24 | quint32(counter[1]) << 16 | quint32(counter[2]) << 8 | quint32(counter[3]);
 }
 
 } // namespace vnt::db
