@@ -422,7 +422,8 @@ QPainter *PrinterSurface::painter() {
         const double fit = std::min(paper.width() / sheet.width(), paper.height() / sheet.height());
         if (std::abs(fit - 1) > 1e-3)
             toPaper = QTransform::fromScale(fit, fit)
-                      * QTransform::fromTranslate((paper.width() - fit * sheet.width()) / 2, (paper.height() - fit * sheet.height()) / 2)
+                      * QTransform::fromTranslate((paper.width() - fit * sheet.width()) / 2,
+                                                  (paper.height() - fit * sheet.height()) / 2)
                       * toPaper;
         painter_->setWorldTransform(toPaper);
     }

@@ -32,7 +32,8 @@ public:
     ~UnsyncedWrite()
     {
         try {
-            cnn_->Execute(QStringLiteral("PRAGMA synchronous=") + (previous_.isEmpty() ? QStringLiteral("FULL") : previous_));
+            cnn_->Execute(QStringLiteral("PRAGMA synchronous=")
+                          + (previous_.isEmpty() ? QStringLiteral("FULL") : previous_));
         } catch (const VbError &) {
             // A connection that took the write takes its own setting back; nothing to tell.
         }
@@ -49,8 +50,9 @@ void writeStamp(const db::ConnectionPtr &cnn, const ProjectVersion &v)
 {
     UnsyncedWrite unsynced(cnn);
     db::TransactionScope unit(cnn);
-    cnn->Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS [") + kTable
-                 + QStringLiteral("] ([STEMPEL] TEXT, [BENUTZER] TEXT COLLATE NOCASE, [BEARBEITER] TEXT, [ZEIT] DATETIME)"));
+    cnn->Execute(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS [") + kTable
+        + QStringLiteral("] ([STEMPEL] TEXT, [BENUTZER] TEXT COLLATE NOCASE, [BEARBEITER] TEXT, [ZEIT] DATETIME)"));
     cnn->Execute(QStringLiteral("DELETE FROM [") + kTable + QLatin1Char(']'));
     if (!v.stamp.isEmpty()) {
         db::Recordset rs;
@@ -66,10 +68,7 @@ void writeStamp(const db::ConnectionPtr &cnn, const ProjectVersion &v)
     unit.commit();
 }
 
-QString text(const Variant &v)
-{
-    return v.isNull() || v.isEmpty() ? QString() : v.toString();
-}
+QString text(const Variant &v) { return v.isNull() || v.isEmpty() ? QString() : v.toString(); }
 
 } // namespace
 
@@ -89,7 +88,8 @@ ProjectVersion readProjectVersion(const QString &path, bool withCounter)
     db::ConnectionPtr cnn = db::openDatabase(path);
     try {
         db::Recordset rs;
-        rs.Open(QStringLiteral("SELECT [STEMPEL], [BENUTZER], [BEARBEITER], [ZEIT] FROM [") + kTable + QLatin1Char(']'), cnn);
+        rs.Open(QStringLiteral("SELECT [STEMPEL], [BENUTZER], [BEARBEITER], [ZEIT] FROM [") + kTable + QLatin1Char(']'),
+                cnn);
         if (!rs.isEOF()) {
             v.stamp = text(rs.Fields(0));
             v.user = text(rs.Fields(1));
@@ -119,10 +119,7 @@ ProjectVersion stampNewVersion(const db::ConnectionPtr &working, const QString &
     return v;
 }
 
-void restoreVersion(const db::ConnectionPtr &working, const ProjectVersion &version)
-{
-    writeStamp(working, version);
-}
+void restoreVersion(const db::ConnectionPtr &working, const ProjectVersion &version) { writeStamp(working, version); }
 
 QString overwriteQuestion(const ProjectVersion &now, const ProjectVersion &base, const QString &project, int sprache)
 {
@@ -135,28 +132,30 @@ QString overwriteQuestion(const ProjectVersion &now, const ProjectVersion &base,
     // The same stamp as before: who wrote into the file since left none.
     QString what;
     if (now.stamp.isEmpty() || now.stamp == base.stamp || who.isEmpty())
-        what = english ? QStringLiteral("Project ") + project
-                             + QStringLiteral(" was changed by another session after this session opened or last saved it.")
-                       : QStringLiteral("Das Projekt ") + project
-                             + QString::fromUtf8(" wurde von einer anderen Sitzung geändert, nachdem diese Sitzung es "
-                                                 "geöffnet oder zuletzt gespeichert hat.");
+        what = english
+                   ? QStringLiteral("Project ") + project
+                         + QStringLiteral(" was changed by another session after this session opened or last saved it.")
+                   : QStringLiteral("Das Projekt ") + project
+                         + QString::fromUtf8(" wurde von einer anderen Sitzung geändert, nachdem diese Sitzung es "
+                                             "geöffnet oder zuletzt gespeichert hat.");
     else
-        what = english ? QStringLiteral("Project ") + project + QStringLiteral(" was saved by ") + who + QStringLiteral(" (")
-                             + datetext::show(now.savedAt)
+        what = english ? QStringLiteral("Project ") + project + QStringLiteral(" was saved by ") + who
+                             + QStringLiteral(" (") + datetext::show(now.savedAt)
                              + QStringLiteral(") after this session opened or last saved it.")
-                       : QStringLiteral("Das Projekt ") + project + QStringLiteral(" wurde von ") + who + QStringLiteral(" (")
-                             + datetext::show(now.savedAt)
+                       : QStringLiteral("Das Projekt ") + project + QStringLiteral(" wurde von ") + who
+                             + QStringLiteral(" (") + datetext::show(now.savedAt)
                              + QString::fromUtf8(") gespeichert, nachdem diese Sitzung es geöffnet oder zuletzt "
                                                  "gespeichert hat.");
     return what
-        + (english ? QStringLiteral("\nSaving replaces that state: what was saved there is lost.\n"
-                                    "Do you want to overwrite the project anyway?\n"
-                                    "(No: nothing is overwritten and your changes are kept; you can bring your "
-                                    "records into the project with export and import.)")
-                   : QString::fromUtf8("\nSpeichern ersetzt diesen Stand: was dort gespeichert wurde, geht verloren.\n"
-                                       "Soll das Projekt trotzdem überschrieben werden?\n"
-                                       "(Nein: nichts wird überschrieben, und Ihre Änderungen bleiben erhalten; Ihre "
-                                       "Datensätze können Sie mit Export und Import in das Projekt übernehmen.)"));
+           + (english
+                  ? QStringLiteral("\nSaving replaces that state: what was saved there is lost.\n"
+                                   "Do you want to overwrite the project anyway?\n"
+                                   "(No: nothing is overwritten and your changes are kept; you can bring your "
+                                   "records into the project with export and import.)")
+                  : QString::fromUtf8("\nSpeichern ersetzt diesen Stand: was dort gespeichert wurde, geht verloren.\n"
+                                      "Soll das Projekt trotzdem überschrieben werden?\n"
+                                      "(Nein: nichts wird überschrieben, und Ihre Änderungen bleiben erhalten; Ihre "
+                                      "Datensätze können Sie mit Export und Import in das Projekt übernehmen.)"));
 }
 
 } // namespace vnt

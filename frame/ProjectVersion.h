@@ -11,9 +11,9 @@
 namespace vnt {
 
 struct ProjectVersion {
-    QString stamp;            // the save that wrote this state; "" for a project no run stamped
-    QString user, editor;     // who saved it (login and editor's name), when stamped
-    double savedAt = 0;       // when, as a day count; 0 when not stamped
+    QString stamp;               // the save that wrote this state; "" for a project no run stamped
+    QString user, editor;        // who saved it (login and editor's name), when stamped
+    double savedAt = 0;          // when, as a day count; 0 when not stamped
     qint64 changeCounter = -1;   // the file's change counter; -1 when not known
 
     // Another state than base: another save's stamp, or (where both counters are known) a

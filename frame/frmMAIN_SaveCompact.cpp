@@ -84,7 +84,8 @@ bool frmMAIN::overwriteAllowed(const QString &title)
     }
     if (!now.differsFrom(*projectBase_))
         return true;
-    return ui::MsgBox(overwriteQuestion(now, *projectBase_, projekt_, sprache_), ui::vbYesNo | ui::vbExclamation | ui::vbDefaultButton2, title)
+    return ui::MsgBox(overwriteQuestion(now, *projectBase_, projekt_, sprache_),
+                      ui::vbYesNo | ui::vbExclamation | ui::vbDefaultButton2, title)
            == ui::vbYes;
 }
 

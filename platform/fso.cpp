@@ -32,7 +32,8 @@ constexpr int PathFileAccessError = 75;
     default: number = PathFileAccessError;
     }
     const QString name = QFile::decodeName(QByteArray::fromStdString(where.string()));
-    raise(number, name.isEmpty() ? standardDescription(number) : standardDescription(number) + QStringLiteral(": ") + name);
+    raise(number,
+          name.isEmpty() ? standardDescription(number) : standardDescription(number) + QStringLiteral(": ") + name);
 }
 
 // Errors of the system that the operation could not avoid by its own checks.

@@ -38,7 +38,8 @@ public:
         // "name/instance": the instance is a set of options of the same queue.
         const QByteArray name = queue.section(QLatin1Char('/'), 0, 0).toLocal8Bit();
         const QByteArray instance = queue.section(QLatin1Char('/'), 1).toLocal8Bit();
-        cups_dest_t *dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.constData(), instance.isEmpty() ? nullptr : instance.constData());
+        cups_dest_t *dest =
+            cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.constData(), instance.isEmpty() ? nullptr : instance.constData());
         if (!dest)
             return cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE ? answer() : QString();
         const char *accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
@@ -87,10 +88,7 @@ PrintSystem &printSystem()
     return g_printSystem ? *g_printSystem : machine;
 }
 
-PrintSystem *setPrintSystem(PrintSystem *system)
-{
-    return std::exchange(g_printSystem, system);
-}
+PrintSystem *setPrintSystem(PrintSystem *system) { return std::exchange(g_printSystem, system); }
 
 Printer &Printer::instance()
 {

@@ -48,9 +48,9 @@ std::shared_ptr<Surface> PrintJob::newSheet()
     if (paper_) {
         // A sheet is a page of the document even when nothing gets drawn on it.
         if (!paper_->begin()) {
-            const QString where = printer_ && printer_->outputFormat() == QPrinter::PdfFormat ? printer_->outputFileName()
-                                  : queue_.isEmpty()                                            ? QStringLiteral("printer")
-                                                                                                : queue_;
+            QString where = queue_.isEmpty() ? QStringLiteral("printer") : queue_;
+            if (printer_ && printer_->outputFormat() == QPrinter::PdfFormat)
+                where = printer_->outputFileName();
             vnt::raise(err::PathNotFound, QStringLiteral("Path/File access error: ") + where);
         }
         if (sheets_ > 0)
@@ -79,8 +79,8 @@ void PrintJob::beginDocument()
 void PrintJob::raiseIfRefused() const
 {
     if (!refusal_.isEmpty())
-        vnt::raise(482, QStringLiteral("Printer error: the printer ") + queue_ + QStringLiteral(" did not accept the print job: ")
-                            + refusal_);
+        vnt::raise(482, QStringLiteral("Printer error: the printer ") + queue_
+                            + QStringLiteral(" did not accept the print job: ") + refusal_);
 }
 
 void PrintJob::end()

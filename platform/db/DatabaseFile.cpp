@@ -187,7 +187,8 @@ bool copyUnderReadLock(Connection &source, const QString &scratch, const QString
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    if (const int engineFd = engineDescriptorOf(source.path()); engineFd >= 0 && kernelCopy(engineFd, fd, size, database))
+    if (const int engineFd = engineDescriptorOf(source.path());
+        engineFd >= 0 && kernelCopy(engineFd, fd, size, database))
         return true;
     constexpr sqlite3_int64 kChunk = 1 << 20;
     const std::unique_ptr<char[]> buffer(new char[kChunk]);

@@ -283,8 +283,9 @@ TEST(PageCommands, PrintToAQueueNamesTheJobAndARefusalIsOneBoxNamingThePrinter)
             EXPECT_TRUE(cups.handedOver.isEmpty());
             ASSERT_EQ(boxes.records().size(), 2u);
             EXPECT_EQ(boxes.records()[1].title, w.frm->panelCaption(11));
-            EXPECT_EQ(boxes.records()[1].text, "VB-Error: 482\nPrinter error: the printer Etage3 did not accept the print job: "
-                                               "server-error-not-accepting-jobs");
+            EXPECT_EQ(boxes.records()[1].text,
+                      "VB-Error: 482\nPrinter error: the printer Etage3 did not accept the print job: "
+                      "server-error-not-accepting-jobs");
         } else {
             EXPECT_EQ(w.printed, QStringList({"mdiSEITE1", "mdiSEITE2", "mdiMSEITE1"}));
             const auto *first = qobject_cast<ResultPage *>(resultPages(w.frm->mdiArea()).first());

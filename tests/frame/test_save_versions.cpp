@@ -24,7 +24,8 @@ struct TwoRuns {
         EXPECT_TRUE(runA->MDIForm_Load(a.program));
         // The second installation's settings are the ones read while its run starts.
         b = std::make_unique<Installation>();
-        sql(b->archive(), QStringLiteral("UPDATE ADMIN SET PROJEKTSPFAD='%1', BEARBEITER='Max Beispiel';").arg(a.projekte));
+        sql(b->archive(),
+            QStringLiteral("UPDATE ADMIN SET PROJEKTSPFAD='%1', BEARBEITER='Max Beispiel';").arg(a.projekte));
         runB = std::make_unique<frmMAIN>();
         EXPECT_TRUE(runB->MDIForm_Load(b->program));
     }
@@ -45,7 +46,10 @@ void addRecord(frmMAIN &run, int id, const QString &name)
     run.setGEAENDERT(true);
 }
 
-QString names(const QString &database) { return scalar(database, QStringLiteral("SELECT group_concat(KEN, ',') FROM (SELECT KEN FROM E1 ORDER BY ID)")); }
+QString names(const QString &database)
+{
+    return scalar(database, QStringLiteral("SELECT group_concat(KEN, ',') FROM (SELECT KEN FROM E1 ORDER BY ID)"));
+}
 
 } // namespace
 
@@ -66,7 +70,8 @@ TEST(SaveVersions, ALaterSaveAsksBeforeReplacingWhatAnotherRunSaved)
     const ui::BoxRecord &q = boxes.records()[0];
     EXPECT_EQ(q.title, QStringLiteral("&Speichern"));
     EXPECT_EQ(q.style, ui::vbYesNo | ui::vbExclamation | ui::vbDefaultButton2);
-    EXPECT_TRUE(q.text.startsWith(QStringLiteral("Das Projekt Demo wurde von Erika Muster (") + t.a.user + QStringLiteral(") ")))
+    EXPECT_TRUE(q.text.startsWith(QStringLiteral("Das Projekt Demo wurde von Erika Muster (") + t.a.user
+                                  + QStringLiteral(") ")))
         << q.text.toStdString();
     EXPECT_TRUE(q.text.contains(QString::fromUtf8("Soll das Projekt trotzdem überschrieben werden?")));
     EXPECT_EQ(names(t.project()), QStringLiteral("A7"));
@@ -87,7 +92,8 @@ TEST(SaveVersions, ALaterSaveAsksBeforeReplacingWhatAnotherRunSaved)
     boxes.answer(ui::vbNo);
     EXPECT_FALSE(a.mnuSPEICHERN_Click());
     ASSERT_EQ(boxes.records().size(), 3u);
-    EXPECT_TRUE(boxes.records()[2].text.contains(QStringLiteral("Max Beispiel"))) << boxes.records()[2].text.toStdString();
+    EXPECT_TRUE(boxes.records()[2].text.contains(QStringLiteral("Max Beispiel")))
+        << boxes.records()[2].text.toStdString();
     EXPECT_EQ(names(t.project()), QStringLiteral("B8,B9"));
 
     // The quit's Save declined the same way: the run ends, and its changes stay for the next start.
@@ -116,7 +122,8 @@ TEST(SaveVersions, AWriteIntoTheProjectThatLeavesNoStampIsNoticedToo)
         boxes.answer(ui::vbNo);
         EXPECT_FALSE(run.mnuSPEICHERN_Click());
         ASSERT_EQ(boxes.records().size(), 1u);
-        EXPECT_TRUE(boxes.records()[0].text.startsWith(QString::fromUtf8("Das Projekt Demo wurde von einer anderen Sitzung geändert")))
+        EXPECT_TRUE(boxes.records()[0].text.startsWith(
+            QString::fromUtf8("Das Projekt Demo wurde von einer anderen Sitzung geändert")))
             << boxes.records()[0].text.toStdString();
         EXPECT_EQ(names(inst.projectDb()), QStringLiteral("EXPORTIERT"));
         run.setGEAENDERT(false);

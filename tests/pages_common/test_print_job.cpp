@@ -40,7 +40,8 @@ QSizeF mediaBox(const QString &pdf)
     QFile f(pdf);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    const auto m = QRegularExpression(R"(/MediaBox\s*\[\s*0\s+0\s+([\d.]+)\s+([\d.]+)\s*\])").match(QString::fromLatin1(f.readAll()));
+    const auto m = QRegularExpression(R"(/MediaBox\s*\[\s*0\s+0\s+([\d.]+)\s+([\d.]+)\s*\])")
+                       .match(QString::fromLatin1(f.readAll()));
     return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
 }
 
@@ -87,7 +88,8 @@ TEST(PrintJob, WhatThePrintSystemAnswersIsKnownAndARefusalNamesThePrinter)
         } catch (const VbError &e) {
             EXPECT_TRUE(refused);
             EXPECT_EQ(e.number, 482);
-            EXPECT_EQ(e.description, QStringLiteral("Printer error: the printer Etage3 did not accept the print job: ") + rejecting);
+            EXPECT_EQ(e.description,
+                      QStringLiteral("Printer error: the printer Etage3 did not accept the print job: ") + rejecting);
         }
     }
 }

@@ -157,16 +157,22 @@ TEST(FileSystemObject, FailuresNameTheFileOrFolder)
     } cases[] = {
         {"copy into a missing folder", [](auto d, auto &fso) { fso.CopyFile(d + "/a.mdb", d + "/gone/b.mdb"); },
          "Path not found: <dir>/gone"},
-        {"folder in a missing folder", [](auto d, auto &fso) { fso.CreateFolder(d + "/gone/JPG"); }, "Path not found: <dir>/gone"},
+        {"folder in a missing folder", [](auto d, auto &fso) { fso.CreateFolder(d + "/gone/JPG"); },
+         "Path not found: <dir>/gone"},
         {"copy of a missing source", [](auto d, auto &fso) { fso.CopyFile(d + "/none.mdb", d + "/b.mdb"); },
          "File not found: <dir>/none.mdb"},
         {"copy onto a read-only file",
-         [](auto d, auto &fso) { makeReadOnly(d + "/b.mdb"); fso.CopyFile(d + "/a.mdb", d + "/b.mdb"); },
+         [](auto d, auto &fso) {
+             makeReadOnly(d + "/b.mdb");
+             fso.CopyFile(d + "/a.mdb", d + "/b.mdb");
+         },
          "Permission denied: <dir>/b.mdb"},
-        {"delete a missing file", [](auto d, auto &fso) { fso.DeleteFile(d + "/none.mdb"); }, "File not found: <dir>/none.mdb"},
+        {"delete a missing file", [](auto d, auto &fso) { fso.DeleteFile(d + "/none.mdb"); },
+         "File not found: <dir>/none.mdb"},
         {"move onto an existing file", [](auto d, auto &fso) { fso.MoveFile(d + "/a.mdb", d + "/b.mdb"); },
          "File already exists: <dir>/b.mdb"},
-        {"put a missing scratch file in place", [](auto d, auto &fso) { fso.PutInPlace(d + "/b.mdb.vnt-copy0", d + "/b.mdb"); },
+        {"put a missing scratch file in place",
+         [](auto d, auto &fso) { fso.PutInPlace(d + "/b.mdb.vnt-copy0", d + "/b.mdb"); },
          "File not found: <dir>/b.mdb"},
     };
     for (const auto &c : cases) {
