@@ -369,6 +369,16 @@ void ImageSurface::changed() {
 
 // ---- PrinterSurface ------------------------------------------------------------------------
 
+namespace {
+
+// Every page is laid out on A4, in the printer's orientation, whatever paper the printer has.
+QSizeF a4Sheet(const QPrinter &printer) {
+    const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Millimeter);
+    return printer.pageLayout().orientation() == QPageLayout::Landscape ? a4.transposed() : a4;
+}
+
+} // namespace
+
 PrinterSurface::PrinterSurface(QPrinter &printer) : printer_(&printer) {
     k_ = printer_->resolution() / 25.4;
 }
@@ -387,7 +397,7 @@ PrinterSurface::PrinterSurface(const QString &pdfFile, bool landscape)
 PrinterSurface::~PrinterSurface() { endDoc(); }
 
 QSizeF PrinterSurface::sizeMm() const {
-    return printer_->pageLayout().fullRect(QPageLayout::Millimeter).size();
+    return a4Sheet(*printer_);
 }
 
 double PrinterSurface::dpiY() const { return printer_->resolution(); }
@@ -405,7 +415,17 @@ QPainter *PrinterSurface::painter() {
         // Millimetres are measured from the paper's corner, not from the printable area.
         const QRectF paper = printer_->pageLayout().fullRectPixels(printer_->resolution());
         const QRectF paint = printer_->pageLayout().paintRectPixels(printer_->resolution());
-        painter_->setWorldTransform(QTransform::fromTranslate(paper.left() - paint.left(), paper.top() - paint.top()));
+        QTransform toPaper = QTransform::fromTranslate(paper.left() - paint.left(), paper.top() - paint.top());
+        // Another paper than A4 takes the whole sheet, scaled to fit and centred: nothing of
+        // the page is cut, and nothing is laid out anew.
+        const QSizeF sheet = sizeMm() * k_;
+        const double fit = std::min(paper.width() / sheet.width(), paper.height() / sheet.height());
+        if (std::abs(fit - 1) > 1e-3)
+            toPaper = QTransform::fromScale(fit, fit)
+                      * QTransform::fromTranslate((paper.width() - fit * sheet.width()) / 2,
+                                                  (paper.height() - fit * sheet.height()) / 2)
+                      * toPaper;
+        painter_->setWorldTransform(toPaper);
     }
     return painter_.get();
 }

@@ -45,6 +45,29 @@ QString safeFileName(QString name)
     return name;
 }
 
+// What the print queue lists the job as: the first page's title, and how many pages follow.
+QString jobName(const QList<QWidget *> &pages, int first, int last, int sprache)
+{
+    first = std::max(first, 1);
+    last = std::min(last, int(pages.size()));
+    if (first > last)
+        return {};
+    QWidget *page = pages[first - 1];
+    QString title;
+    if (auto *rp = qobject_cast<ResultPage *>(page))
+        title = rp->pageTitle();
+    else if (QMdiSubWindow *frame = pageFrame(page))
+        title = frame->windowTitle();
+    if (title.isEmpty())
+        title = page->objectName();
+    const int more = last - first;
+    if (more == 0)
+        return title;
+    if (sprache == 1)
+        return title + QStringLiteral(" and %1 more page%2").arg(more).arg(more == 1 ? "" : "s");
+    return title + QStringLiteral(" und %1 weitere Seite%2").arg(more).arg(more == 1 ? "" : "n");
+}
+
 } // namespace
 
 QString windowName(QMdiSubWindow *sub)
@@ -130,6 +153,7 @@ void panelPrint(frmMAIN &main)
     const int last = req.pageRange ? req.toPage : req.maxPage;
     // The chosen pages make one document, in order: one job on the printer, or one file.
     PrintJob job;
+    job.setName(jobName(pages, first, last, main.SPRACHE()));
     for (int k = first; k <= last && !job.abandoned(); ++k) {
         // A number the list does not hold (0 when no page was current) prints nothing.
         if (k < 1 || k > n)
@@ -142,6 +166,8 @@ void panelPrint(frmMAIN &main)
     }
     job.end();
     sys::setHourglass(false);
+    // Nothing may look like success when the print system did not take the pages.
+    job.raiseIfRefused();
     // Without a printer the pages went to a file; the user is told which.
     if (!job.pdfFile().isEmpty()) {
         const QString file = QDir::toNativeSeparators(job.pdfFile());

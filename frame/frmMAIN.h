@@ -3,6 +3,7 @@
 // the working database, and the end of the run. Lower subsystems see it as a RunContext.
 #pragma once
 
+#include "ProjectVersion.h"
 #include "RecordCommands.h"
 #include "StatusPanel.h"
 #include "mdiAUTOSTART.h"
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <array>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QLockFile;
@@ -159,6 +161,12 @@ private:
     void openDocumentCommand(const QString &suffix, const QString &title);
     QString caption(const QString &menuName) const;
     QString projectDatabase() const;
+    // The project's state this run's working copy stands on: taken when the copy is made or
+    // kept, moved on by each Save.
+    void noteProjectVersion(const QString &working, bool copied);
+    // Whether Save may replace the project: asks when another run saved it in the meantime.
+    bool overwriteAllowed(const QString &title);
+    void movedOnBySave(bool copied, const std::optional<ProjectVersion> &stamped);
     void unloadMainWindow();
 
     FileSystemObject fsoX;
@@ -175,6 +183,7 @@ private:
     bool copyBackFailed_ = false;
     bool keepChanges_ = false;    // the end of the run leaves the working copy in place
     bool databaseLost_ = false;   // the working copy could not be opened again
+    std::optional<ProjectVersion> projectBase_;   // unknown: Save asks nothing
     std::unique_ptr<QLockFile> runLock_;
     bool ended_ = false;
     bool quitAnswered_ = false;   // the quit's question was answered by quitConfirmed()

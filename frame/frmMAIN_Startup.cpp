@@ -258,6 +258,7 @@ bool frmMAIN::openWorkingCopy(Guard &g)
     const bool copy = !workingExists || !interruptedChangesKept();
     if (!checkWorkingCopy(g, working, copy))
         return false;
+    noteProjectVersion(working, copy);
 
     // Changes kept from an interrupted run are not in the project yet: the end of the run
     // must offer to save them like any other change.

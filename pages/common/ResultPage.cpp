@@ -349,6 +349,7 @@ void ResultPage::redrawFigures()
 void ResultPage::DRUCKEN()
 {
     PrintJob job;
+    job.setName(pageTitle());
     drawingPass([&] { drucken(job, true); });
 }
 
@@ -366,6 +367,14 @@ void ResultPage::drucken(PrintJob &job, bool endsDocument)
     endLooseSheet();
     job_ = &job;
     g.step([&] { job.newSheet(); });
+    // A queue that takes no jobs gets nothing of the page; a print command tells it once for
+    // all of its pages.
+    if (!job.refusal().isEmpty()) {
+        if (endsDocument)
+            g.step([&] { job.raiseIfRefused(); });
+        job_ = nullptr;
+        return;
+    }
     g.step([&] {
         if (BOKF)
             KOPFFUSS(1);
@@ -379,7 +388,10 @@ void ResultPage::drucken(PrintJob &job, bool endsDocument)
     // A page printed on its own is its own document; in a print command the command ends the
     // document once every chosen page is on it.
     if (endsDocument)
-        g.step([&] { job.end(); });
+        g.step([&] {
+            job.end();
+            job.raiseIfRefused();
+        });
     for (const Figure &f : figs) {
         g.step([&] { f.draw(0, 0, 0); });
         g.step([&] { sys::DoEvents(); });
