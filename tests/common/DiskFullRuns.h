@@ -34,7 +34,10 @@ public:
 
     static bool isDiskBox(const ui::BoxRecord &r)
     {
-        return r.title == QStringLiteral("Datenträger voll") || r.title == QStringLiteral("Schreibfehler");
+        for (const char *title : {"Datenträger voll", "Schreibfehler", "Disk full", "Write error"})
+            if (r.title == QString::fromUtf8(title))
+                return true;
+        return false;
     }
     int diskBoxes() const
     {
@@ -116,8 +119,8 @@ inline long failEveryWrite(const DiskRuns &r)
                 EXPECT_TRUE(b.text.contains(r.file)) << b.text.toStdString();
         if (r.afterFailure)
             r.afterFailure(n);
-        if (::testing::Test::HasFatalFailure())
-            return n;
+        if (::testing::Test::HasFailure())
+            return n;   // the first run that went wrong tells enough
     }
     ADD_FAILURE() << "the operation still wrote after " << r.limit << " writes";
     return n;

@@ -143,7 +143,7 @@ TEST_F(DiskFullRecordTest, ALoggerImportIntoASavedRecordIsSavedWholeOrNotAtAll)
     EXPECT_GT(writes, 10);
     EXPECT_EQ(record(3), other);
     EXPECT_EQ(rows(QStringLiteral("SELECT group_concat(BRZ || '/' || NTZ) FROM E5 WHERE ID=1")), "8.0/5.0,7.0/4.0,12.0/7.0,11.0/6.0");
-    EXPECT_EQ(rows(QStringLiteral("SELECT BONEU FROM A1 WHERE ID=1")), "Wahr");
+    EXPECT_EQ(rows(QStringLiteral("SELECT BONEU + 0 FROM A1 WHERE ID=1")), "1");
 }
 
 // Each record deleted is one unit: a failure at the second leaves the first deleted and the
