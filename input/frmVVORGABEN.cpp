@@ -316,12 +316,13 @@ bool frmVVORGABEN::saveTables()
     for (int n = 0; n < kTabs; ++n)
         for (int c = 0; c < columns(n).size(); ++c)
             columnsInTurn.emplace_back(n, c);
+    bool diskFailed = false;
     const bool complete = writeWhole(g, *cnn, int(columnsInTurn.size()), [&](int i) {
         const auto [n, c] = columnsInTurn[size_t(i)];
         const QStringList cols = columns(n);
         return daten_[n]->DFTFM(cols[c], *flx_[n], QString::number(c), cols[0]);
-    });
-    if (!complete)
+    }, &diskFailed);
+    if (!complete && !diskFailed)
         ui::MsgBox(QStringLiteral("Die Vorgabewerte wurden nicht gespeichert; keine Tabelle wurde geändert."),
                    ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Vorgabewerte"));
     return complete;

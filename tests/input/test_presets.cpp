@@ -1,5 +1,6 @@
 // The preset editor: loading the six tables, editing, and saving them whole or not at all.
 #include "common/DbDump.h"
+#include "common/DiskFullRuns.h"
 #include "common/SchemaDb.h"
 #include "common/Shots.h"
 #include "common/TestSupport.h"
@@ -195,6 +196,31 @@ TEST(Presets, AFailedValueLeavesEveryTableAsItWas)
 
     e.dlg.msgFLX(4)->setTextMatrix(1, 3, "160");
     e.dlg.cmdOK()->click();
+    EXPECT_EQ(p.dump("SELECT KENT FROM VANT_V11 WHERE IDT=0"), "neu");
+    EXPECT_EQ(p.dump("SELECT SICQ, KENK FROM VANT_V2, VANT_V3"), "160;K2");
+}
+
+// A disk that fills at any write of the save leaves every table as it was, with one box that
+// names the preset database and none more; the edits stay in the editor for another OK.
+TEST(Presets, AFullDiskLeavesEveryTableAsItWas)
+{
+    FullDisk::install();
+    Presets p;
+    const QStringList before = p.allTables();
+    Editor e(p);
+    e.dlg.msgFLX(0)->setTextMatrix(1, 1, "neu");
+    e.dlg.msgFLX(4)->setTextMatrix(1, 3, "160");
+    e.dlg.msgFLX(5)->setTextMatrix(1, 1, "K2");
+    const long writes = failEveryWrite({p.ctx.cnnV->path(), DiskFault::Full,
+                                        [&](RuleBoxes &) {
+                                            e.dlg.cmdOK()->click();
+                                            return e.dlg.result() == QDialog::Accepted;
+                                        },
+                                        [&](long) {
+                                            EXPECT_EQ(p.allTables(), before);
+                                            EXPECT_EQ(e.cell(4, 1, 3), "160");
+                                        }});
+    EXPECT_GT(writes, 5);
     EXPECT_EQ(p.dump("SELECT KENT FROM VANT_V11 WHERE IDT=0"), "neu");
     EXPECT_EQ(p.dump("SELECT SICQ, KENK FROM VANT_V2, VANT_V3"), "160;K2");
 }

@@ -1,5 +1,7 @@
 // The page-layout dialog and the evaluation-options dialog of the first record page: what they
 // show when they open, the rules between their controls, and what they hand on or store.
+#include "common/DbDump.h"
+#include "common/DiskFullRuns.h"
 #include "common/KillPoints.h"
 #include "common/SchemaDb.h"
 #include "common/TestSupport.h"
@@ -255,6 +257,34 @@ TEST(Kontext1, OkStoresTheOptionsAsOneUnit)
     frmKONTEXT1::present(f.ctx, [] {});
     EXPECT_EQ(kills.seen(QStringLiteral("SELECT KENK || '|' || K || '|' || ZAUF FROM E6 WHERE ID = 7")),
               QStringList({"K1|1|0", "K2|3|1"}));
+}
+
+// OK on a disk that fills at any of its writes stores the options whole or not at all, says so
+// once, and keeps the dialog open with the choice for another OK.
+TEST(Kontext1, OkOnAFullDiskStoresTheOptionsWholeOrNotAtAll)
+{
+    test::FullDisk::install();
+    Fixture f;
+    f.setOptions("'K1'", "1", "0");
+    frmKONTEXT1 dlg(f.ctx);
+    dlg.cboKENK->setCurrentIndex(1);
+    emit dlg.cboKENK->activated(1);
+    dlg.optZAUF[1]->click();
+    dlg.optK[3]->click();
+    const QString options = QStringLiteral("SELECT KENK || '|' || K || '|' || ZAUF FROM E6 ORDER BY ID");
+    const QString before = test::dump(f.ctx.cnn, options);
+    const long writes = test::failEveryWrite({f.ctx.cnn->path(), test::DiskFault::Full,
+                                              [&](test::RuleBoxes &) {
+                                                  dlg.cmdOK->click();
+                                                  return dlg.result() == QDialog::Accepted;
+                                              },
+                                              [&](long) {
+                                                  EXPECT_EQ(test::dump(f.ctx.cnn, options), before);
+                                                  EXPECT_EQ(dlg.KENK(), "K2");
+                                                  EXPECT_TRUE(dlg.optK[3]->isChecked());
+                                              }});
+    EXPECT_GT(writes, 3);
+    EXPECT_EQ(test::dump(f.ctx.cnn, options), "K1|3|1|K2|3|1");
 }
 
 TEST(Kontext1, WithoutUnitCostPresetsTheUserIsToldAndCanStillType)
