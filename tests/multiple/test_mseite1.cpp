@@ -469,6 +469,32 @@ TEST_F(MSeite1Test, TheQuitKeyInTheEditorGivesTheLoadUpBeforeTheQuit)
     EXPECT_EQ(rows("SELECT COUNT(*) FROM M3"), "0") << "nothing was aggregated";
 }
 
+// Six compared records whose names do not all fit the header's line: on paper and on screen
+// the line keeps the names that fit and says how many records the page compares.
+TEST_F(MSeite1Test, AHeaderThatCutsTheNamesSaysHowManyRecordsThePageCompares)
+{
+    cnn->Execute("UPDATE E1 SET KEN = 'Vortrieb Nordabschnitt Baulos ' || KEN WHERE ID IN (1, 2);"
+                 "INSERT INTO E1 (ID, KEN, AKT) SELECT 10 + i, 'Vortrieb Nordabschnitt Baulos ' || char(66 + i), 1"
+                 " FROM (SELECT 1 AS i UNION SELECT 2 UNION SELECT 3 UNION SELECT 4);"
+                 "INSERT INTO A2 (ID, I2, DEZ, BRZ, NTZ, PER) SELECT ID, 0, 5, 1, 1, 1 FROM E1 WHERE ID > 10;");
+    ScreenLogs screen;
+    auto page = load();
+    const auto recordLine = [](const std::vector<Stroke> &strokes) {
+        for (const Stroke &s : strokes)
+            if (s.kind == Primitive::Text && s.text.startsWith(QString::fromUtf8("Datensätze ")))
+                return s;
+        return Stroke{};
+    };
+    const Stroke paper = recordLine(printedSheet(*page)->strokes());
+    const Stroke onScreen = recordLine(screen.shown(page->pageSurface()));
+    for (const Stroke *line : {&paper, &onScreen}) {
+        EXPECT_TRUE(line->text.startsWith(QString::fromUtf8("Datensätze Vortrieb Nordabschnitt Baulos A, ")))
+            << line->text.toStdString();
+        EXPECT_TRUE(line->text.endsWith(", ... (insgesamt 6)")) << line->text.toStdString();
+        EXPECT_LE(line->points[0].x() + measureTextMm(line->font, line->text).width(), 297 - 15) << line->text.toStdString();
+    }
+}
+
 // The page as the user sees it, with more combinations than the table's box shows and close
 // ones that push the strip's labels: every figure inside its box on screen and paper.
 TEST_F(MSeite1Test, Look)
