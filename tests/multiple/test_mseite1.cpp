@@ -308,6 +308,48 @@ TEST_F(MSeite1Test, AFailedDataStepShowsThisRunsSumsOrNoneButNeverTheTablesOldRo
     }
 }
 
+// Records never evaluated have no sections: the message names them and what they need, once
+// in the run, whether no other record had sections or the others were compared without them.
+TEST_F(MSeite1Test, SelectedRecordsWithoutResultsAreNamedWithWhatTheyNeed)
+{
+    struct Case {
+        const char *setup, *undo;
+        const char *title;   // "": the program's title
+        QStringList opening, named;
+        double SBRZ0;        // combination 0's gross hours: only the evaluated records count
+    } cases[] = {
+        {"UPDATE E1 SET AKT = 0; INSERT INTO E1 (ID, KEN, AKT) VALUES (4, 'X-neu', 1), (5, 'Y-neu', 1);",
+         "DELETE FROM E1 WHERE ID > 3; UPDATE E1 SET AKT = 1 WHERE ID IN (1, 2);",
+         "", {"Achtung! Es wurde", "Diese Datensätze haben"}, {"X-neu, Y-neu"}, 0},
+        {"INSERT INTO E1 (ID, KEN, AKT) VALUES (4, 'D-neu', 1);", "DELETE FROM E1 WHERE ID > 3;",
+         "HINWEIS!", {"Dieser Datensatz hat"}, {"D-neu"}, 15},
+        {"WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 209)"
+         " INSERT INTO E1 (ID, KEN, AKT) SELECT i, 'Neu-' || i, 1 FROM n;",
+         "DELETE FROM E1 WHERE ID > 3;", "HINWEIS!", {"Diese Datensätze haben"},
+         {"Neu-10, Neu-100, ", "... (insgesamt 200)"}, 15},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.setup);
+        cnn->Execute(QString::fromUtf8(c.setup));
+        {
+            Boxes boxes;
+            boxes.modal([](QDialog &) { return int(QDialog::Rejected); });
+            boxes.answer(ui::vbOK);
+            mdiMSEITE1 page(ctx);
+            ASSERT_EQ(boxes.records().size(), 2u) << "the editor and one message";
+            const ui::BoxRecord &box = boxes.records()[1];
+            EXPECT_EQ(box.title, *c.title ? QString::fromLatin1(c.title) : ui::programTitle());
+            EXPECT_TRUE(box.text.startsWith(c.opening.first())) << box.text.toStdString();
+            for (const QString &t : c.opening + c.named)
+                EXPECT_TRUE(box.text.contains(t)) << box.text.toStdString();
+            EXPECT_TRUE(box.text.contains("Neuberechnen")) << box.text.toStdString();
+            EXPECT_LT(box.text.size(), 700) << "a box the screen can show";
+            EXPECT_FLOAT_EQ(page.daten().sums[0].SBRZ, c.SBRZ0);
+        }
+        cnn->Execute(QString::fromUtf8(c.undo));
+    }
+}
+
 TEST_F(MSeite1Test, WithoutReadableCombinationsTheRunSaysSoOnceAndShowsEmptyFigures)
 {
     cnn->Execute(QStringLiteral("DROP TABLE M2"));
