@@ -511,6 +511,22 @@ TEST_F(MSeite1Test, TheQuitKeyInTheEditorGivesTheLoadUpBeforeTheQuit)
     EXPECT_EQ(rows("SELECT COUNT(*) FROM M3"), "0") << "nothing was aggregated";
 }
 
+// With the program's own chain the bar runs through page 1 to 68 after its six figures, then
+// through the pages it loads, from 70 on, and stands where the statistics page leaves it.
+TEST_F(MSeite1Test, TheProgressBarRunsThroughPageOneAndThenThroughTheChain)
+{
+    mdiMSEITE1::setFollowingPages({});
+    auto page = load();
+    const QList<int> v = ctx.progressValues;
+    const qsizetype at68 = v.indexOf(68);
+    ASSERT_GE(at68, 6);
+    EXPECT_EQ(v.mid(at68 - 6, 7), QList<int>({60, 63, 64, 65, 66, 67, 68}));
+    ASSERT_GT(v.size(), at68 + 1);
+    EXPECT_EQ(v[at68 + 1], 70) << "page 2 begins";
+    EXPECT_EQ(v.last(), 94) << "the statistics page ends the chain";
+    EXPECT_TRUE(std::all_of(v.begin(), v.begin() + at68, [](int x) { return x <= 68; }));
+}
+
 // Six compared records whose names do not all fit the header's line: on paper and on screen
 // the line keeps the names that fit and says how many records the page compares.
 TEST_F(MSeite1Test, AHeaderThatCutsTheNamesSaysHowManyRecordsThePageCompares)
