@@ -2,6 +2,7 @@
 #include "drawing/clsKOPFFUSS.h"
 
 #include "drawing/Markup.h"
+#include "drawing/RecordList.h"
 #include "platform/Guard.h"
 #include "platform/errors.h"
 
@@ -155,15 +156,7 @@ bool clsKOPFFUSS::recordNames(Guard &g, double WF, QString &label, QString &iden
         }))
         return false;
     return g.step([&] {
-        ident = kennzeichnungen_.value(0);
-        for (int k = 1; k < kennzeichnungen_.size(); ++k) {
-            const QString &next = kennzeichnungen_[k];
-            if (target().textWidth(ident + next + QLatin1Char(',')) > room) {
-                ident += QStringLiteral(", ...");
-                break;
-            }
-            ident += QStringLiteral(", ") + next;
-        }
+        ident = cutRecordList(kennzeichnungen_, room, [this](const QString &s) { return target().textWidth(s); });
     });
 }
 

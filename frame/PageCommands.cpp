@@ -30,6 +30,9 @@ namespace {
 
 const char *const kPatterns[] = {"mdiESEITE", "mdiSEITE", "mdiPSEITE", "mdiMSEITE"};
 
+// The pictures of the word-processor document: a printer's 300 dpi.
+constexpr double kDocumentDotsPerMm = 300 / 25.4;
+
 // A screen copy belongs in the project's picture folder: a name that would reach into another
 // folder, or hold a character no file name can, is no file name here.
 bool unsafeInFileName(QChar c)
@@ -214,27 +217,39 @@ void panelWord(frmMAIN &main)
     if (!active || !active->widget())
         vnt::raise(91, QStringLiteral("Object variable not set"));
     QWidget *page = active->widget();
+    auto *resultPage = qobject_cast<ResultPage *>(page);
+    // The document says what it holds in the words of the window's title, and is named so.
+    const QString title = resultPage ? resultPage->pageTitle() : active->windowTitle();
+    doc.TypeText(title);
+    doc.TypeParagraph();
+    // The boxes as the printed sheet draws them, at a printer's resolution: the screen shows
+    // of a figure what fits its window, the paper all of it.
+    std::vector<ResultPage::PrintedPicture> printed;
+    if (resultPage)
+        printed = resultPage->printedPictures(kDocumentDotsPerMm);
     // Only the figures' boxes count: the page's own surface for header and footer is no
     // figure of the page.
     for (PictureBox *box : page->findChildren<PictureBox *>()) {
         if (!box->objectName().startsWith(QLatin1String("pic")) || !box->isVisibleTo(page))
             continue;
+        const auto it = std::find_if(printed.begin(), printed.end(), [box](const auto &p) { return p.box == box; });
+        const QImage picture = it != printed.end() ? it->picture : box->image();
         doc.TypeText(box->objectName());
         doc.TypeParagraph();
         QGuiApplication::clipboard()->clear();
-        QGuiApplication::clipboard()->setImage(box->image());
+        QGuiApplication::clipboard()->setImage(picture);
         QImage pasted = QGuiApplication::clipboard()->image();
         if (pasted.isNull())
-            pasted = box->image();
-        // The clipboard keeps the pixels; the picture keeps the size it had on the page.
-        pasted.setDevicePixelRatio(box->image().devicePixelRatio());
-        pasted.setDotsPerMeterX(box->image().dotsPerMeterX());
-        pasted.setDotsPerMeterY(box->image().dotsPerMeterY());
+            pasted = picture;
+        // The clipboard keeps the pixels; the picture keeps the size it has on paper.
+        pasted.setDevicePixelRatio(picture.devicePixelRatio());
+        pasted.setDotsPerMeterX(picture.dotsPerMeterX());
+        pasted.setDotsPerMeterY(picture.dotsPerMeterY());
         doc.PastePicture(pasted);
         doc.TypeParagraph();
     }
     // The document is kept in the documents folder, where the user finds it again.
-    const QString file = doc.saveNew(sys::documentsFolder(), QStringLiteral("VANT-") + windowName(active));
+    const QString file = doc.saveNew(sys::documentsFolder(), title);
     if (file.isEmpty())
         vnt::raise(75, QStringLiteral("Path/File access error: ") + sys::documentsFolder());
     const bool shown = shell::openDocument(file);

@@ -154,6 +154,9 @@ frmMAIN::frmMAIN(QWidget *parent)
     mdiArea_ = new QMdiArea(this);
     mdiArea_->setObjectName(QStringLiteral("mdiArea"));
     mdiArea_->setBackground(palette().brush(QPalette::Dark));
+    // The area would restore every maximised window when another one comes forward, and a
+    // restored page that was hidden shows again; a page that comes forward maximises itself.
+    mdiArea_->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
     setCentralWidget(mdiArea_);
 
     buildMenus();

@@ -428,17 +428,26 @@ QWidget *ResultPage::windowOf(QWidget *page) const
 
 void ResultPage::showAsActivePage()
 {
+    auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
+    // Activating a window beside a maximised one makes the area restore every other window that
+    // is maximised, and restoring a hidden page shows it again. This page maximises itself, so
+    // the area leaves the others as they are while it comes forward.
+    QMdiArea *area = sub ? sub->mdiArea() : nullptr;
+    const bool leftAlone = area && area->testOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+    if (area)
+        area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
     // The page first: a frame shown around a hidden page keeps the focus for itself.
     show();
-    auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
     if (sub) {
         sub->showMaximized();
-        if (QMdiArea *area = sub->mdiArea())
+        if (area)
             area->setActiveSubWindow(sub);
     } else {
         setWindowState(windowState() | Qt::WindowMaximized);
         show();
     }
+    if (area)
+        area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, leftAlone);
     setFocus(Qt::OtherFocusReason);
     // A frame activated while it was being shown reports no change of state afterwards, and
     // without a focused main window none is reported at all.

@@ -125,6 +125,40 @@ TEST(PageCommands, ChooserTakesAPageNumberWithinTheCount)
     }
 }
 
+// The window system restores every maximised window when another comes forward; a page the
+// chooser hid must not come back that way, after any earlier choice or any other window.
+TEST(PageCommands, ChooserKeepsEveryPageItHidHiddenWhateverTheOrder)
+{
+    SixPages w;
+    Boxes none;
+    const QStringList pages = names(resultPages(w.frm->mdiArea()));
+    const auto choose = [&](int k) {
+        w.frm->stbMAIN_PanelClick(10);
+        frmANZEIGEN *dlg = w.chooser();
+        dlg->txtSEITE()->setText(QString::number(k));
+        dlg->cmdOK()->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    };
+    int wrong = 0;
+    for (int a = 1; a <= 6; ++a)
+        for (int b = 1; b <= 6; ++b)
+            for (int c = 1; c <= 6; ++c) {
+                bool right = true;
+                for (int k : {a, b, c}) {
+                    choose(k);
+                    right = right && w.shown() == QStringList{pages[k - 1]} && w.current() == pages[k - 1];
+                }
+                wrong += right ? 0 : 1;
+            }
+    EXPECT_EQ(wrong, 0) << "of 216 sequences of three choices";
+    // The start window brought forward over a page restores no hidden page either.
+    choose(3);
+    w.frm->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(w.frm->startWindow()->parentWidget()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.shown(), QStringList{"mdiMSEITE1"});
+}
+
 TEST(PageCommands, ChooserOpensOnceLeavesPagesOnEscAndStartsEmptyOffAPage)
 {
     SixPages w;

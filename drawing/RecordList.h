@@ -1,0 +1,16 @@
+// The names of the records a page speaks of, cut to the room a header line or a window title
+// has. Both say the same records the same way, so one rule serves both.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace vnt {
+
+// The names joined by ", " as far as they fit `room`, measured by `width`; the first name is
+// always taken whole. Where names are left out, the list ends with ", ..." and says how many
+// records there are in all, so that a reader of a cut list still knows what is compared.
+QString cutRecordList(const QStringList &names, double room, const std::function<double(const QString &)> &width);
+
+} // namespace vnt
