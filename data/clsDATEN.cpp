@@ -79,6 +79,7 @@ std::unique_ptr<db::Recordset> clsDATEN::DT(const QString &SPV, VNT_KEYS)
 
 bool clsDATEN::SPALTESCHREIBEN(const QString &SPV, const std::vector<Variant> &values, const KeyPairs &keys)
 {
+    writeFailure_.reset();
     // Without an element the loop would write nothing and then delete the whole selection.
     if (values.empty())
         return false;
@@ -113,6 +114,9 @@ bool clsDATEN::SPALTESCHREIBEN(const QString &SPV, const std::vector<Variant> &v
         }
         rs->Close();
         return true;
+    } catch (const VbError &e) {
+        writeFailure_ = e.failure;
+        return false;
     } catch (const std::exception &) {
         return false;
     }
@@ -160,6 +164,9 @@ bool clsDATEN::writeOne(const QString &SPV, const Variant &value, const KeyPairs
     }
     if (keepRefused_)
         refused_values::keep(selectionKey(SPV, keys), value);
+    // The disk, not the value, was refused: the box says so, once for the whole piece of work.
+    if (tellWriteFailure(writeFailure_))
+        return false;
     if (OneWriteFailureTold::tell())
         dataError(QStringLiteral("Wert ") + value.text() + QStringLiteral(" kann nicht in die Spalte ") + SPV
                   + QStringLiteral(" der Tabelle ") + s_.ETABELLE + QStringLiteral(" gespeichert werden!"));
@@ -170,6 +177,8 @@ bool clsDATEN::writeMany(const QString &SPV, const std::vector<Variant> &values,
 {
     if (SPALTESCHREIBEN(SPV, values, keys))
         return true;
+    if (tellWriteFailure(writeFailure_))
+        return false;
     if (OneWriteFailureTold::tell())
         dataError(QStringLiteral("Werte können nicht in Spalte ") + SPV + QStringLiteral(" der Tabelle ")
                   + s_.ETABELLE + QStringLiteral(" gespeichert werden!"));

@@ -230,6 +230,7 @@ private:
     const RunContext &ctx_;
     db::ConnectionPtr cnn_;
     bool keepRefused_ = false;
+    std::shared_ptr<WriteFailure> writeFailure_;   // why the last write failed, when the disk refused it
     QString mdbName_;
     AccessorState s_;
     SelectionShapes shapes_;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vnt::grafik {
 
@@ -124,6 +125,46 @@ std::vector<double> logarithmicTicks(double MIN, double MAX)
     return t;
 }
 
+// The last decade of an ascending list: the indexes of its entries above a tenth of its last.
+std::vector<size_t> lastDecade(const Liste &L)
+{
+    std::vector<size_t> out;
+    const double last = L.back();
+    for (size_t i = 0; i < L.size(); ++i)
+        if (L[i] > last / 10)
+            out.push_back(i);
+    return out;
+}
+
+// Appends the last decade of L once more, ten times larger; the counts parallel to L repeat
+// theirs. A count list shorter than L is left short, so that taking a continued range from it
+// fails as taking any range it lacks does.
+void nextDecade(Liste &L, const std::vector<Liste *> &parallel)
+{
+    const std::vector<size_t> decade = lastDecade(L);
+    for (Liste *p : parallel)
+        if (p->size() == L.size())
+            for (size_t i : decade)
+                p->push_back((*p)[i]);
+    for (size_t i : decade)
+        L.push_back(L[i] * 10);
+}
+
+} // namespace
+
+void continueLists(Liste &LMIN, Liste &LDIFF, Liste &LIT, Liste &LGIT, Liste &LZL, double oben, double unten)
+{
+    if (!std::isfinite(oben) || !std::isfinite(unten) || LMIN.empty() || LDIFF.empty())
+        return;
+    // Each round multiplies the last entry by ten: a list that ends at 0 or below never grows.
+    while (LMIN.back() > 0 && LMIN.back() < oben)
+        nextDecade(LMIN, {});
+    while (LDIFF.back() > 0 && LDIFF.back() < oben - unten)
+        nextDecade(LDIFF, {&LIT, &LGIT, &LZL});
+}
+
+namespace {
+
 // A linear axis: limits snapped to the list of minima (those taken from the data), the span
 // to the first step of LDIFF that holds it, and the ticks, grid and label counts of that step.
 void linearScale(int NR, int BOMIN, int BOMAX, Achse &a, const Liste &LMIN, const Liste &LDIFF, const Liste &LIT,
@@ -217,9 +258,22 @@ void SKALENAUTOMATIK(int NR, int BOMIN, int BOMAX, int SKT, const std::vector<do
     const bool restart = std::abs(NR) == 1;
     if (BOMIN == -1) fromData(restart, true, DATEN, a.MIN);
     if (BOMAX == -1) fromData(restart, false, DATEN, a.MAX);
-    if (SKT != 1)
-        linearScale(NR, BOMIN, BOMAX, a, LMIN, LDIFF, LIT, LGIT, LZL);
-    else
+    if (SKT != 1) {
+        // Data beyond the last candidate: the lists go on in their own steps until they hold
+        // the data, so that no curve runs out of its axis. Limits taken from the frame alone
+        // (a legend, a strip) keep the lists as they are.
+        double oben = -std::numeric_limits<double>::infinity();
+        fromData(false, false, DATEN, oben);
+        if (BOMAX == -1) oben = std::max(oben, a.MAX);
+        const double unten = std::min(a.MIN, LMIN.front());
+        if (!LDIFF.empty() && (oben > LMIN.back() || oben - unten > LDIFF.back())) {
+            Liste min = LMIN, diff = LDIFF, it = LIT, git = LGIT, zl = LZL;
+            continueLists(min, diff, it, git, zl, oben, unten);
+            linearScale(NR, BOMIN, BOMAX, a, min, diff, it, git, zl);
+        } else {
+            linearScale(NR, BOMIN, BOMAX, a, LMIN, LDIFF, LIT, LGIT, LZL);
+        }
+    } else
         logarithmicScale(BOMIN, BOMAX, a, LMIN, LIT, LGIT, LZL);
 }
 

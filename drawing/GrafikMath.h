@@ -21,7 +21,8 @@ constexpr double GRAD = 0.017453292;     // degrees to radians
 double LOG10(double x);
 
 // Limits, range and ticks of one axis from its data and candidate lists. Non-finite data
-// values are left out. Raises VbError 11 for an interval count of 0 and 9 for a list that is
+// values are left out. On a linear axis the lists are continued (continueLists) as far as the
+// data reach, so that the axis holds its largest value. Raises VbError 11 for an interval count of 0 and 9 for a list that is
 // too short for the chosen candidate.
 struct Achse {
     double MIN = 0, MAX = 0;
@@ -31,6 +32,12 @@ struct Achse {
 };
 void SKALENAUTOMATIK(int NR, int BOMIN, int BOMAX, int SKT, const std::vector<double> &DATEN, Achse &a,
                      const Liste &LMIN, const Liste &LDIFF, const Liste &LIT, const Liste &LGIT, const Liste &LZL);
+
+// Continues candidate lists past their last entry in their own steps: the entries of the last
+// decade (those above a tenth of the last), ten times larger, as often as it takes for the
+// last limit to reach `oben` and the last range to span `oben` - `unten`. The interval, grid and
+// numbering counts of a continued range are those of the range it was made from.
+void continueLists(Liste &LMIN, Liste &LDIFF, Liste &LIT, Liste &LGIT, Liste &LZL, double oben, double unten);
 
 // Scale factors in world units per millimetre; raises VbError 11 for a zero divisor.
 void MASSSTAB(double XMIN, double XMAX, double YMIN, double YMAX, double ELX, double ELY, double RL, double RR,

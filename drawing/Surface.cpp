@@ -367,7 +367,69 @@ void ImageSurface::changed() {
     if (onChange_) onChange_();
 }
 
+// ---- SheetImageSurface ---------------------------------------------------------------------
+
+SheetImageSurface::SheetImageSurface(QSizeF sheetMm, double dotsPerMm)
+    : sheet_(sheetMm),
+      image_(int(std::ceil(sheetMm.width() * dotsPerMm)), int(std::ceil(sheetMm.height() * dotsPerMm)),
+             QImage::Format_RGB32) {
+    k_ = dotsPerMm;
+    image_.setDotsPerMeterX(int(std::lround(dotsPerMm * 1000)));
+    image_.setDotsPerMeterY(int(std::lround(dotsPerMm * 1000)));
+    image_.fill(Qt::white);
+}
+
+SheetImageSurface::~SheetImageSurface() = default;
+
+QPainter *SheetImageSurface::painter() {
+    if (image_.isNull()) return nullptr;
+    if (!painter_) {
+        painter_ = std::make_unique<QPainter>(&image_);
+        painter_->setRenderHint(QPainter::Antialiasing);
+        painter_->setRenderHint(QPainter::TextAntialiasing);
+    }
+    return painter_.get();
+}
+
+QImage SheetImageSurface::drawnAround(const QRectF &mm, QRectF *taken) {
+    if (painter_) painter_->end();
+    painter_.reset();
+    QRect part = QRectF(mm.topLeft() * k_, mm.size() * k_).toAlignedRect();
+    // Paper is white: whatever is not white was drawn.
+    const QRgb white = qRgb(255, 255, 255);
+    int top = image_.height(), bottom = -1, left = image_.width(), right = -1;
+    for (int y = 0; y < image_.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(image_.constScanLine(y));
+        int x0 = 0;
+        while (x0 < image_.width() && row[x0] == white) ++x0;
+        if (x0 == image_.width()) continue;
+        int x1 = image_.width() - 1;
+        while (row[x1] == white) --x1;
+        top = std::min(top, y);
+        bottom = y;
+        left = std::min(left, x0);
+        right = std::max(right, x1);
+    }
+    if (bottom >= 0) part |= QRect(QPoint(left, top), QPoint(right, bottom));
+    part = part.intersected(image_.rect());
+    if (taken) *taken = QRectF(QPointF(part.topLeft()) / k_, QSizeF(part.size()) / k_);
+    QImage out = image_.copy(part);
+    out.setDotsPerMeterX(image_.dotsPerMeterX());
+    out.setDotsPerMeterY(image_.dotsPerMeterY());
+    return out;
+}
+
 // ---- PrinterSurface ------------------------------------------------------------------------
+
+namespace {
+
+// Every page is laid out on A4, in the printer's orientation, whatever paper the printer has.
+QSizeF a4Sheet(const QPrinter &printer) {
+    const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Millimeter);
+    return printer.pageLayout().orientation() == QPageLayout::Landscape ? a4.transposed() : a4;
+}
+
+} // namespace
 
 PrinterSurface::PrinterSurface(QPrinter &printer) : printer_(&printer) {
     k_ = printer_->resolution() / 25.4;
@@ -387,7 +449,7 @@ PrinterSurface::PrinterSurface(const QString &pdfFile, bool landscape)
 PrinterSurface::~PrinterSurface() { endDoc(); }
 
 QSizeF PrinterSurface::sizeMm() const {
-    return printer_->pageLayout().fullRect(QPageLayout::Millimeter).size();
+    return a4Sheet(*printer_);
 }
 
 double PrinterSurface::dpiY() const { return printer_->resolution(); }
@@ -405,7 +467,17 @@ QPainter *PrinterSurface::painter() {
         // Millimetres are measured from the paper's corner, not from the printable area.
         const QRectF paper = printer_->pageLayout().fullRectPixels(printer_->resolution());
         const QRectF paint = printer_->pageLayout().paintRectPixels(printer_->resolution());
-        painter_->setWorldTransform(QTransform::fromTranslate(paper.left() - paint.left(), paper.top() - paint.top()));
+        QTransform toPaper = QTransform::fromTranslate(paper.left() - paint.left(), paper.top() - paint.top());
+        // Another paper than A4 takes the whole sheet, scaled to fit and centred: nothing of
+        // the page is cut, and nothing is laid out anew.
+        const QSizeF sheet = sizeMm() * k_;
+        const double fit = std::min(paper.width() / sheet.width(), paper.height() / sheet.height());
+        if (std::abs(fit - 1) > 1e-3)
+            toPaper = QTransform::fromScale(fit, fit)
+                      * QTransform::fromTranslate((paper.width() - fit * sheet.width()) / 2,
+                                                  (paper.height() - fit * sheet.height()) / 2)
+                      * toPaper;
+        painter_->setWorldTransform(toPaper);
     }
     return painter_.get();
 }

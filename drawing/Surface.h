@@ -228,6 +228,27 @@ private:
     std::function<void()> onChange_;
 };
 
+// A printed sheet as a picture: figures draw on it as on paper, and it keeps what they draw in
+// an image of the whole sheet at the given resolution, for a picture of one part of the sheet.
+class SheetImageSurface : public PainterSurface {
+public:
+    SheetImageSurface(QSizeF sheetMm, double dotsPerMm);
+    ~SheetImageSurface() override;
+    QSizeF sizeMm() const override { return sheet_; }
+    bool isPrinter() const override { return true; }
+    // The part of the sheet within `mm`, grown to everything drawn since the last clear that
+    // reaches beyond it; its resolution is the sheet's. `taken`: that part in millimetres.
+    QImage drawnAround(const QRectF &mm, QRectF *taken = nullptr);
+
+protected:
+    QPainter *painter() override;
+
+private:
+    QSizeF sheet_;
+    QImage image_;
+    std::unique_ptr<QPainter> painter_;
+};
+
 // Paper: the printer, or a PDF file of A4 pages.
 class PrinterSurface : public PainterSurface {
 public:

@@ -79,6 +79,26 @@ QString formatCell(const Variant &value, const QString &pattern)
     return Format(value.toDouble(), pattern);
 }
 
+QString distinctCut(const QString &key, const QStringList &column, int budget, const QString &mark)
+{
+    if (key.size() <= budget)
+        return key;
+    // Another key can read like this cut only when it is cut too, at the same place, and
+    // shares its beginning and its end.
+    const auto readsAlike = [&](int head, int tail) {
+        return std::any_of(column.begin(), column.end(), [&](const QString &other) {
+            return other.size() > budget && other.compare(key, Qt::CaseInsensitive) != 0 && other.size() >= head + tail
+                   && other.startsWith(key.left(head), Qt::CaseInsensitive)
+                   && other.endsWith(key.right(tail), Qt::CaseInsensitive);
+        });
+    };
+    for (int kept = std::max(budget - int(mark.size()), 1); kept < key.size(); ++kept)
+        for (int tail = 0; tail < kept; ++tail)
+            if (!readsAlike(kept - tail, tail))
+                return key.left(kept - tail) + mark + key.right(tail);
+    return key;
+}
+
 int lastFittingRow(const BodyGeometry &g, double limit)
 {
     for (int i = 0; i < g.rows; ++i) {
@@ -138,16 +158,19 @@ RowSelection screenRows(const BodyGeometry &g, double boxHeight, int value, int 
     return s;
 }
 
-RowSelection printedRows(const BodyGeometry &g, bool barVisible, double barHeight, int value, int min, int max)
+RowSelection printedRows(const BodyGeometry &g, bool barVisible, double barHeight, double room, int value, int min,
+                         int max)
 {
     // A hidden bar means the whole body fitted on screen; its height is left over from an
     // earlier drawing and must not cut rows from the paper.
     if (!barVisible)
         return unscrolledRows(g, 0, g.rows - 1);
-    const int L = lastFittingRow(g, g.ero + g.headHeight + barHeight);
+    const int inView = lastFittingRow(g, g.ero + g.headHeight + barHeight);
+    const int L = lastFittingRow(g, g.ero + g.headHeight + barHeight + room);
     RowSelection s;
-    s.EEZ = firstShownRow(scrollFraction(value, min, max), g.rows, L);
+    s.EEZ = firstShownRow(scrollFraction(value, min, max), g.rows, inView);
     s.ELZ = std::min(s.EEZ + L, std::max(g.rows - 1, 0));
+    s.EEZ = std::max(std::min(s.EEZ, s.ELZ - L), 0);
     s.height = blockHeight(g.h, g.erz, g.pitch, std::max(s.ELZ - s.EEZ, 0));
     return s;
 }

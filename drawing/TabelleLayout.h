@@ -44,6 +44,12 @@ double decimalShift(const QString &pattern, double columnWidth);
 // numbers stay as they are (a "*" in a cost column), Empty and Null give nothing.
 QString formatCell(const Variant &value, const QString &pattern);
 
+// A key cut to at most `budget` characters, `mark` standing for what is left out: its
+// beginning, and as much of its end as it takes to read differently from every other key in
+// `column` (keys that differ only in case are one key). Where no cut of that length tells it
+// apart, the cut is longer; a key within the budget stays whole.
+QString distinctCut(const QString &key, const QStringList &column, int budget, const QString &mark);
+
 // ---- body rows under a scroll bar ------------------------------------------------------
 struct BodyGeometry {
     double h = 0;      // text height of "X"
@@ -85,8 +91,10 @@ bool bodyFits(const BodyGeometry &g, double boxHeight);
 // Rows shown on screen for a scroll bar at `value` in a box `boxHeight` high (value != 0,
 // or value 0 with a body that does not fit).
 RowSelection screenRows(const BodyGeometry &g, double boxHeight, int value, int min, int max);
-// Rows printed: those that fill the scroll bar's height from its current position, or every
-// row when the bar is hidden.
-RowSelection printedRows(const BodyGeometry &g, bool barVisible, double barHeight, int value, int min, int max);
+// Rows printed: those in view on screen (the scroll bar's height from its current position),
+// and as many rows after them, or before them at the end of the body, as `room` more
+// millimetres hold; every row when the bar is hidden.
+RowSelection printedRows(const BodyGeometry &g, bool barVisible, double barHeight, double room, int value, int min,
+                         int max);
 
 } // namespace vnt::tabelle

@@ -194,7 +194,6 @@ void clsGRAFIK::DREHTEXT(const QString &text, int16_t AL, double X, double Y, in
 
 void clsGRAFIK::TEXT(double X, double Y, QString TEXT, int16_t KO, int16_t AL, int16_t ARX, int16_t ARY) {
     Guard g(kFehler, QStringLiteral("Text"));
-    const QString given = noteNumbers_ ? TEXT : QString();
     double x = X, y = Y;
     if (!g.step([&] {
             requireTarget();
@@ -243,11 +242,6 @@ void clsGRAFIK::TEXT(double X, double Y, QString TEXT, int16_t KO, int16_t AL, i
     }
     if (ARY == 1) x0 -= h * s / 2, y0 -= h * c / 2;
     else if (ARY == 2) x0 -= h * s, y0 -= h * c;
-    if (noteNumbers_) {
-        const QPointF p(x0, y0), along(w * c, -w * s), across(h * s, h * c);
-        const QPolygonF cell({p, p + along, p + along + across, p + across});
-        numbers_.push_back({X, Y, given, AL, ARX, ARY, slot0, cell.boundingRect()});
-    }
 
     const std::vector<markup::Run> runs = markup::tokenize(TEXT);
     int previous = 0;

@@ -61,7 +61,6 @@ private:
 
 void clsGRAFIK::SKALEN(int16_t NR, const std::vector<double> *X, const std::vector<double> *Y) {
     Guard g(QStringLiteral("VB-Fehler:"), QStringLiteral("Skalen"));
-    numbers_.clear();
     const std::vector<double> xd = X ? *X : std::vector<double>{0};
     const std::vector<double> yd = Y ? *Y : std::vector<double>{0};
     const Variant obj(eidObjekt_);
@@ -263,11 +262,7 @@ void clsGRAFIK::drawAxes() {
             ax_, esktx_, eskzx_, [&](double v) { return KOORDTRANS_X(v); },
             [&](double x) { LINIE(x, ly, x, ly + 1.5 * l.d, 0); },
             [&](double x) { LINIE(x, YP0, x, YP1, 0); },
-            [&](double x, const QString &t) {
-                noteNumbers_ = true;
-                TEXT(x, ly + 2 * l.d, t, 0, 0, 1, int16_t(l.ausrichtung));
-                noteNumbers_ = false;
-            });
+            [&](double x, const QString &t) { TEXT(x, ly + 2 * l.d, t, 0, 0, 1, int16_t(l.ausrichtung)); });
         const double mitte = ox_ == 1 ? XP0 + std::fabs(XP1 - XP0) / 2 : XP1 + std::fabs(XP1 - XP0) / 2;
         TEXT(mitte, ly + 6 * l.d, etextx_, 0, 0, 1, int16_t(l.ausrichtung));
     }
@@ -280,37 +275,10 @@ void clsGRAFIK::drawAxes() {
             ay_, eskty_, eskzy_, [&](double v) { return KOORDTRANS_Y(v); },
             [&](double y) { LINIE(lx, y, lx + 1.5 * l.d, y, 0); },
             [&](double y) { LINIE(XP0, y, XP1, y, 0); },
-            [&](double y, const QString &t) {
-                noteNumbers_ = true;
-                TEXT(lx + 2 * l.d, y, t, 0, 90, 1, int16_t(l.ausrichtung));
-                noteNumbers_ = false;
-            });
+            [&](double y, const QString &t) { TEXT(lx + 2 * l.d, y, t, 0, 90, 1, int16_t(l.ausrichtung)); });
         const double mitte = oy_ == 1 ? YP1 + std::fabs(YP1 - YP0) / 2 : YP0 + std::fabs(YP1 - YP0) / 2;
         TEXT(lx + 6 * l.d, mitte, etexty_, 0, 90, 1, int16_t(l.ausrichtung));
     }
-}
-
-void clsGRAFIK::redrawNumbersCrossedBy(const std::vector<QLineF> &lines) {
-    if (!target_) return;
-    const FontSpec before = target_->font();
-    for (const AxisNumber &n : numbers_) {
-        const QRectF inner = n.cell.adjusted(0.05, 0.05, -0.05, -0.05);
-        const bool crossed = std::any_of(lines.begin(), lines.end(), [&](const QLineF &l) {
-            QPointF a = l.p1(), b = l.p2();
-            return grafik::clipSegment(a, b, inner);
-        });
-        if (!crossed) continue;
-        target_->fillRect(n.cell, target_->backColor());
-        target_->setFont(n.font);
-        TEXT(n.X, n.Y, n.text, 0, n.AL, n.ARX, n.ARY);
-    }
-    target_->setFont(before);
-}
-
-std::vector<QRectF> clsGRAFIK::axisNumberCells() const {
-    std::vector<QRectF> cells;
-    for (const AxisNumber &n : numbers_) cells.push_back(n.cell);
-    return cells;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #include "drawing/clsKOPFFUSS.h"
 
 #include "drawing/Markup.h"
+#include "drawing/RecordList.h"
 #include "platform/Guard.h"
 #include "platform/errors.h"
 
@@ -11,24 +12,6 @@
 #include <QWidget>
 
 namespace vnt {
-
-QString joinedRecordNames(const QStringList &names, const std::function<bool(const QString &, const QString &)> &fits)
-{
-    QString joined = names.value(0);
-    for (qsizetype k = 1; k < names.size(); ++k) {
-        if (!fits(joined, names[k]))
-            return joined + QStringLiteral(", ...");
-        joined += QStringLiteral(", ") + names[k];
-    }
-    return joined;
-}
-
-QString joinedRecordNames(const QStringList &names, int characters)
-{
-    return joinedRecordNames(names, [characters](const QString &joined, const QString &next) {
-        return joined.size() + 2 + next.size() <= characters;
-    });
-}
 
 Surface &clsKOPFFUSS::target() const
 {
@@ -173,9 +156,7 @@ bool clsKOPFFUSS::recordNames(Guard &g, double WF, QString &label, QString &iden
         }))
         return false;
     return g.step([&] {
-        ident = joinedRecordNames(kennzeichnungen_, [&](const QString &joined, const QString &next) {
-            return target().textWidth(joined + next + QLatin1Char(',')) <= room;
-        });
+        ident = cutRecordList(kennzeichnungen_, room, [this](const QString &s) { return target().textWidth(s); });
     });
 }
 

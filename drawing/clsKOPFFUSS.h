@@ -22,16 +22,6 @@ namespace vnt {
 
 class Guard;
 
-// Record names one after the other with ", " between them, for as long as `fits` accepts the
-// names so far and the next one; where it refuses, ", ..." ends the list. The first name is
-// always there. One rule for every list of records the user reads: the page header's record
-// line, the pages' window titles and the record panel's tooltip.
-QString joinedRecordNames(const QStringList &names, const std::function<bool(const QString &joined, const QString &next)> &fits);
-// The same for a text that has no width of its own to fill (a window title, a tooltip): the
-// names for as long as the list stays within `characters`, about the header's line on paper.
-inline constexpr int kRecordListCharacters = 200;
-QString joinedRecordNames(const QStringList &names, int characters = kRecordListCharacters);
-
 class clsKOPFFUSS {
 public:
     clsKOPFFUSS() = default;

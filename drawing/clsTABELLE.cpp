@@ -32,8 +32,14 @@ QString variantText(const Variant &v)
     return (v.isEmpty() || v.isNull()) ? QString() : v.toString();
 }
 
-// Narrower than this, the digits of a number at the tables' small sizes run together.
+// Narrower than this, the digits of a number at the tables' small sizes run together; a text
+// keeps its letters apart down to the second.
 constexpr double kReadableNumberStretch = 0.85;
+constexpr double kReadableTextStretch = 0.6;
+// No cell text is set smaller than this to stay inside its cell: on paper smaller type no
+// longer reads.
+constexpr double kSmallestCellSize = 5;
+constexpr double kCellSizeStep = 0.5;
 
 // A formatted number in any locale: digits with signs, group and decimal separators, an
 // exponent or a percent sign.
@@ -44,6 +50,43 @@ bool isNumberText(const QString &s)
     return number.match(s).hasMatch();
 }
 
+QString shownPart(const QString &s)
+{
+    markup::Options mo;
+    mo.symbolCode = false;
+    return markup::measuringCopy(s, mo);
+}
+
+// The largest size from the font's own down to the smallest cell size at which the text
+// fits `room` drawn no narrower than `narrowest`, and only as narrow as it needs.
+std::optional<FontSpec> fittingFont(const FontSpec &font, const QString &text, double room, double narrowest)
+{
+    const QString shown = shownPart(text);
+    FontSpec f = font;
+    f.stretch = 1;
+    for (double size = font.size;; size -= kCellSizeStep) {
+        f.size = size;
+        const double w = measureTextMm(f, shown).width();
+        if (w * narrowest <= room) {
+            f.stretch = w > room ? room / w : 1;
+            return f;
+        }
+        if (size - kCellSizeStep < kSmallestCellSize - 1e-9)
+            return std::nullopt;
+    }
+}
+
+// The text at the smallest size, drawn as narrow as it takes to end inside the room.
+FontSpec squeezedFont(const FontSpec &font, const QString &text, double room)
+{
+    FontSpec f = font;
+    f.size = std::min(font.size, kSmallestCellSize);
+    f.stretch = 1;
+    const double w = measureTextMm(f, shownPart(text)).width();
+    if (w > room && room > 0)
+        f.stretch = room / w;
+    return f;
+}
 } // namespace
 
 // What every block of one TABELLE call shares.
@@ -226,7 +269,8 @@ void clsTABELLE::drawBody(const CellArray &X, const Frame &f, Guard &g)
             if (!bar_) {
                 sel = unscrolledRows(geo, eez_, elz_);
             } else if (target().isPrinter()) {
-                sel = printedRows(geo, bar_->Visible(), bar_->Height(), bar_->Value(), bar_->Min(), bar_->Max());
+                sel = printedRows(geo, bar_->Visible(), bar_->Height(), paperRoom_, bar_->Value(), bar_->Min(),
+                                  bar_->Max());
             } else {
                 const double H = target().sizeMm().height();
                 if (bar_->Value() == 0 && bodyFits(geo, H)) {
@@ -267,11 +311,23 @@ void clsTABELLE::drawBody(const CellArray &X, const Frame &f, Guard &g)
             return;
     }
 
+    // What a cut key has to be told apart from: every key of its column, shown or not.
+    std::vector<std::optional<QStringList>> keys(size_t(f.n));
+    for (int i : keyColumns_)
+        if (i >= 0 && i < f.n && !g.step([&] {
+                QStringList texts;
+                const QString pattern = variantText(entry(elformat_, i));
+                for (int j = 0; j < f.r; ++j)
+                    texts << formatCell(X.at(i, j), pattern);
+                keys[size_t(i)] = texts;
+            }))
+            return;
     for (int j = eez_, k = 0; j <= elz_; ++j, ++k) {
         const double Y = f.y0 + HK + erz_ + f.h + k * f.p;
         double XL = f.x0;
         for (int i = 0; i < f.n; ++i) {
-            if (!g.step([&] { drawCell(f, X.at(i, j), i, XL, Y, true); }))
+            const QStringList *columnKeys = keys[size_t(i)] ? &*keys[size_t(i)] : nullptr;
+            if (!g.step([&] { drawCell(f, X.at(i, j), i, XL, Y, true, columnKeys); }))
                 return;
             XL += f.widths[i];
         }
@@ -297,15 +353,56 @@ void clsTABELLE::drawFoot(const CellArray &X, const Frame &f, Guard &g)
         const double Y = f.y0 + kopfhoehe_ + rumpfhoehe_ + erz_ + f.h + j * f.p;
         double XL = f.x0;
         for (int i = 0; i < f.n; ++i) {
-            if (!g.step([&] { drawCell(f, X.at(i, j), i, XL, Y, false); }))
+            if (!g.step([&] { drawCell(f, X.at(i, j), i, XL, Y, false, nullptr); }))
                 return;
             XL += f.widths[i];
         }
     }
 }
 
+// A cell's text as it is set: the text (a number perhaps in the scientific pattern, a key
+// perhaps cut) and its font.
+struct clsTABELLE::CellText {
+    QString text;
+    FontSpec font;
+};
+
+// A text wider than its room is drawn narrower, then smaller down to the smallest cell size;
+// a number that still does not fit is set in the scientific pattern, a key is cut so that it
+// still reads differently from the other keys of its column; whatever is left is drawn as
+// narrow as it takes. So no text crosses its cell's rules.
+clsTABELLE::CellText clsTABELLE::fitCell(const Variant &value, const QString &S, bool number, double room,
+                                         const QStringList *keys) const
+{
+    const FontSpec font = target().font();
+    const double narrowest = number ? kReadableNumberStretch : kReadableTextStretch;
+    if (room <= 0)
+        return {S, font};
+    if (const auto f = fittingFont(font, S, room, narrowest))
+        return {S, *f};
+    if (number) {
+        const QString scientific = formatCell(value, scientificFormat_);
+        if (const auto f = fittingFont(font, scientific, room, narrowest))
+            return {scientific, *f};
+        return {scientific, squeezedFont(font, scientific, room)};
+    }
+    if (keys) {
+        const QString mark(QChar(0x2026));
+        QString shortest = S;
+        for (int budget = int(S.size()) - 1; budget >= 2; --budget) {
+            const QString cut = distinctCut(S, *keys, budget, mark);
+            if (const auto f = fittingFont(font, cut, room, narrowest))
+                return {cut, *f};
+            if (cut.size() < shortest.size())
+                shortest = cut;
+        }
+        return {shortest, squeezedFont(font, shortest, room)};
+    }
+    return {S, squeezedFont(font, S, room)};
+}
+
 void clsTABELLE::drawCell(const Frame &f, const Variant &value, int column, double left, double lineBottom,
-                          bool symbols)
+                          bool symbols, const QStringList *keys)
 {
     const double w = f.widths[column];
     const QString pattern = variantText(entry(elformat_, column));
@@ -314,50 +411,27 @@ void clsTABELLE::drawCell(const Frame &f, const Variant &value, int column, doub
         return;
     }
     const QString S = formatCell(value, pattern);
-    const Variant text(S);
     const double Y = lineBottom - 1;
     const int alignment = entry(ela_, column).toInt();
     Surface &t = target();
     const FontSpec font = t.font();
+    const MarkupFonts fonts = fonts_;
+    QString shown = S;
     if (alignment >= 0 && alignment <= 2) {
-        markup::Options mo;
-        mo.symbolCode = false;
-        const QString shown = markup::measuringCopy(S, mo);
-        const double width = t.textWidth(shown);
-        if (runOnTexts_ && alignment == 0 && !isNumberText(S)) {
-            // A text runs on over the next column only when that one holds texts like its own;
-            // a column of another kind (a mark, a number) stays clear, so a text too long for
-            // its room is drawn narrower to end before it.
-            double room = w;
-            if (column + 1 < f.n && entry(ela_, column + 1).toInt() == 0)
-                room += f.widths[column + 1];
-            room -= 1.5 + 0.4;
-            double end = left + 1.5 + width;
-            if (width > room && room > 0) {
-                FontSpec narrow = font;
-                narrow.stretch = room / width;
-                t.setFont(narrow);
-                end = left + 1.5 + room;
-            }
-            // A text that runs on over the next column would be struck through by the rule it
-            // crosses: the ground under the part beyond its own column is cleared first.
-            if (end > left + w) {
-                const double half = t.textHeight(shown) / 2 - 0.1;
-                t.fillRect(QRectF(QPointF(left + w - 0.25, Y - half), QPointF(end + 0.3, Y + half)), t.backColor());
-            }
-        } else {
-            // A text wider than its room is drawn narrower so that it stays within its cell and
-            // keeps its place; a number may use nearly the whole column and is never drawn so
-            // narrow that its digits no longer read.
-            const bool number = isNumberText(S);
-            const double room = number ? (alignment == 1 ? w - 0.6 : w - 1.8) : w - 3;
-            if (room > 0 && width > room) {
-                FontSpec narrow = font;
-                narrow.stretch = std::max(number ? kReadableNumberStretch : 0.6, room / width);
-                t.setFont(narrow);
-            }
-        }
+        // A number may use nearly the whole column, a text keeps the column's inset on both
+        // sides; the second line of a double rule before the column stands inside it.
+        const bool number = isNumberText(S);
+        const bool doubleRule =
+            column > 0 && elgit_ && column - 1 < elgit_->size() && (*elgit_)[column - 1].toDouble() == 2;
+        const double clear = 0.3 + (doubleRule ? 0.5 : 0);
+        const double room = number ? (alignment == 1 ? w - 2 * clear : w - 1.5 - clear) : w - 3;
+        const CellText set = fitCell(value, S, number, room, keys);
+        shown = set.text;
+        if (set.font.size != font.size)
+            fonts_.rebuild(set.font);
+        t.setFont(set.font);
     }
+    const Variant text(shown);
     switch (alignment) {
     case 0:
         TEXTAUSGABE(left + 1.5, Y, text, 0, 1);
@@ -378,6 +452,7 @@ void clsTABELLE::drawCell(const Frame &f, const Variant &value, int column, doub
     default:
         break;
     }
+    fonts_ = fonts;
     t.setFont(font);
 }
 

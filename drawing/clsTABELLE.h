@@ -74,10 +74,17 @@ public:
     double RUMPFHOEHE() const { return rumpfhoehe_; }
     double FUSSHOEHE() const { return fusshoehe_; }
     double PIXELPROMM() const { return pixelpromm_; }
-    // Left-aligned texts wider than their column run on at full length over the next column
-    // instead of being drawn narrower within their own.
-    bool runOnTexts() const { return runOnTexts_; }
-    void setRunOnTexts(bool on) { runOnTexts_ = on; }
+    // A number too wide for its cell even at the smallest size is set in this pattern.
+    QString scientificFormat() const { return scientificFormat_; }
+    void setScientificFormat(const QString &pattern) { scientificFormat_ = pattern; }
+    // Columns of keys: a key too long for its cell even at the smallest size is cut so that it
+    // still reads differently from every other key of its column.
+    QList<int> keyColumns() const { return keyColumns_; }
+    void setKeyColumns(const QList<int> &columns) { keyColumns_ = columns; }
+    // Millimetres the sheet has free below the picture box: a printed body reaches that much
+    // further down than the scroll bar's height before it leaves rows out.
+    double paperRoom() const { return paperRoom_; }
+    void setPaperRoom(double mm) { paperRoom_ = mm; }
     // The markup fonts as the last font setting and text output left them.
     MarkupFonts &SCHRIFTEN() { return fonts_; }
 
@@ -106,7 +113,10 @@ private:
     void drawBody(const CellArray &X, const Frame &f, Guard &g);
     void drawFoot(const CellArray &X, const Frame &f, Guard &g);
     void drawRules(const Frame &f, double top, double length, Guard &g);
-    void drawCell(const Frame &f, const Variant &value, int column, double left, double lineBottom, bool symbols);
+    struct CellText;
+    void drawCell(const Frame &f, const Variant &value, int column, double left, double lineBottom, bool symbols,
+                  const QStringList *keys);
+    CellText fitCell(const Variant &value, const QString &S, bool number, double room, const QStringList *keys) const;
 
     Surface *target_ = nullptr;
     QString targetName_;
@@ -118,7 +128,9 @@ private:
     int16_t eez_ = 0, elz_ = 0;
     double tabellenbreite_ = 0, kopfhoehe_ = 0, rumpfhoehe_ = 0, fusshoehe_ = 0;
     double pixelpromm_ = 0;
-    bool runOnTexts_ = false;
+    QString scientificFormat_ = QStringLiteral("#0.0E+0");
+    QList<int> keyColumns_;
+    double paperRoom_ = 0;
     MarkupFonts fonts_;
 };
 

@@ -30,6 +30,9 @@ namespace {
 
 const char *const kPatterns[] = {"mdiESEITE", "mdiSEITE", "mdiPSEITE", "mdiMSEITE"};
 
+// The pictures of the word-processor document: a printer's 300 dpi.
+constexpr double kDocumentDotsPerMm = 300 / 25.4;
+
 // A screen copy belongs in the project's picture folder: a name that would reach into another
 // folder, or hold a character no file name can, is no file name here.
 bool unsafeInFileName(QChar c)
@@ -43,6 +46,29 @@ QString safeFileName(QString name)
         if (unsafeInFileName(c))
             c = QLatin1Char('_');
     return name;
+}
+
+// What the print queue lists the job as: the first page's title, and how many pages follow.
+QString jobName(const QList<QWidget *> &pages, int first, int last, int sprache)
+{
+    first = std::max(first, 1);
+    last = std::min(last, int(pages.size()));
+    if (first > last)
+        return {};
+    QWidget *page = pages[first - 1];
+    QString title;
+    if (auto *rp = qobject_cast<ResultPage *>(page))
+        title = rp->pageTitle();
+    else if (QMdiSubWindow *frame = pageFrame(page))
+        title = frame->windowTitle();
+    if (title.isEmpty())
+        title = page->objectName();
+    const int more = last - first;
+    if (more == 0)
+        return title;
+    if (sprache == 1)
+        return title + QStringLiteral(" and %1 more page%2").arg(more).arg(more == 1 ? "" : "s");
+    return title + QStringLiteral(" und %1 weitere Seite%2").arg(more).arg(more == 1 ? "" : "n");
 }
 
 } // namespace
@@ -130,6 +156,7 @@ void panelPrint(frmMAIN &main)
     const int last = req.pageRange ? req.toPage : req.maxPage;
     // The chosen pages make one document, in order: one job on the printer, or one file.
     PrintJob job;
+    job.setName(jobName(pages, first, last, main.SPRACHE()));
     for (int k = first; k <= last && !job.abandoned(); ++k) {
         // A number the list does not hold (0 when no page was current) prints nothing.
         if (k < 1 || k > n)
@@ -142,6 +169,8 @@ void panelPrint(frmMAIN &main)
     }
     job.end();
     sys::setHourglass(false);
+    // Nothing may look like success when the print system did not take the pages.
+    job.raiseIfRefused();
     // Without a printer the pages went to a file; the user is told which.
     if (!job.pdfFile().isEmpty()) {
         const QString file = QDir::toNativeSeparators(job.pdfFile());
@@ -188,27 +217,39 @@ void panelWord(frmMAIN &main)
     if (!active || !active->widget())
         vnt::raise(91, QStringLiteral("Object variable not set"));
     QWidget *page = active->widget();
+    auto *resultPage = qobject_cast<ResultPage *>(page);
+    // The document says what it holds in the words of the window's title, and is named so.
+    const QString title = resultPage ? resultPage->pageTitle() : active->windowTitle();
+    doc.TypeText(title);
+    doc.TypeParagraph();
+    // The boxes as the printed sheet draws them, at a printer's resolution: the screen shows
+    // of a figure what fits its window, the paper all of it.
+    std::vector<ResultPage::PrintedPicture> printed;
+    if (resultPage)
+        printed = resultPage->printedPictures(kDocumentDotsPerMm);
     // Only the figures' boxes count: the page's own surface for header and footer is no
     // figure of the page.
     for (PictureBox *box : page->findChildren<PictureBox *>()) {
         if (!box->objectName().startsWith(QLatin1String("pic")) || !box->isVisibleTo(page))
             continue;
+        const auto it = std::find_if(printed.begin(), printed.end(), [box](const auto &p) { return p.box == box; });
+        const QImage picture = it != printed.end() ? it->picture : box->image();
         doc.TypeText(box->objectName());
         doc.TypeParagraph();
         QGuiApplication::clipboard()->clear();
-        QGuiApplication::clipboard()->setImage(box->image());
+        QGuiApplication::clipboard()->setImage(picture);
         QImage pasted = QGuiApplication::clipboard()->image();
         if (pasted.isNull())
-            pasted = box->image();
-        // The clipboard keeps the pixels; the picture keeps the size it had on the page.
-        pasted.setDevicePixelRatio(box->image().devicePixelRatio());
-        pasted.setDotsPerMeterX(box->image().dotsPerMeterX());
-        pasted.setDotsPerMeterY(box->image().dotsPerMeterY());
+            pasted = picture;
+        // The clipboard keeps the pixels; the picture keeps the size it has on paper.
+        pasted.setDevicePixelRatio(picture.devicePixelRatio());
+        pasted.setDotsPerMeterX(picture.dotsPerMeterX());
+        pasted.setDotsPerMeterY(picture.dotsPerMeterY());
         doc.PastePicture(pasted);
         doc.TypeParagraph();
     }
     // The document is kept in the documents folder, where the user finds it again.
-    const QString file = doc.saveNew(sys::documentsFolder(), QStringLiteral("VANT-") + windowName(active));
+    const QString file = doc.saveNew(sys::documentsFolder(), title);
     if (file.isEmpty())
         vnt::raise(75, QStringLiteral("Path/File access error: ") + sys::documentsFolder());
     const bool shown = shell::openDocument(file);

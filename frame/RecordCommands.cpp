@@ -317,6 +317,7 @@ bool panelOK(RecordHost &host)
     // before anything is asked or written.
     if (!w->commitEditors())
         return false;
+    w->dropUnfilledLastSections();
     // A record without a name could never be found again by name, nor told apart in the lists.
     if (!w->txtKEN_Validate())
         return false;

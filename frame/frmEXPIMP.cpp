@@ -442,13 +442,8 @@ void frmEXPIMP::copyRecord(Guard &g, const db::ConnectionPtr &source, int32_t so
         g.step([&] { target->Execute(QStringLiteral("DELETE FROM [") + table + QStringLiteral("] WHERE [ID]=") + QString::number(newId)); });
     for (int t = 0; t < tables_.size() && !g.left(); ++t)
         copyTable(g, tables_[t], source, sourceId, target, newId);
-    if (unit && !g.left()) {
-        try {
-            unit->commit();
-        } catch (const VbError &e) {
-            g.report(e.number, e.description);
-        }
-    }
+    if (unit && !g.left())
+        g.step([&] { unit->commit(); });
 }
 
 void frmEXPIMP::copyTable(Guard &g, const QString &table, const db::ConnectionPtr &source, int32_t sourceId,

@@ -9,7 +9,7 @@
 #include "frmINFO.h"
 #include "frmMAIN_Shared.h"
 
-#include "drawing/clsKOPFFUSS.h"
+#include "drawing/RecordList.h"
 #include "platform/BusyScope.h"
 #include "platform/Guard.h"
 #include "platform/db/DatabaseFile.h"
@@ -155,6 +155,9 @@ frmMAIN::frmMAIN(QWidget *parent)
     mdiArea_ = new QMdiArea(this);
     mdiArea_->setObjectName(QStringLiteral("mdiArea"));
     mdiArea_->setBackground(palette().brush(QPalette::Dark));
+    // The area would restore every maximised window when another one comes forward, and a
+    // restored page that was hidden shows again; a page that comes forward maximises itself.
+    mdiArea_->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
     setCentralWidget(mdiArea_);
 
     buildMenus();
@@ -362,9 +365,8 @@ void frmMAIN::PANELDATENSATZ()
             QStringList names;
             for (; !rs.isEOF(); rs.MoveNext())
                 names << rs.Fields(QStringLiteral("KEN")).toString();
-            // Cut as the pages' headers cut their record lists: a tooltip of every name would
-            // grow with the project, and the window system lays it out whole.
-            tip = joinedRecordNames(names);
+            // Cut as the pages' headers cut their record lists.
+            tip = cutRecordList(names);
         }
     }
     rs.Close();

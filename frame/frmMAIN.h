@@ -3,6 +3,7 @@
 // the working database, and the end of the run. Lower subsystems see it as a RunContext.
 #pragma once
 
+#include "ProjectVersion.h"
 #include "RecordCommands.h"
 #include "StatusPanel.h"
 #include "mdiAUTOSTART.h"
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <array>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QLockFile;
@@ -132,8 +134,14 @@ private:
     void buildStatusBar();
     void applyEnglishTexts();
     bool abandonStart();
-    bool takeRunLock(const QString &working);   // false after the message that another run has it
-    bool inputMayBeDiscarded();                 // asks before typed input of the input window is lost
+    // The run's lock beside the working copy; false after the message that says why the run
+    // cannot have it (another run here or on another machine, a folder that takes no file).
+    bool takeRunLock(const QString &working);
+    bool userFolderWritable(const QString &folder);   // false after the message naming it
+    bool refuseUserFolder(const QString &folder);     // that message; false
+    // Asks whether the lock of a run on another machine may go; true when the user says so.
+    bool foreignLockMayGo(const QString &file, const QString &host);
+    bool inputMayBeDiscarded();                 // asks before typed input of the input window or an editor is lost
     void loseDatabase();                        // the working copy could not be opened again
     bool refuseDatabase(const QString &file, const QString &defect);   // the message, then abandonStart
     // Whether the start may go on with the preset database at presets; false after its box.
@@ -153,6 +161,12 @@ private:
     void openDocumentCommand(const QString &suffix, const QString &title);
     QString caption(const QString &menuName) const;
     QString projectDatabase() const;
+    // The project's state this run's working copy stands on: taken when the copy is made or
+    // kept, moved on by each Save.
+    void noteProjectVersion(const QString &working, bool copied);
+    // Whether Save may replace the project: asks when another run saved it in the meantime.
+    bool overwriteAllowed(const QString &title);
+    void movedOnBySave(bool copied, const std::optional<ProjectVersion> &stamped);
     void unloadMainWindow();
 
     FileSystemObject fsoX;
@@ -169,6 +183,7 @@ private:
     bool copyBackFailed_ = false;
     bool keepChanges_ = false;    // the end of the run leaves the working copy in place
     bool databaseLost_ = false;   // the working copy could not be opened again
+    std::optional<ProjectVersion> projectBase_;   // unknown: Save asks nothing
     std::unique_ptr<QLockFile> runLock_;
     bool ended_ = false;
     bool quitAnswered_ = false;   // the quit's question was answered by quitConfirmed()

@@ -18,6 +18,9 @@ using namespace frmmain_shared;
 bool frmMAIN::mnuSPEICHERN_Click()
 {
     const QString cmdTitle = caption(QStringLiteral("mnuSPEICHERN"));
+    // Before the compaction offer: a Save the user declines here needs no compaction.
+    if (!overwriteAllowed(cmdTitle))
+        return false;
     Guard g(kErrorPrefix, cmdTitle);
     float size = 0;
     bool copied = false;
@@ -32,6 +35,14 @@ bool frmMAIN::mnuSPEICHERN_Click()
     }
     bool attempted = false;
     g.step([&] { sys::setHourglass(true); });
+    // The stamp is an aid: a working copy that refuses it is saved all the same.
+    std::optional<ProjectVersion> stamped;
+    if (!g.left() && cnnX_ && cnnX_->isOpen()) {
+        try {
+            stamped = stampNewVersion(cnnX_, BENUTZER(), bearbeiter_);
+        } catch (const VbError &) {
+        }
+    }
     g.step([&] {
         attempted = true;
         db::copyDatabase(XMDBPFAD(), projectDatabase());
@@ -45,8 +56,62 @@ bool frmMAIN::mnuSPEICHERN_Click()
     } else if (attempted) {
         copyBackFailed_ = true;
     }
+    movedOnBySave(copied, stamped);
     g.always([&] { sys::setHourglass(false); });
     return copied;
+}
+
+void frmMAIN::noteProjectVersion(const QString &working, bool copied)
+{
+    // A fresh copy carries the project's change counter as it was copied; a working copy kept
+    // from an interrupted run has moved its own on since, and only its stamp tells.
+    try {
+        projectBase_ = readProjectVersion(working, copied);
+    } catch (const VbError &) {
+        projectBase_.reset();
+    }
+}
+
+bool frmMAIN::overwriteAllowed(const QString &title)
+{
+    if (!projectBase_ || !fsoX.FileExists(projectDatabase()))
+        return true;
+    ProjectVersion now;
+    try {
+        now = readProjectVersion(projectDatabase());
+    } catch (const VbError &) {
+        return true;   // the copy reports what is wrong with the project's database
+    }
+    if (!now.differsFrom(*projectBase_))
+        return true;
+    return ui::MsgBox(overwriteQuestion(now, *projectBase_, projekt_, sprache_),
+                      ui::vbYesNo | ui::vbExclamation | ui::vbDefaultButton2, title)
+           == ui::vbYes;
+}
+
+void frmMAIN::movedOnBySave(bool copied, const std::optional<ProjectVersion> &stamped)
+{
+    if (!copied) {
+        // The working copy goes on standing on the state it stood on before.
+        if (stamped && projectBase_) {
+            try {
+                restoreVersion(cnnX_, *projectBase_);
+            } catch (const VbError &) {
+            }
+        }
+        return;
+    }
+    try {
+        if (stamped) {
+            projectBase_ = *stamped;
+            projectBase_->changeCounter = db::changeCounter(projectDatabase());
+        } else {
+            projectBase_ = readProjectVersion(projectDatabase());
+        }
+    } catch (const VbError &) {
+        if (projectBase_)
+            projectBase_->changeCounter = -1;
+    }
 }
 
 void frmMAIN::mnuKOMPRIMIEREN_Click()

@@ -7,6 +7,7 @@
 #include "input/mdiEINGABE.h"
 #include "platform/BusyScope.h"
 #include "platform/Guard.h"
+#include "platform/TypedInput.h"
 #include "platform/db/DatabaseFile.h"
 #include "platform/errors.h"
 #include "platform/shell.h"
@@ -87,12 +88,26 @@ void frmMAIN::closeEvent(QCloseEvent *e)
 
 bool frmMAIN::inputMayBeDiscarded()
 {
+    const QString title = caption(QStringLiteral("mnuBEENDEN"));
+    // An editor open over the run holds its edits until its own OK: the end of the run would
+    // drop them as silently as those of the input window.
+    for (QDialog *d : findChildren<QDialog *>()) {
+        const auto *editor = dynamic_cast<const TypedInput *>(d);
+        if (!editor || !editor->hasTypedInput())
+            continue;
+        const QString text = sprache_ == 1 ? QStringLiteral("The input in window ") + d->windowTitle()
+                                                 + QStringLiteral(" has not been saved and will be lost!")
+                                           : u("Die Eingaben im Fenster ") + d->windowTitle()
+                                                 + u(" sind nicht gespeichert und gehen verloren!");
+        if (ui::MsgBox(text, ui::vbOKCancel | ui::vbExclamation, title) != ui::vbOK)
+            return false;
+    }
     mdiEINGABE *input = inputWindow(mdiArea_);
     if (!input || !input->hasTypedInput())
         return true;
     return ui::MsgBox(sprache_ == 1 ? QStringLiteral("The input of the file has not been saved and will be lost!")
                                     : u("Die Eingaben des Datensatzes sind nicht gespeichert und gehen verloren!"),
-                      ui::vbOKCancel | ui::vbExclamation, caption(QStringLiteral("mnuBEENDEN")))
+                      ui::vbOKCancel | ui::vbExclamation, title)
            == ui::vbOK;
 }
 

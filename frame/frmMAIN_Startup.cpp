@@ -14,7 +14,6 @@
 #include "platform/ui.h"
 
 #include <QFile>
-#include <QLockFile>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -71,26 +70,6 @@ void addMissingIndexes(const db::ConnectionPtr &cnn)
 }
 
 } // namespace
-
-bool frmMAIN::takeRunLock(const QString &working)
-{
-    auto lock = std::make_unique<QLockFile>(runLockPath(working));
-    // A run holds its lock for hours: only a lock whose process is gone counts as left over.
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0)) {
-        runLock_ = std::move(lock);
-        return true;
-    }
-    // A folder that takes no lock file takes no working copy either; the copy's box tells why.
-    if (lock->error() != QLockFile::LockFailedError)
-        return true;
-    // The other run has the working copy open: a second run must neither replace it nor
-    // delete it, nor offer its changes as those of an interrupted run.
-    ui::MsgBox(sprache_ == 1 ? QStringLiteral("Project ") + projekt_ + QStringLiteral(" is already open in another run of the program!")
-                             : QStringLiteral("Das Projekt ") + projekt_ + u(" ist bereits in einem anderen Programmlauf geöffnet!"),
-               ui::vbOKOnly | ui::vbExclamation, title());
-    return false;
-}
 
 bool frmMAIN::abandonStart()
 {
@@ -306,6 +285,7 @@ bool frmMAIN::openWorkingCopy(Guard &g)
     const bool copy = !workingExists || !interruptedChangesKept();
     if (!checkWorkingCopy(g, working, copy))
         return false;
+    noteProjectVersion(working, copy);
 
     // Changes kept from an interrupted run are not in the project yet: the end of the run
     // must offer to save them like any other change.

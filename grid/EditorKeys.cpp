@@ -1,5 +1,7 @@
 #include "grid/EditorKeys.h"
 
+#include "grid/GridControl.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -53,6 +55,20 @@ QPushButton *editorButton(QWidget *parent, const QString &caption, const QString
     b->setAutoDefault(false);
     b->setDefault(false);
     return b;
+}
+
+QStringList gridContents(const GridControl &grid)
+{
+    QStringList state{grid.isEnabled() ? QStringLiteral("1") : QStringLiteral("0"), QString::number(grid.Rows())};
+    for (int r = 0; r < grid.Rows(); ++r)
+        for (int c = 0; c < grid.Cols(); ++c)
+            state << grid.TextMatrix(r, c);
+    return state;
+}
+
+bool editorHoldsTyping(const QWidget *editor, const QString &typed, const GridControl &grid)
+{
+    return editor && !editor->isHidden() && typed != grid.Text();
 }
 
 } // namespace vnt

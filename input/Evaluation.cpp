@@ -10,6 +10,7 @@ void EvaluationInput::resize(int sections)
 {
     const size_t n = size_t(std::max(sections, 0));
     Z.resize(n, 0.0f);
+    ZMissing.resize(n, false);
     for (auto *v : {&BRZ, &NTZ, &AUZ, &PPZ, &STZ, &FA})
         v->resize(n);
     for (auto *v : {&FAUZ, &FPPZ, &FSTZ})
@@ -39,7 +40,8 @@ struct SectionTimes {
 
 // Each section's length from the depths; false when a depth runs back up. A negative length
 // would be stored and drawn as a curve running back up over the titles and the neighbouring
-// figures; the depths have to be put right first.
+// figures; the depths have to be put right first. A section without a depth (a row begun and
+// never filled) is told as such, not as one that ends higher.
 bool sectionLengths(const EvaluationInput &in, int n, SectionTimes &t, EvaluationResult &r)
 {
     t.dez[0] = in.Z[0];
@@ -47,7 +49,7 @@ bool sectionLengths(const EvaluationInput &in, int n, SectionTimes &t, Evaluatio
         t.dez[i] = in.Z[i] - in.Z[i - 1];
     for (int i = 0; i <= n; ++i)
         if (t.dez[i] < 0.0f) {
-            r.notice = EvaluationNotice::DepthUp;
+            r.notice = in.depthMissing(i) ? EvaluationNotice::DepthMissing : EvaluationNotice::DepthUp;
             r.section = i;
             return false;
         }
@@ -107,6 +109,11 @@ bool spreadWholeBoreTimes(const EvaluationInput &in, int n, int missing, Section
         return true;
     }
     const float total = in.Z[n];
+    if (total == 0.0f && in.depthMissing(n)) {
+        r.notice = EvaluationNotice::DepthMissing;
+        r.section = n;
+        return false;
+    }
     if (total == 0.0f)
         return fail(EvaluationNotice::ZeroLength);
     for (int j = 0; j <= n; ++j) {
@@ -244,6 +251,8 @@ const char *evaluationNoticeText(EvaluationNotice n)
         return "Die Faktoren der Bruttobohrzeit ergeben mit den Abschnittslängen die Summe 0:\ndie Zeiten können nicht aufgeteilt werden (Abschnitt %1).";
     case EvaluationNotice::DepthUp:
         return "Der Abschnitt %1 endet höher als der Abschnitt davor (oder über GOK):\ndie Abschnittslänge wäre negativ, daher kann keine Auswertung erfolgen.";
+    case EvaluationNotice::DepthMissing:
+        return "Für den Abschnitt %1 ist keine Tiefe angegeben:\nseine Länge ist unbekannt, daher kann keine Auswertung erfolgen.";
     }
     return "";
 }

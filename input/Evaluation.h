@@ -16,6 +16,7 @@ namespace vnt {
 struct EvaluationInput {
     // Per section 0..N.
     std::vector<float> Z;                        // lower edge depth, not given = 0
+    std::vector<bool> ZMissing;                  // the depth is not given (Z holds 0)
     std::vector<std::optional<float>> BRZ, NTZ;  // recorded gross and net time
     std::vector<std::optional<float>> AUZ, PPZ, STZ;
     std::vector<std::optional<float>> FA;        // spreading factor of the gross total
@@ -25,6 +26,7 @@ struct EvaluationInput {
     std::optional<float> GBRZ, GNTZ, FNE;
 
     int lastSection() const { return int(Z.size()) - 1; }
+    bool depthMissing(int i) const { return size_t(i) < ZMissing.size() && ZMissing[size_t(i)]; }
     void resize(int sections);                   // sections = N + 1
 };
 
@@ -36,6 +38,7 @@ enum class EvaluationNotice {
     ZeroLength,     // the times must be spread by length, but the bore ends at depth 0
     ZeroFactorSum,  // the times must be spread by factors, but the factors times lengths sum to 0
     DepthUp,        // a section ends above the one before it (the first one above ground level)
+    DepthMissing,   // the length of a section is wanted, but its depth is not given
 };
 
 struct EvaluationResult {

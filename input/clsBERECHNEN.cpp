@@ -107,13 +107,16 @@ void readRecord(Guard &g, EvaluationTables &t, int n, EvaluationInput &in, bool 
     const QString I2 = sectionColumn();
     auto key = sectionKey;
     auto &e1 = t.e1, &e2 = t.e2, &e3 = t.e3, &e5 = t.e5;
-    // Depths.
+    // Depths. A depth read as 0 may be one not given, which a refusal must not take for 0 m.
     for (int i = 0; i <= n && !stop && !g.left(); ++i)
         g.step([&] {
             float z = 0;
             if (!e2->DTVS(QStringLiteral("Z"), z, I2, key(i)))
                 stop = true;
             in.Z[size_t(i)] = z;
+            std::optional<float> given;
+            if (!stop && z == 0.0f && readOptional(*e2, QStringLiteral("Z"), given, i))
+                in.ZMissing[size_t(i)] = !given;
         });
 
     // Recorded gross and net times up to the first section that lacks one.

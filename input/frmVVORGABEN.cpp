@@ -253,6 +253,16 @@ void frmVVORGABEN::loadTables()
         for (int c = 0; c < cols.size(); ++c)
             daten_[n]->DTFFM(cols[c], *flx_[n], QString::number(c), cols[0]);
     }
+    for (int n = 0; n < kTabs; ++n)
+        loaded_[n] = gridContents(*grids_[n]);
+}
+
+bool frmVVORGABEN::hasTypedInput() const
+{
+    for (int n = 0; n < kTabs; ++n)
+        if (editorHoldsTyping(editors_[n], editors_[n]->text(), *grids_[n]) || gridContents(*grids_[n]) != loaded_[n])
+            return true;
+    return false;
 }
 
 void frmVVORGABEN::cmdH_Click(int n)
@@ -306,12 +316,13 @@ bool frmVVORGABEN::saveTables()
     for (int n = 0; n < kTabs; ++n)
         for (int c = 0; c < columns(n).size(); ++c)
             columnsInTurn.emplace_back(n, c);
+    bool diskFailed = false;
     const bool complete = writeWhole(g, *cnn, int(columnsInTurn.size()), [&](int i) {
         const auto [n, c] = columnsInTurn[size_t(i)];
         const QStringList cols = columns(n);
         return daten_[n]->DFTFM(cols[c], *flx_[n], QString::number(c), cols[0]);
-    });
-    if (!complete)
+    }, &diskFailed);
+    if (!complete && !diskFailed)
         ui::MsgBox(QStringLiteral("Die Vorgabewerte wurden nicht gespeichert; keine Tabelle wurde geändert."),
                    ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Vorgabewerte"));
     return complete;

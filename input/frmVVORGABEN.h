@@ -7,6 +7,7 @@
 #include "grid/GridControl.h"
 #include "grid/clsFLX.h"
 #include "platform/RunContext.h"
+#include "platform/TypedInput.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -21,7 +22,7 @@ class QTabWidget;
 
 namespace vnt {
 
-class frmVVORGABEN : public QDialog {
+class frmVVORGABEN : public QDialog, public TypedInput {
     Q_OBJECT
 public:
     static constexpr int kTabs = 6;
@@ -29,6 +30,10 @@ public:
     // Builds the window and loads the six tables.
     explicit frmVVORGABEN(RunContext &ctx, QWidget *parent = nullptr);
     ~frmVVORGABEN() override;
+
+    // A value typed, a row put in or taken out since the tables were loaded: the quit asks
+    // before it is dropped.
+    bool hasTypedInput() const override;
 
     // The main window's quit and help commands, for Alt+Q and F1.
     std::function<void()> onQuit;
@@ -75,6 +80,7 @@ private:
     QPushButton *ok_ = nullptr, *cancel_ = nullptr;
     std::array<std::shared_ptr<clsFLX>, kTabs> flx_{};
     std::array<std::unique_ptr<clsDATEN>, kTabs> daten_{};
+    std::array<QStringList, kTabs> loaded_{};   // each grid as the tables filled it
     bool saving_ = false;
 };
 

@@ -44,6 +44,9 @@ public:
     bool OK(int32_t &AKTID);
     // Commits a value still open in a cell editor; false when the grid refused it.
     bool commitEditors();
+    // Takes out the last sections nobody wrote a value into (Down or Enter on the last row
+    // begins one), keeping at least one.
+    void dropUnfilledLastSections();
     // True when the window holds input typed since it was loaded or filled by OEFFNEN, an
     // open cell editor's text included: closing it now would lose that input.
     bool hasTypedInput() const;

@@ -16,6 +16,8 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace vnt {
 
 // ---- events ------------------------------------------------------------------------------
@@ -157,6 +159,26 @@ bool mdiEINGABE::lastSectionBegun() const
                 return true;
     }
     return false;
+}
+
+void mdiEINGABE::dropUnfilledLastSections()
+{
+    // A section is a row of every grid; one nobody wrote into holds no depth, and stored it
+    // would stop every evaluation of the record. Only trailing ones go: the user may still be
+    // filling a gap further up.
+    for (;;) {
+        int rows = 0;
+        for (const GridControl *g : msgFLX)
+            rows = std::max(rows, g->Rows());
+        bool aligned = true;
+        for (const GridControl *g : msgFLX)
+            aligned = aligned && (g->Rows() == rows || !g->Enabled());
+        if (!aligned || rows <= msgFLX[0]->FixedRows() + 1 || lastSectionBegun())
+            return;
+        for (GridControl *g : msgFLX)
+            if (g->Rows() == rows)
+                g->setRows(rows - 1);
+    }
 }
 
 void mdiEINGABE::appendSection(int i)

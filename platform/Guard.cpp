@@ -31,6 +31,10 @@ bool Guard::step(const std::function<void()> &f)
         f();
         return true;
     } catch (const VbError &e) {
+        if (e.failure) {
+            leaveOn(e);
+            return false;
+        }
         number = e.number;
         description = e.description;
     } catch (const std::bad_alloc &) {
@@ -48,6 +52,15 @@ bool Guard::step(const std::function<void()> &f)
         return false;
     }
     return report(number, description);
+}
+
+void Guard::leaveOn(const VbError &e)
+{
+    ++errors_;
+    lastError_ = e.number;
+    lastDescription_ = e.description;
+    left_ = true;
+    tellWriteFailure(e);
 }
 
 void Guard::always(const std::function<void()> &f)
@@ -69,6 +82,22 @@ bool Guard::report(int number, const QString &description)
     if (!goOn)
         left_ = true;
     return goOn;
+}
+
+bool tellWriteFailure(const std::shared_ptr<WriteFailure> &failure)
+{
+    if (!failure)
+        return false;
+    if (!failure->told) {
+        failure->told = true;
+        ui::MsgBox(failure->description, ui::vbOKOnly + ui::vbCritical, failure->title);
+    }
+    return true;
+}
+
+bool tellWriteFailure(const VbError &e)
+{
+    return tellWriteFailure(e.failure);
 }
 
 } // namespace vnt

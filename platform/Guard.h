@@ -2,14 +2,25 @@
 // Its statements run as steps: on a VbError the guard shows
 //   prefix + number + line break + description   (OK and Cancel, exclamation icon, the title)
 // OK goes on with the next step; Cancel skips every later step and runs only the closing ones.
+// A write the database engine gave up on ends the procedure at once, after one box that says
+// so (and none more for the same piece of work): no later step could be stored.
 #pragma once
 
 #include <QString>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <set>
 
 namespace vnt {
+
+struct VbError;
+struct WriteFailure;
+
+// Shows the box of a write failure (see WriteFailure) unless its piece of work has shown it
+// already. True when there is one, told now or before; false for any other error.
+bool tellWriteFailure(const std::shared_ptr<WriteFailure> &failure);
+bool tellWriteFailure(const VbError &e);
 
 class Guard {
 public:
@@ -26,7 +37,7 @@ public:
     void silent(std::initializer_list<int> numbers) { silent_.insert(numbers.begin(), numbers.end()); }
     void setTitle(const QString &t) { title_ = t; }
 
-    bool left() const { return left_; }         // Cancel pressed, or a silent error
+    bool left() const { return left_; }         // Cancel pressed, a silent error, or a write failure
     bool failed() const { return errors_ > 0; } // any error at all
     int lastError() const { return lastError_; }
     QString lastDescription() const { return lastDescription_; }
@@ -35,6 +46,8 @@ public:
     bool report(int number, const QString &description);
 
 private:
+    void leaveOn(const VbError &e);
+
     QString prefix_, title_;
     std::set<int> silent_;
     bool left_ = false;

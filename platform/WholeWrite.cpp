@@ -8,8 +8,10 @@
 
 namespace vnt {
 
-bool writeWhole(Guard &g, db::Connection &cnn, int count, const std::function<bool(int)> &write)
+bool writeWhole(Guard &g, db::Connection &cnn, int count, const std::function<bool(int)> &write, bool *diskFailed)
 {
+    if (diskFailed)
+        *diskFailed = false;
     std::optional<db::TransactionScope> unit;
     g.step([&] { unit.emplace(cnn); });
     if (!unit)
@@ -23,6 +25,8 @@ bool writeWhole(Guard &g, db::Connection &cnn, int count, const std::function<bo
     }
     if (complete)
         g.step([&] { unit->commit(); });
+    if (diskFailed)
+        *diskFailed = unit->failed();
     return complete && !g.failed() && boxes.shown() == 0;
 }
 

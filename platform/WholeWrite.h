@@ -13,7 +13,9 @@ class Connection;
 // Runs write(0) to write(count - 1) as steps of `g` inside one transaction on `cnn`. It stops
 // at the first write that returns false, raises, or shows a message box (the accessors report a
 // refused value that way and go on), and commits only when every write went through; otherwise
-// the transaction rolls back and no table keeps a part of it. True when committed.
-bool writeWhole(Guard &g, db::Connection &cnn, int count, const std::function<bool(int)> &write);
+// the transaction rolls back and no table keeps a part of it. True when committed. A write the
+// disk refused has told the user by itself; diskFailed, when given, says whether one did.
+bool writeWhole(Guard &g, db::Connection &cnn, int count, const std::function<bool(int)> &write,
+                bool *diskFailed = nullptr);
 
 } // namespace vnt

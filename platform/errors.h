@@ -2,14 +2,28 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 #include <stdexcept>
 
 namespace vnt {
 
+// A write the database engine gave up on (a full disk, an I/O error, or a transaction the engine
+// rolled back by itself): the piece of work it belonged to cannot be finished. Every error of
+// that piece of work carries the same one, so that the user is told once, however many steps
+// of it fail after the first.
+struct WriteFailure {
+    int number = 0;          // 61 disk full, 57 device I/O error, else the engine's error number
+    QString title;           // the box: title and text
+    QString description;
+    bool told = false;
+};
+
 struct VbError : std::runtime_error {
     int number;
     QString description;
-    VbError(int n, const QString &d) : std::runtime_error(d.toStdString()), number(n), description(d) {}
+    std::shared_ptr<WriteFailure> failure;   // set when the error ends its whole piece of work
+    VbError(int n, const QString &d, std::shared_ptr<WriteFailure> f = {})
+        : std::runtime_error(d.toStdString()), number(n), description(d), failure(std::move(f)) {}
 };
 
 // The numbers callers test for.
@@ -20,7 +34,9 @@ constexpr int SubscriptOutOfRange = 9;
 constexpr int DivisionByZero = 11;
 constexpr int TypeMismatch = 13;
 constexpr int FileNotFound = 53;
+constexpr int DeviceIOError = 57;
 constexpr int FileAlreadyExists = 58;
+constexpr int DiskFull = 61;
 constexpr int PermissionDenied = 70;
 constexpr int PathNotFound = 76;
 constexpr int InvalidUseOfNull = 94;

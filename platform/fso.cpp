@@ -19,34 +19,39 @@ namespace {
 constexpr int DiskFull = 61;
 constexpr int PathFileAccessError = 75;
 
-[[noreturn]] void fail(int number)
+// The box a failure shows is often all the user learns of it: its text names the file or
+// folder, after the description callers and users know by its number.
+[[noreturn]] void fail(int number, const fs::path &where)
 {
     switch (number) {
     case err::FileNotFound:
     case err::FileAlreadyExists:
     case DiskFull:
     case err::PermissionDenied:
-    case err::PathNotFound: raise(number);
-    default: raise(PathFileAccessError);
+    case err::PathNotFound: break;
+    default: number = PathFileAccessError;
     }
+    const QString name = QFile::decodeName(QByteArray::fromStdString(where.string()));
+    raise(number,
+          name.isEmpty() ? standardDescription(number) : standardDescription(number) + QStringLiteral(": ") + name);
 }
 
 // Errors of the system that the operation could not avoid by its own checks.
-[[noreturn]] void failWith(const std::error_code &ec, int notFound = err::PathNotFound)
+[[noreturn]] void failWith(const std::error_code &ec, const fs::path &where, int notFound = err::PathNotFound)
 {
     switch (ec.value()) {
-    case ENOENT: fail(notFound);
-    case ENOTDIR: fail(err::PathNotFound);
-    case EEXIST: fail(err::FileAlreadyExists);
+    case ENOENT: fail(notFound, where);
+    case ENOTDIR: fail(err::PathNotFound, where);
+    case EEXIST: fail(err::FileAlreadyExists, where);
     case ENOSPC:
-    case EDQUOT: fail(DiskFull);
+    case EDQUOT: fail(DiskFull, where);
     case EACCES:
     case EPERM:
     case EROFS:
     case EBUSY:
     case ETXTBSY:
-    case EISDIR: fail(err::PermissionDenied);
-    default: fail(PathFileAccessError);
+    case EISDIR: fail(err::PermissionDenied, where);
+    default: fail(PathFileAccessError, where);
     }
 }
 
@@ -97,7 +102,7 @@ void requireParent(const fs::path &p)
     if (parent.empty())
         parent = fs::current_path();
     if (!isDir(parent))
-        fail(err::PathNotFound);
+        fail(err::PathNotFound, parent);
 }
 
 // Callers rely on a read-only file being refused for overwriting or deletion unless forced;
@@ -114,19 +119,20 @@ bool readOnly(const fs::path &p)
 
 const std::string kScratchMark = ".vnt-copy";
 
-// Writes what the system still holds of a file or folder to the disk.
-void flush(const fs::path &p, bool folder)
+// Writes what the system still holds of a file or folder to the disk; a failure names the file
+// the user knows (a scratch file's destination rather than the scratch file).
+void flush(const fs::path &p, bool folder, const fs::path &named)
 {
     const int fd = ::open(p.c_str(), O_RDONLY | (folder ? O_DIRECTORY : 0) | O_CLOEXEC);
     if (fd < 0)
-        failWith(std::error_code(errno, std::generic_category()), err::FileNotFound);
+        failWith(std::error_code(errno, std::generic_category()), named, err::FileNotFound);
     // A file needs its data and size, which is what fdatasync writes; a folder its entries.
     const int rc = folder ? ::fsync(fd) : ::fdatasync(fd);
     const int fsyncError = errno;
     ::close(fd);
     // A folder on a file system that cannot sync folders has nothing more to write.
     if (rc != 0 && !(folder && (fsyncError == EINVAL || fsyncError == EBADF)))
-        failWith(std::error_code(fsyncError, std::generic_category()), err::FileNotFound);
+        failWith(std::error_code(fsyncError, std::generic_category()), named, err::FileNotFound);
 }
 
 } // namespace
@@ -151,13 +157,13 @@ void FileSystemObject::CreateFolder(const QString &path) const
 {
     const fs::path p = toPath(trimmed(path));
     if (path.isEmpty())
-        fail(err::PathNotFound);
+        fail(err::PathNotFound, p);
     if (present(p))
-        fail(err::FileAlreadyExists);
+        fail(err::FileAlreadyExists, p);
     requireParent(p);
     std::error_code ec;
     if (!fs::create_directory(p, ec) && ec)
-        failWith(ec);
+        failWith(ec, p);
 }
 
 bool FileSystemObject::FileExists(const QString &path) const
@@ -170,9 +176,9 @@ QString FileSystemObject::CheckedCopyTarget(const QString &source, const QString
     const fs::path src = toPath(source);
     fs::path dst = toPath(destination);
     if (source.isEmpty() || !isFile(src))
-        fail(err::FileNotFound);
+        fail(err::FileNotFound, src);
     if (destination.isEmpty() || destination.endsWith(QLatin1Char('/')))
-        fail(err::PathNotFound);
+        fail(err::PathNotFound, dst);
     std::error_code linkError;
     if (fs::is_symlink(dst, linkError)) {
         // Replace the file the link points to, not the link.
@@ -182,15 +188,15 @@ QString FileSystemObject::CheckedCopyTarget(const QString &source, const QString
     }
     requireParent(dst);
     if (isDir(dst))
-        fail(err::PermissionDenied);
+        fail(err::PermissionDenied, dst);
     if (present(dst)) {
         if (!overwrite)
-            fail(err::FileAlreadyExists);
+            fail(err::FileAlreadyExists, dst);
         std::error_code ec;
         if (fs::equivalent(src, dst, ec))
-            fail(err::PermissionDenied);   // a file cannot be copied onto itself
+            fail(err::PermissionDenied, dst);   // a file cannot be copied onto itself
         if (readOnly(dst))
-            fail(err::PermissionDenied);
+            fail(err::PermissionDenied, dst);
     }
     return QFile::decodeName(QByteArray::fromStdString(dst.string()));
 }
@@ -228,22 +234,23 @@ void FileSystemObject::PutInPlace(const QString &finished, const QString &destin
 {
     const fs::path from = toPath(finished), to = toPath(destination);
     if (!isFile(from))
-        fail(err::FileNotFound);
+        fail(err::FileNotFound, to);
     if (!onDisk)
-        flush(from, false);
+        flush(from, false, to);
     for (const QString &suffix : companionSuffixes) {
         std::error_code ec;
         const fs::path companion = toPath(destination + suffix);
         if (present(companion) && !fs::remove(companion, ec) && ec)
-            failWith(ec, err::FileNotFound);
+            failWith(ec, companion, err::FileNotFound);
     }
     std::error_code ec;
     fs::rename(from, to, ec);
     if (ec)
-        failWith(ec, err::FileNotFound);
+        failWith(ec, to, err::FileNotFound);
     // The rename itself is an entry of the folder: without this a power failure could bring
     // back the old file after the program reported the copy done.
-    flush(to.parent_path().empty() ? fs::current_path() : to.parent_path(), true);
+    const fs::path folder = to.parent_path().empty() ? fs::current_path() : to.parent_path();
+    flush(folder, true, folder);
 }
 
 // The copy goes to a scratch file first and is renamed over the destination only when it is
@@ -256,7 +263,7 @@ void FileSystemObject::CopyFile(const QString &source, const QString &destinatio
         std::error_code ec;
         fs::copy_file(toPath(source), toPath(scratch), fs::copy_options::overwrite_existing, ec);
         if (ec)
-            failWith(ec, err::FileNotFound);
+            failWith(ec, toPath(target), err::FileNotFound);
         PutInPlace(scratch, target);
     } catch (...) {
         std::error_code ignored;
@@ -269,23 +276,23 @@ void FileSystemObject::DeleteFile(const QString &path, bool force) const
 {
     const fs::path p = toPath(path);
     if (path.isEmpty() || !isFile(p))
-        fail(err::FileNotFound);
+        fail(err::FileNotFound, p);
     if (!force && readOnly(p))
-        fail(err::PermissionDenied);
+        fail(err::PermissionDenied, p);
     std::error_code ec;
     if (!fs::remove(p, ec) && ec)
-        failWith(ec, err::FileNotFound);
+        failWith(ec, p, err::FileNotFound);
 }
 
 void FileSystemObject::MoveFile(const QString &source, const QString &destination) const
 {
     const fs::path src = toPath(source), dst = toPath(destination);
     if (source.isEmpty() || !present(src))
-        fail(err::FileNotFound);
+        fail(err::FileNotFound, src);
     if (destination.isEmpty())
-        fail(err::PathNotFound);
+        fail(err::PathNotFound, dst);
     if (present(dst))
-        fail(err::FileAlreadyExists);
+        fail(err::FileAlreadyExists, dst);
     requireParent(dst);
     std::error_code ec;
     fs::rename(src, dst, ec);
@@ -301,18 +308,18 @@ void FileSystemObject::MoveFile(const QString &source, const QString &destinatio
         }
     }
     if (ec)
-        failWith(ec, err::FileNotFound);
+        failWith(ec, present(src) ? dst : src, err::FileNotFound);
 }
 
 int64_t FileSystemObject::FileSize(const QString &path) const
 {
     const fs::path p = toPath(path);
     if (path.isEmpty() || !isFile(p))
-        fail(err::FileNotFound);
+        fail(err::FileNotFound, p);
     std::error_code ec;
     const auto size = fs::file_size(p, ec);
     if (ec)
-        failWith(ec, err::FileNotFound);
+        failWith(ec, p, err::FileNotFound);
     return static_cast<int64_t>(size);
 }
 

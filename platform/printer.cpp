@@ -15,6 +15,10 @@
 
 #include <utility>
 
+#ifdef VANTREL_HAVE_CUPS
+#include <cups/cups.h>
+#endif
+
 namespace vnt {
 
 namespace {
@@ -24,7 +28,67 @@ QString pdfFromEnvironment()
     return qEnvironmentVariable("VANTREL_PRINT_PDF");
 }
 
+// The queues of the machine are CUPS queues: Qt's printer support hands documents to CUPS and
+// keeps its answer to itself, but the answer stays behind as the library's last error.
+class MachinePrintSystem : public PrintSystem {
+public:
+    QString refusal(const QString &queue) override
+    {
+#ifdef VANTREL_HAVE_CUPS
+        // "name/instance": the instance is a set of options of the same queue.
+        const QByteArray name = queue.section(QLatin1Char('/'), 0, 0).toLocal8Bit();
+        const QByteArray instance = queue.section(QLatin1Char('/'), 1).toLocal8Bit();
+        cups_dest_t *dest =
+            cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.constData(), instance.isEmpty() ? nullptr : instance.constData());
+        if (!dest)
+            return cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE ? answer() : QString();
+        const char *accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+        const bool refuses = accepting && (qstrcmp(accepting, "false") == 0 || qstrcmp(accepting, "0") == 0);
+        cupsFreeDests(1, dest);
+        if (refuses)
+            return QString::fromLatin1(ippErrorString(IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS));
+#else
+        Q_UNUSED(queue);
+#endif
+        return {};
+    }
+    QString handoverRefusal(const QString &) override
+    {
+#ifdef VANTREL_HAVE_CUPS
+        // Qt's last call to the print system was the one that handed the document over.
+        if (cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE)
+            return answer();
+#endif
+        return {};
+    }
+
+private:
+#ifdef VANTREL_HAVE_CUPS
+    static QString answer()
+    {
+        const QString status = QString::fromLatin1(ippErrorString(cupsLastError()));
+        const QString text = QString::fromLocal8Bit(cupsLastErrorString());
+        return text.isEmpty() || text == status ? status : status + QStringLiteral(" (") + text + QLatin1Char(')');
+    }
+#endif
+};
+
+PrintSystem *g_printSystem = nullptr;
+
 } // namespace
+
+QString PrintSystem::queueOf(const QPrinter &printer) const
+{
+    return printer.outputFormat() == QPrinter::NativeFormat ? printer.printerName() : QString();
+}
+
+PrintSystem &printSystem()
+{
+    static MachinePrintSystem machine;
+    return g_printSystem ? *g_printSystem : machine;
+}
+
+PrintSystem *setPrintSystem(PrintSystem *system) { return std::exchange(g_printSystem, system); }
 
 Printer &Printer::instance()
 {

@@ -12,6 +12,26 @@ class QPrinter;
 
 namespace vnt {
 
+// The print system behind the printer's queues. Qt hands a finished document over without
+// saying whether the queue took it, so the print job asks here: before the document begins,
+// whether the queue takes jobs at all, and after it was handed over, whether it was taken.
+class PrintSystem {
+public:
+    virtual ~PrintSystem() = default;
+    // The queue the printer's next document goes to; "" when it goes to a file.
+    virtual QString queueOf(const QPrinter &printer) const;
+    // Why the queue takes no jobs now; "" when it does, or when the system cannot tell.
+    virtual QString refusal(const QString &queue) = 0;
+    // Why the document just handed over to the queue was not taken; "" when it was.
+    virtual QString handoverRefusal(const QString &queue) = 0;
+};
+
+// The machine's print system, or the one a test put in its place.
+PrintSystem &printSystem();
+// Puts system in the place of the machine's (null: the machine's again); returns the one it
+// replaced, null for the machine's.
+PrintSystem *setPrintSystem(PrintSystem *system);
+
 class Printer {
 public:
     static Printer &instance();

@@ -1,5 +1,6 @@
 // The box service: real Qt dialogs for the program, a scripted sink for the tests.
 #include "ui.h"
+#include "ModalDialog.h"
 #include "printer.h"
 #include "shell.h"
 
@@ -101,6 +102,7 @@ public:
     {
         QMessageBox box(dialogParent());
         box.setObjectName(QStringLiteral("msgbox"));
+        fitModalDialog(box);
         box.setWindowTitle(orTitle(title));
         box.setTextFormat(Qt::PlainText);   // texts such as "<leer>" are shown as they stand
         box.setText(qtLineBreaks(prompt));
@@ -135,6 +137,7 @@ public:
     QString inputBox(const QString &prompt, const QString &title, const QString &def) override
     {
         QInputDialog dlg(dialogParent());
+        fitModalDialog(dlg);
         dlg.setWindowTitle(orTitle(title));
         dlg.setLabelText(qtLineBreaks(prompt));
         dlg.setTextValue(def);
@@ -151,6 +154,7 @@ public:
         QPrinter &qp = printer.qprinter();
         printer.nameNextDocument();
         QPrintDialog dlg(&qp, dialogParent());
+        fitModalDialog(dlg);
         dlg.setWindowTitle(orTitle(title));
         QAbstractPrintDialog::PrintDialogOptions options =
             QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintCollateCopies
@@ -184,6 +188,7 @@ public:
     {
         QWidget *parent = dialogParent();
         QColorDialog dlg(color, parent);
+        fitModalDialog(dlg);
         dlg.setWindowTitle(orTitle(title));
         // Over the window that asked for it, from that window's corner: centred on a small
         // dialog near the screen's edge it would be pushed into the screen's corner.
@@ -206,10 +211,13 @@ public:
 
     bool folderDialog(QString &folder, const QString &title) override
     {
-        const QString chosen = QFileDialog::getExistingDirectory(dialogParent(), orTitle(title), folder);
-        if (chosen.isEmpty())
+        QFileDialog dlg(dialogParent(), orTitle(title), folder);
+        dlg.setFileMode(QFileDialog::Directory);
+        dlg.setOption(QFileDialog::ShowDirsOnly);
+        fitModalDialog(dlg);
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty() || dlg.selectedFiles().first().isEmpty())
             return false;
-        folder = chosen;
+        folder = dlg.selectedFiles().first();
         return true;
     }
 };
@@ -262,6 +270,7 @@ QString InputBox(const QString &prompt, const QString &title, const QString &def
 
 int showModal(QDialog &dlg)
 {
+    fitModalDialog(dlg);
     return sink().showModal(dlg);
 }
 

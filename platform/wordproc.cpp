@@ -21,10 +21,12 @@ const QString kSvg = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:svg-c
 const QString kFo = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0");
 const QString kXlink = QStringLiteral("http://www.w3.org/1999/xlink");
 
-// A4 portrait with 2 cm margins: the area a picture has to fit into.
+// A4 with 2 cm margins: the area a picture has to fit into, upright or, for a picture wider
+// than the upright page's text, on a page of its own turned to landscape.
 constexpr double kPageWidthCm = 21.0, kPageHeightCm = 29.7, kMarginCm = 2.0;
 constexpr double kTextWidthCm = kPageWidthCm - 2 * kMarginCm;
 constexpr double kTextHeightCm = kPageHeightCm - 2 * kMarginCm;
+const QString kUpright = QStringLiteral("Standard"), kLandscape = QStringLiteral("Querformat");
 
 QString cm(double v)
 {
@@ -100,16 +102,26 @@ void writeRun(QXmlStreamWriter &w, const QString &raw, bool atParagraphStart)
     flush();
 }
 
-QSizeF sizeInCm(const QImage &image)
+// The picture's own size: its pixels at its resolution (96 dpi when it has none).
+QSizeF naturalSizeInCm(const QImage &image)
 {
     const double dpmX = image.dotsPerMeterX() > 0 ? image.dotsPerMeterX() : 96.0 / 0.0254;
     const double dpmY = image.dotsPerMeterY() > 0 ? image.dotsPerMeterY() : 96.0 / 0.0254;
     // A picture of a scaling screen has more pixels than it has window pixels.
     const QSizeF px = image.deviceIndependentSize();
-    double w = px.width() / dpmX * 100.0;
-    double h = px.height() / dpmY * 100.0;
-    const double scale = std::min({1.0, kTextWidthCm / w, kTextHeightCm / h});
-    return {w * scale, h * scale};
+    return {px.width() / dpmX * 100.0, px.height() / dpmY * 100.0};
+}
+
+bool needsLandscape(const QImage &image) { return naturalSizeInCm(image).width() > kTextWidthCm + 1e-6; }
+
+// The size on its page: its own, shrunk only where even its page's text area is too small.
+QSizeF sizeInCm(const QImage &image)
+{
+    const QSizeF natural = naturalSizeInCm(image);
+    const bool landscape = needsLandscape(image);
+    const double width = landscape ? kTextHeightCm : kTextWidthCm, height = landscape ? kTextWidthCm : kTextHeightCm;
+    const double scale = std::min({1.0, width / natural.width(), height / natural.height()});
+    return natural * scale;
 }
 
 void writePicture(QXmlStreamWriter &w, const QImage &image, int number)
@@ -133,44 +145,116 @@ void writePicture(QXmlStreamWriter &w, const QImage &image, int number)
     w.writeEndElement();
 }
 
-// The paragraph style of a picture's caption: it keeps its paragraph on the page of the next,
-// so that a caption never ends one page while its picture starts the next.
-const QString kCaptionStyle = QStringLiteral("P1");
+// Paragraph styles: a picture's caption keeps its paragraph on the page of the next, so that a
+// caption never ends one page while its picture starts the next; a paragraph that begins a
+// page of the other orientation names that page's style, which breaks the page before it.
+struct ParagraphStyle {
+    const char *name;
+    bool caption;
+    const QString *page;   // null: the paragraph stays on the page it falls on
+};
+const ParagraphStyle kStyles[] = {{"P1", true, nullptr},     {"P2", true, &kLandscape}, {"P3", true, &kUpright},
+                                  {"P4", false, &kLandscape}, {"P5", false, &kUpright}};
+
+QString styleOf(bool caption, const QString *page)
+{
+    for (const ParagraphStyle &s : kStyles)
+        if (s.caption == caption && s.page == page)
+            return QString::fromLatin1(s.name);
+    return {};
+}
+
+// What a paragraph holds.
+struct ParagraphContent {
+    bool text = false, picture = false, wide = false;
+};
+
+// Each paragraph's style ("" for none). A paragraph of text whose next paragraph holds a picture
+// is that picture's caption. A wide picture turns its page to landscape, and with it the text
+// that leads up to it since the last picture (its caption, the document's title); the page
+// after it is upright again.
+std::vector<QString> paragraphStyles(const std::vector<ParagraphContent> &p)
+{
+    const size_t n = p.size();
+    std::vector<bool> landscape(n, false), pageStarts(n, false);
+    for (size_t i = 0; i < n; ++i) {
+        if (!p[i].wide)
+            continue;
+        size_t first = i;
+        while (first > 0 && !p[first - 1].picture)
+            --first;
+        for (size_t j = first; j <= i; ++j)
+            landscape[j] = true;
+        pageStarts[first] = true;
+    }
+    std::vector<QString> out(n);
+    for (size_t i = 0; i < n; ++i) {
+        const bool caption = i + 1 < n && p[i].text && !p[i].picture && p[i + 1].picture;
+        const bool turned = i == 0 ? landscape[0] : landscape[i] != landscape[i - 1];
+        const QString *page = pageStarts[i] || turned ? (landscape[i] ? &kLandscape : &kUpright) : nullptr;
+        out[i] = styleOf(caption, page);
+    }
+    return out;
+}
+
+void writePageLayout(QXmlStreamWriter &w, const QString &name, double width, double height, bool landscape)
+{
+    w.writeStartElement(kStyle, QStringLiteral("page-layout"));
+    w.writeAttribute(kStyle, QStringLiteral("name"), name);
+    w.writeEmptyElement(kStyle, QStringLiteral("page-layout-properties"));
+    w.writeAttribute(kFo, QStringLiteral("page-width"), cm(width));
+    w.writeAttribute(kFo, QStringLiteral("page-height"), cm(height));
+    w.writeAttribute(kStyle, QStringLiteral("print-orientation"),
+                     landscape ? QStringLiteral("landscape") : QStringLiteral("portrait"));
+    for (const char *side : {"margin-top", "margin-bottom", "margin-left", "margin-right"})
+        w.writeAttribute(kFo, QString::fromLatin1(side), cm(kMarginCm));
+    w.writeEndElement();
+}
 
 void writePageLayout(QXmlStreamWriter &w)
 {
     w.writeStartElement(kOffice, QStringLiteral("automatic-styles"));
-    w.writeStartElement(kStyle, QStringLiteral("style"));
-    w.writeAttribute(kStyle, QStringLiteral("name"), kCaptionStyle);
-    w.writeAttribute(kStyle, QStringLiteral("family"), QStringLiteral("paragraph"));
-    w.writeEmptyElement(kStyle, QStringLiteral("paragraph-properties"));
-    w.writeAttribute(kFo, QStringLiteral("keep-with-next"), QStringLiteral("always"));
-    w.writeEndElement();
-    w.writeStartElement(kStyle, QStringLiteral("page-layout"));
-    w.writeAttribute(kStyle, QStringLiteral("name"), QStringLiteral("pm1"));
-    w.writeEmptyElement(kStyle, QStringLiteral("page-layout-properties"));
-    w.writeAttribute(kFo, QStringLiteral("page-width"), cm(kPageWidthCm));
-    w.writeAttribute(kFo, QStringLiteral("page-height"), cm(kPageHeightCm));
-    w.writeAttribute(kStyle, QStringLiteral("print-orientation"), QStringLiteral("portrait"));
-    for (const char *side : {"margin-top", "margin-bottom", "margin-left", "margin-right"})
-        w.writeAttribute(kFo, QString::fromLatin1(side), cm(kMarginCm));
-    w.writeEndElement();
+    for (const ParagraphStyle &p : kStyles) {
+        w.writeStartElement(kStyle, QStringLiteral("style"));
+        w.writeAttribute(kStyle, QStringLiteral("name"), QString::fromLatin1(p.name));
+        w.writeAttribute(kStyle, QStringLiteral("family"), QStringLiteral("paragraph"));
+        if (p.page)
+            w.writeAttribute(kStyle, QStringLiteral("master-page-name"), *p.page);
+        if (p.caption) {
+            w.writeEmptyElement(kStyle, QStringLiteral("paragraph-properties"));
+            w.writeAttribute(kFo, QStringLiteral("keep-with-next"), QStringLiteral("always"));
+        }
+        w.writeEndElement();
+    }
+    writePageLayout(w, QStringLiteral("pm1"), kPageWidthCm, kPageHeightCm, false);
+    writePageLayout(w, QStringLiteral("pm2"), kPageHeightCm, kPageWidthCm, true);
     w.writeEndElement();
     w.writeStartElement(kOffice, QStringLiteral("master-styles"));
-    w.writeEmptyElement(kStyle, QStringLiteral("master-page"));
-    w.writeAttribute(kStyle, QStringLiteral("name"), QStringLiteral("Standard"));
-    w.writeAttribute(kStyle, QStringLiteral("page-layout-name"), QStringLiteral("pm1"));
+    for (const auto &[master, layout] : {std::pair{kUpright, "pm1"}, {kLandscape, "pm2"}}) {
+        w.writeEmptyElement(kStyle, QStringLiteral("master-page"));
+        w.writeAttribute(kStyle, QStringLiteral("name"), master);
+        w.writeAttribute(kStyle, QStringLiteral("page-layout-name"), QString::fromLatin1(layout));
+    }
     w.writeEndElement();
 }
 
-// Every name must reach the file system as one component of a path.
+// Every name must reach the file system as one component of a path, and keep its name when
+// copied to a file system that refuses more characters; a title of many records is cut to
+// what a file name can hold, leaving room for the number a name already taken gets.
 QString fileStem(const QString &baseName)
 {
+    static const QString refused = QStringLiteral("/\\:*?\"<>|");
     QString stem;
     for (QChar c : baseName)
-        stem += (c == QLatin1Char('/') || c.unicode() < 0x20) ? QLatin1Char('_') : c;
+        stem += (refused.contains(c) || c.unicode() < 0x20 || c.unicode() == 0x7F) ? QLatin1Char('_') : c;
+    constexpr qsizetype kMaxBytes = 200;
+    while (stem.toUtf8().size() > kMaxBytes)
+        stem.chop(stem.size() >= 2 && stem.at(stem.size() - 1).isLowSurrogate() ? 2 : 1);
+    // Windows drops trailing dots and blanks; a name ending so would change when copied.
+    while (!stem.isEmpty() && (stem.back() == QLatin1Char('.') || stem.back().isSpace()))
+        stem.chop(1);
     stem = stem.trimmed();
-    if (stem.isEmpty() || stem == QLatin1String(".") || stem == QLatin1String(".."))
+    if (stem.isEmpty())
         stem = QStringLiteral("Dokument");
     return stem;
 }
@@ -218,28 +302,26 @@ QString WordDocument::toXml() const
     w.writeStartElement(kOffice, QStringLiteral("body"));
     w.writeStartElement(kOffice, QStringLiteral("text"));
 
-    // A paragraph of text whose next paragraph holds a picture is that picture's caption.
-    std::vector<bool> hasPicture(1, false), hasText(1, false);
+    std::vector<ParagraphContent> content(1);
     for (const Item &item : items_) {
-        if (!item.picture && item.text == QLatin1String("\n")) {
-            hasPicture.push_back(false);
-            hasText.push_back(false);
-        } else {
-            (item.picture ? hasPicture : hasText).back() = true;
-        }
+        if (!item.picture && item.text == QLatin1String("\n"))
+            content.emplace_back();
+        else if (item.picture) {
+            content.back().picture = true;
+            content.back().wide = content.back().wide || needsLandscape(item.image);
+        } else
+            content.back().text = true;
     }
+    const std::vector<QString> styles = paragraphStyles(content);
     size_t paragraph = 0;
-    const auto isCaption = [&](size_t i) {
-        return i + 1 < hasPicture.size() && hasText[i] && !hasPicture[i] && hasPicture[i + 1];
-    };
 
     bool open = false, empty = true, atStart = true;
     int pictures = 0;
     auto openParagraph = [&] {
         if (!open) {
             w.writeStartElement(kText, QStringLiteral("p"));
-            if (isCaption(paragraph))
-                w.writeAttribute(kText, QStringLiteral("style-name"), kCaptionStyle);
+            if (!styles[paragraph].isEmpty())
+                w.writeAttribute(kText, QStringLiteral("style-name"), styles[paragraph]);
             open = true;
             atStart = true;
             empty = false;
@@ -247,10 +329,13 @@ QString WordDocument::toXml() const
     };
     for (const Item &item : items_) {
         if (!item.picture && item.text == QLatin1String("\n")) {
-            if (open)
+            if (open) {
                 w.writeEndElement();
-            else
+            } else {
                 w.writeEmptyElement(kText, QStringLiteral("p"));
+                if (!styles[paragraph].isEmpty())
+                    w.writeAttribute(kText, QStringLiteral("style-name"), styles[paragraph]);
+            }
             open = false;
             empty = false;
             ++paragraph;

@@ -12,8 +12,10 @@ class WordDocument {
 public:
     void TypeText(const QString &text);      // a line break in the text starts a new paragraph
     void TypeParagraph();
-    void PastePicture(const QImage &image);  // shown at its size at 96 dpi (or the image's own
-                                             // resolution), scaled down to fit the A4 text area
+    // Shown at its size at the image's own resolution (96 dpi when it has none); a picture
+    // wider than the upright A4 text area gets a landscape page of its own, with the text that
+    // leads up to it. Shrunk only where even that page's text area is too small.
+    void PastePicture(const QImage &image);
     QString toXml() const;
     // Writes the file; false on failure.
     bool save(const QString &path) const;

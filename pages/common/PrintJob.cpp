@@ -4,6 +4,7 @@
 #include "drawing/Surface.h"
 #include "platform/errors.h"
 #include "platform/printer.h"
+#include "platform/ui.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -29,8 +30,9 @@ std::shared_ptr<Surface> PrintJob::newSheet()
     if (!external_) {
         if (!printer_)
             printer_ = &Printer::instance().qprinter();
-        // Every surface measures in millimetres, so the unit needs no switch of its own.
-        printer_->setPageSize(QPageSize(QPageSize::A4));
+        // Every surface measures in millimetres, so the unit needs no switch of its own. The
+        // paper is the one the print dialog left (A4 unless the user chose another): the
+        // sheet is fitted onto it.
         printer_->setPageOrientation(QPageLayout::Landscape);
         if (!sheet_) {
             auto paper = std::make_shared<PrinterSurface>(*printer_);
@@ -38,14 +40,17 @@ std::shared_ptr<Surface> PrintJob::newSheet()
             sheet_ = std::move(paper);
         }
     }
+    if (paper_ && sheets_ == 0) {
+        beginDocument();
+        if (abandoned_)
+            return nullptr;
+    }
     if (paper_) {
-        if (sheets_ == 0 && printer_)
-            Printer::instance().StartDoc();
         // A sheet is a page of the document even when nothing gets drawn on it.
         if (!paper_->begin()) {
-            const QString where = printer_ && printer_->outputFormat() == QPrinter::PdfFormat
-                                      ? printer_->outputFileName()
-                                      : QStringLiteral("printer");
+            QString where = queue_.isEmpty() ? QStringLiteral("printer") : queue_;
+            if (printer_ && printer_->outputFormat() == QPrinter::PdfFormat)
+                where = printer_->outputFileName();
             vnt::raise(err::PathNotFound, QStringLiteral("Path/File access error: ") + where);
         }
         if (sheets_ > 0)
@@ -53,6 +58,29 @@ std::shared_ptr<Surface> PrintJob::newSheet()
     }
     ++sheets_;
     return sheet_;
+}
+
+void PrintJob::beginDocument()
+{
+    QPrinter &target = printer_ ? *printer_ : paper_->printer();
+    if (!target.paintingActive())
+        target.setDocName(name_.isEmpty() ? ui::programTitle() : name_);
+    if (!printer_)
+        return;
+    Printer::instance().StartDoc();
+    // A queue that takes no jobs would swallow the document without a word: nothing is begun.
+    queue_ = printSystem().queueOf(*printer_);
+    if (!queue_.isEmpty())
+        refusal_ = printSystem().refusal(queue_);
+    if (!refusal_.isEmpty())
+        abandon();
+}
+
+void PrintJob::raiseIfRefused() const
+{
+    if (!refusal_.isEmpty())
+        vnt::raise(482, QStringLiteral("Printer error: the printer ") + queue_
+                            + QStringLiteral(" did not accept the print job: ") + refusal_);
 }
 
 void PrintJob::end()
@@ -64,7 +92,10 @@ void PrintJob::end()
         paper_->endDoc();
     if (!printer_)
         return;
-    if (sheets_ > 0 && printer_->outputFormat() == QPrinter::PdfFormat && QFileInfo(printer_->outputFileName()).isFile())
+    if (sheets_ > 0 && !queue_.isEmpty())
+        refusal_ = printSystem().handoverRefusal(queue_);
+    if (sheets_ > 0 && queue_.isEmpty() && printer_->outputFormat() == QPrinter::PdfFormat
+        && QFileInfo(printer_->outputFileName()).isFile())
         pdfFile_ = printer_->outputFileName();
     // A file the program named itself takes one document; the next gets a name of its own.
     Printer::instance().EndDoc();

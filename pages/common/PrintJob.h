@@ -26,8 +26,15 @@ public:
     PrintJob(const PrintJob &) = delete;
     PrintJob &operator=(const PrintJob &) = delete;
 
+    // The name the print queue lists the job by (and a PDF file's title); set before the
+    // first sheet. Without one the job carries the program's title.
+    void setName(const QString &name) { name_ = name; }
+    QString name() const { return name_; }
+
     // Begins the next sheet, A4 landscape in millimetres, and returns its surface; the first
-    // sheet begins the document. Nothing after the end or abandoning of the job.
+    // sheet begins the document. A paper other than A4 chosen in the print dialog takes the
+    // sheet scaled to fit whole. Nothing after the end or abandoning of the job, nor when the
+    // printer's queue takes no jobs (the job is abandoned then, and refusal() says why).
     std::shared_ptr<Surface> newSheet();
     // The sheet being drawn; null before the first one.
     std::shared_ptr<Surface> sheet() const { return sheet_; }
@@ -39,6 +46,15 @@ public:
     void abandon();
     bool ended() const { return ended_; }
     bool abandoned() const { return abandoned_; }
+
+    // Why the print system did not take the job (a queue that rejects jobs, a server that
+    // refused the document); "" when it took it or the job went to a file or the caller's
+    // target. Known after the first sheet and, for the handing over, after end().
+    QString refusal() const { return refusal_; }
+    // The printer queue the job went to; "" for a file or the caller's target.
+    QString queue() const { return queue_; }
+    // Raises the printer error that names the printer, when the job was refused.
+    void raiseIfRefused() const;
 
     // The PDF file the ended document was written to; empty for a printer or the caller's target.
     QString pdfFile() const { return pdfFile_; }
@@ -52,6 +68,10 @@ private:
     bool ended_ = false;
     bool abandoned_ = false;
     QString pdfFile_;
+    QString name_;
+    QString queue_;
+    QString refusal_;
+    void beginDocument();
 };
 
 } // namespace vnt

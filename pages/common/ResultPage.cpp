@@ -4,6 +4,7 @@
 #include "platform/ui.h"
 
 #include "data/WriteFailures.h"
+#include "drawing/RecordList.h"
 #include "drawing/clsKOPFFUSS.h"
 #include "pages/common/PrintJob.h"
 #include "pages/common/frmKONTEXT.h"
@@ -157,9 +158,7 @@ QString ResultPage::pageTitle() const
     }
     const PageHeaderContent c = headerContent();
     const QString page = QStringLiteral("Seite %1 von %2").arg(c.SEITE).arg(c.SEITENANZAHL);
-    // A title of every name would grow with the project, and the window system measures it
-    // again at every change of the window.
-    const QString what = (first->evaluationTitle() + QLatin1Char(' ') + joinedRecordNames(names)).trimmed();
+    const QString what = (first->evaluationTitle() + QLatin1Char(' ') + cutRecordList(names)).trimmed();
     return what.isEmpty() ? page : what + QString::fromUtf8(" – ") + page;
 }
 
@@ -308,7 +307,7 @@ QList<QRectF> ResultPage::figureAreas(int AUSGABE)
         // On the sheet each figure stands at its box's place moved by its printing offsets.
         for (const Figure &f : figures())
             if (PictureBox *box = pictureBox(QStringLiteral("pic") + f.name))
-                out << boxRectMm(box).translated(f.xdl, f.ydo);
+                out << boxRectMm(box).translated(f.xdl, f.ydo).adjusted(0, 0, 0, f.below);
         return out;
     }
     for (PictureBox *box : findChildren<PictureBox *>(Qt::FindDirectChildrenOnly))
@@ -351,6 +350,7 @@ void ResultPage::redrawFigures()
 void ResultPage::DRUCKEN()
 {
     PrintJob job;
+    job.setName(pageTitle());
     drawingPass([&] { drucken(job, true); });
 }
 
@@ -368,6 +368,14 @@ void ResultPage::drucken(PrintJob &job, bool endsDocument)
     endLooseSheet();
     job_ = &job;
     g.step([&] { job.newSheet(); });
+    // A queue that takes no jobs gets nothing of the page; a print command tells it once for
+    // all of its pages.
+    if (!job.refusal().isEmpty()) {
+        if (endsDocument)
+            g.step([&] { job.raiseIfRefused(); });
+        job_ = nullptr;
+        return;
+    }
     g.step([&] {
         if (BOKF)
             KOPFFUSS(1);
@@ -381,7 +389,10 @@ void ResultPage::drucken(PrintJob &job, bool endsDocument)
     // A page printed on its own is its own document; in a print command the command ends the
     // document once every chosen page is on it.
     if (endsDocument)
-        g.step([&] { job.end(); });
+        g.step([&] {
+            job.end();
+            job.raiseIfRefused();
+        });
     for (const Figure &f : figs) {
         g.step([&] { f.draw(0, 0, 0); });
         g.step([&] { sys::DoEvents(); });
@@ -418,17 +429,26 @@ QWidget *ResultPage::windowOf(QWidget *page) const
 
 void ResultPage::showAsActivePage()
 {
+    auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
+    // Activating a window beside a maximised one makes the area restore every other window that
+    // is maximised, and restoring a hidden page shows it again. This page maximises itself, so
+    // the area leaves the others as they are while it comes forward.
+    QMdiArea *area = sub ? sub->mdiArea() : nullptr;
+    const bool leftAlone = area && area->testOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+    if (area)
+        area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
     // The page first: a frame shown around a hidden page keeps the focus for itself.
     show();
-    auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget());
     if (sub) {
         sub->showMaximized();
-        if (QMdiArea *area = sub->mdiArea())
+        if (area)
             area->setActiveSubWindow(sub);
     } else {
         setWindowState(windowState() | Qt::WindowMaximized);
         show();
     }
+    if (area)
+        area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, leftAlone);
     setFocus(Qt::OtherFocusReason);
     // A frame activated while it was being shown reports no change of state afterwards, and
     // without a focused main window none is reported at all.

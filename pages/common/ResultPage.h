@@ -97,6 +97,17 @@ public:
     // record, or the records of a multiple evaluation, and the page's number.
     QString pageTitle() const;
 
+    // Each figure box as the printed sheet draws it, at `dotsPerMm`: the box's place on the
+    // sheet at its printing offsets, grown to whatever the print draws beyond it, with the
+    // resolution in the picture so that it keeps its printed size. The screen is drawn again
+    // afterwards, as after printing.
+    struct PrintedPicture {
+        PictureBox *box = nullptr;
+        QImage picture;
+        QRectF onSheet;   // millimetres
+    };
+    std::vector<PrintedPicture> printedPictures(double dotsPerMm);
+
     // The neighbours in the chain of pages (PageDown goes back, PageUp on).
     void setPreviousPage(QWidget *page) { previous_ = page; }
     void setNextPage(QWidget *page) { next_ = page; }
@@ -133,6 +144,9 @@ protected:
         QString name;
         std::function<void(int OBJ, float XDL, float YDO)> draw;
         float xdl = 0, ydo = 0;
+        // On paper the figure may reach this many millimetres below its box: room the sheet
+        // has free there.
+        float below = 0;
     };
     virtual QList<Figure> figures() = 0;
     virtual QString printErrorTitle() const = 0;

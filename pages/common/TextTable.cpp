@@ -85,7 +85,9 @@ void ResultPage::drawTable(const TextTable &t, int OBJ, float XDL, float YDO, bo
             x->EZA(1);
             x->ELA(t.alignments);
             x->ELFORMAT(t.formats);
-            x->setRunOnTexts(t.runOnTexts);
+            x->setScientificFormat(t.scientificFormat);
+            x->setKeyColumns(t.keyColumns);
+            x->setPaperRoom(t.paperRoom);
         },
         [&] { x->LINIENEINSTELLUNGEN(0, 0, 0); },
         [&] { x->SCHRIFTEINSTELLUNGEN(QString(), 7, 0, 0, 0, 0); },

@@ -18,7 +18,11 @@ struct TextTable {
     CellArray head, body;
     QString title, footnote;
     int footnoteSize = 7;
-    bool runOnTexts = false;             // keys wider than their column run on over the next one
+    // What a number too wide for its cell is set in, and the columns whose keys are cut, still
+    // told apart, where they are too long for their cell.
+    QString scientificFormat = QStringLiteral("#0.0E+0");
+    QList<int> keyColumns;
+    double paperRoom = 0;                // on paper the body may reach this far below the box
     bool headAloneWithoutRows = false;   // a body of no rows is not drawn, its scroll bar hidden
     // Paper shows only the rows in view of a long table: its title says which of all rows
     // they are, so that none goes missing unnoticed.

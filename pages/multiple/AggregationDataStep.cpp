@@ -352,6 +352,7 @@ bool readAggregationInput(RunContext &ctx, AggregationInput &in)
     if (!oneChunk)
         in.sections.reserve(reader.sectionHint());
     int shown = 10;
+    std::vector<size_t> withoutResults;   // positions in the list of active records
     for (size_t first = 0; first < ids.size(); first += SectionReader::kChunk) {
         const std::vector<int32_t> chunk(ids.begin() + long(first),
                                          ids.begin() + long(std::min(ids.size(), first + SectionReader::kChunk)));
@@ -364,6 +365,8 @@ bool readAggregationInput(RunContext &ctx, AggregationInput &in)
             // would count a section without length in every combination it fits.
             const size_t from = in.sections.size();
             reader.sections(ids[r], in.sections);
+            if (in.sections.size() == from)
+                withoutResults.push_back(r);
             for (size_t i = from; i < in.sections.size(); ++i)
                 for (size_t k = 0; k < 4; ++k)
                     if (const SectionKey key = in.sections[i].keys[k + 1]; !in.costs.hasRate(k, key))
@@ -374,6 +377,14 @@ bool readAggregationInput(RunContext &ctx, AggregationInput &in)
                 sys::DoEventsThrottled();
             }
         }
+    }
+    if (!withoutResults.empty()) {
+        // The names come in the order of the ids: both lists are the active records by name.
+        std::vector<QString> names;
+        lister.LKEN(names, true);
+        for (size_t r : withoutResults)
+            if (r < names.size())
+                in.withoutResults << names[r];
     }
     return true;
 }
@@ -443,9 +454,12 @@ bool DATENEINGABE(RunContext &ctx, MultipleRun &run, AggregationInput &in, std::
     if (!writeAggregation(ctx, results))
         return false;
     ctx.setProgress(59);
+    run.setRecordsWithoutResults(in.withoutResults);
     const bool any = std::any_of(results.begin(), results.end(), [](const CombinationResult &r) { return r.m3.BOKOMB; });
     if (!any)
         run.noSectionFound();
+    else
+        run.recordsWithoutResultsLeftOut();
     return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include "drawing/TabelleCells.h"
 
+#include <QStringList>
 #include <vector>
 
 namespace vnt {
@@ -21,6 +22,8 @@ struct AggregationInput {
     // Numbers 0..N; a number without an M2 row matches all. Empty until every key was read.
     std::vector<Combination> combinations;
     std::vector<Section> sections;           // the active records in name order, each by section
+    // The names of the active records without a result row: never evaluated, they add nothing.
+    QStringList withoutResults;
 };
 
 // False when a read failed; the accessor has shown its message.
@@ -31,7 +34,7 @@ bool readAggregationInput(RunContext &ctx, AggregationInput &in);
 bool writeAggregation(RunContext &ctx, const std::vector<CombinationResult> &results);
 
 // Reads, aggregates and writes; tells the user (once in the run) when no section fitted any
-// combination. False when reading or writing failed; the results are then those computed, if any.
+// combination, or when active records have no results to compare. False when reading or writing failed; the results are then those computed, if any.
 bool DATENEINGABE(RunContext &ctx, MultipleRun &run, AggregationInput &in, std::vector<CombinationResult> &results);
 
 // What the first page draws: this run's sums (and statistics), and the table of the combinations.

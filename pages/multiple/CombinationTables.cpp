@@ -26,7 +26,7 @@ TextTable combinationTable(int number, const QString &box, const QString &scroll
     t.formats = {Variant("#0"), Variant(""), Variant(""), Variant(""), Variant(""), Variant(""), Variant("")};
     t.title = QStringLiteral("Kombinationen");
     t.printedRowsInTitle = true;
-    t.runOnTexts = true;
+    t.keyColumns = {1, 2, 3, 4, 5};
     for (size_t c = 0; c < found.size() && int(c) < body.rows(); ++c)
         if (!found[c]) {
             body.set(6, int(c), Variant("*"));
@@ -88,7 +88,7 @@ TextTable statisticsTable(int number, const QString &box, const QString &scrollB
         for (int k = 0; k < 3; ++k) {
             t.widths.append(Variant(12.0f));
             t.alignments.append(Variant(int16_t(2)));
-            t.formats.append(Variant(g == kScientificGroup && k > 0 ? "#0.0E+0" : "#0.00"));
+            t.formats.append(Variant(g == kScientificGroup && k > 0 ? t.scientificFormat : QStringLiteral("#0.00")));
         }
         // A double rule after the number and after each group; the rules inside a group stop
         // below the group's title.

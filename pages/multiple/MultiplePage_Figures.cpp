@@ -9,7 +9,9 @@
 #include "platform/Guard.h"
 #include "platform/errors.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace vnt {
 
@@ -48,64 +50,78 @@ void clearLegendGround(clsGRAFIK &g, const std::vector<CurveSeries> &series, dou
         t->fillRect(ground, t->backColor());
 }
 
-QPointF onTarget(clsGRAFIK &g, double x, double y)
-{
-    double xp = 0, yp = 0;
-    g.KOORDTRANS(x, y, xp, yp);
-    return QPointF(xp, yp);
-}
-
-// What the strip's labels are placed against: the target, its millimetres per unit of depth,
-// and the cells of the numbers under the first figure's value axis (target millimetres).
-struct StripRoom {
-    clsGRAFIK &g;
-    Surface *t;
-    double perDepth;
-    const std::vector<QRectF> &numbers;
+// Where the strip's labels stand: each combination's label depth (depth units), which
+// combinations are labelled, and the labels' size.
+struct StripLabels {
+    std::vector<float> P;
+    std::vector<bool> shown;
+    int16_t size = 7;
 };
 
-// Where label c stands at P: below any number it would meet.
-float clearOfNumbers(const StripRoom &r, size_t c, float P)
+constexpr double kLabelPitch = 3.5;   // millimetres between labels where the plot has room
+
+double labelHeight(int16_t size)
 {
-    if (!r.t || !(r.perDepth > 0))
-        return P;
-    const QString text = QString::number(c);
-    const double w = r.t->textWidth(text), h = r.t->textHeight(text);
-    for (size_t tries = 0; tries <= r.numbers.size(); ++tries) {
-        const QPointF at = onTarget(r.g, 2.5, P);
-        const QRectF cell(at.x(), at.y() - h, w, h);
-        const auto met = std::find_if(r.numbers.begin(), r.numbers.end(), [&](const QRectF &n) {
-            return cell.intersects(n.adjusted(-0.2, -0.2, 0.2, 0.2));
-        });
-        if (met == r.numbers.end())
-            break;
-        P = float(P + (met->bottom() + 0.2 + h - at.y()) / r.perDepth);
-    }
-    return P;
+    FontSpec f;
+    f.size = size;
+    return measureTextMm(f, QStringLiteral("0")).height();
 }
 
-// The depth each combination's label stands at. Labels keep 3.5 mm (ABST in depth units) apart:
-// one too close to the label before it goes 3.5 mm below that, and its slanted leader still
-// points at its own depth. One that would meet an axis number goes below it, and the labels
-// after it keep their spacing from there.
-std::vector<float> stripLabelDepths(const StripRoom &room, const std::vector<double> &SDEZ,
-                                    const std::vector<bool> &found, float ABST)
+// The plot of `height` mm holds `labels` labels `pitch` mm apart at most, and no closer than
+// they are high: the pitch, or nothing where even that is too close.
+std::optional<double> pitchFor(int labels, double height, double labelHigh)
+{
+    const double pitch = labels > 1 ? std::min(kLabelPitch, height / (labels - 1)) : kLabelPitch;
+    return pitch >= labelHigh ? std::optional<double>(pitch) : std::nullopt;
+}
+
+// Labels keep 3.5 mm apart: one too close to the label before it goes that far below it, and
+// its slanted leader still points at its own depth. Labels that would fall below the plot's
+// lower edge, the value axis, move up, each that far above the next. A plot too short for that
+// brings its labels closer, down to their own height, then sets them smaller, down to 5 pt;
+// beyond that every second (third, ...) combination is labelled, the first of them always.
+StripLabels stripLabels(const std::vector<double> &SDEZ, const std::vector<bool> &found, float MY, float YMAX)
 {
     const size_t n = std::min(SDEZ.size(), found.size());
-    std::vector<float> P(n, 0.0f);
+    StripLabels out;
+    out.shown.assign(found.begin(), found.begin() + std::ptrdiff_t(n));
+    const int labels = int(std::count(out.shown.begin(), out.shown.end(), true));
+    const double height = MY > 0 ? YMAX / MY : 0;
+    std::optional<double> pitch;
+    int stride = 0;
+    while (!pitch && stride < std::max(labels, 1)) {
+        ++stride;
+        for (int16_t size : {7, 6, 5}) {
+            out.size = size;
+            if ((pitch = pitchFor((labels + stride - 1) / stride, height, labelHeight(size))))
+                break;
+        }
+    }
+    if (!pitch)
+        pitch = labelHeight(out.size);
+    if (stride > 1)
+        for (size_t c = 0, i = 0; c < n; ++c)
+            if (out.shown[c])
+                out.shown[c] = i++ % size_t(stride) == 0;
+    const float ABST = float(MY * *pitch);
+    out.P.assign(n, 0.0f);
     for (size_t c = 0; c < n; ++c) {
         if (c == 0)
-            P[0] = float(SDEZ[0]);
-        else if (!found[c])
-            P[c] = P[c - 1];
-        else if (float(SDEZ[c]) - P[c - 1] > ABST)
-            P[c] = float(SDEZ[c]);
+            out.P[0] = float(SDEZ[0]);
+        else if (!out.shown[c])
+            out.P[c] = out.P[c - 1];
+        else if (float(SDEZ[c]) - out.P[c - 1] > ABST)
+            out.P[c] = float(SDEZ[c]);
         else
-            P[c] = P[c - 1] + ABST;
-        if (found[c])
-            P[c] = clearOfNumbers(room, c, P[c]);
+            out.P[c] = out.P[c - 1] + ABST;
     }
-    return P;
+    float lowest = YMAX;
+    for (size_t c = n; c-- > 0;)
+        if (out.shown[c]) {
+            out.P[c] = std::min(out.P[c], lowest);
+            lowest = out.P[c] - ABST;
+        }
+    return out;
 }
 
 } // namespace
@@ -381,31 +397,21 @@ void MultiplePage::drawStrip(const StripFigure &s, const std::vector<bool> &foun
     clsGRAFIK *g = fig.g;
     if (!setUpStrip(fig, s))
         return;
-    // The numbers under the first figure's value axis: the one at the axis' end reaches into
-    // the strip, where a label pushed down that far would share its place.
-    std::vector<QRectF> numbers;
-    if (clsGRAFIK *first = GRAFIK(s.firstFigure); first && !fig.step([&] { numbers = first->axisNumberCells(); }))
+    const StripLabels labels = stripLabels(depth_.SDEZ, found, depth_.MY, depth_.YMAX);
+    if (labels.size != 7 && !fig.step([&] { g->SCHRIFTEINSTELLUNGEN(QString(), labels.size, 0, 0, 0, 0); }))
         return;
-    const StripRoom room{*g, g->EOBJEKT(), onTarget(*g, 0, 1).y() - onTarget(*g, 0, 0).y(), numbers};
     const std::vector<double> &SDEZ = depth_.SDEZ;
-    const std::vector<float> P = stripLabelDepths(room, SDEZ, found, float(depth_.MY * 3.5));
-    std::vector<QLineF> drawn;   // target millimetres
-    for (size_t c = 0; c < P.size(); ++c) {
-        if (!found[c])
+    for (size_t c = 0; c < labels.P.size(); ++c) {
+        if (!labels.shown[c])
             continue;
+        const float P = labels.P[c];
         if (!fig.step([&] {
-                polyline(*g, {0, 2}, {SDEZ[c], P[c]});
-                polyline(*g, {2, 5}, {P[c], P[c]});
-                g->TEXT(2.5, P[c], QString::number(c), 1, 0, 0, 2);
-                drawn.emplace_back(onTarget(*g, 0, SDEZ[c]), onTarget(*g, 2, P[c]));
-                drawn.emplace_back(onTarget(*g, 2, P[c]), onTarget(*g, 5, P[c]));
+                polyline(*g, {0, 2}, {SDEZ[c], P});
+                polyline(*g, {2, 5}, {P, P});
+                g->TEXT(2.5, P, QString::number(c), 1, 0, 0, 2);
             }))
             return;
     }
-    // Labels pushed below the end of the depth axis lead their lines through the numbers under
-    // the first figure's value axis; the numbers are drawn again over them to stay readable.
-    if (clsGRAFIK *first = GRAFIK(s.firstFigure); first && !fig.step([&] { first->redrawNumbersCrossedBy(drawn); }))
-        return;
     fig.finish();
 }
 

@@ -1,6 +1,7 @@
 // The run shared by the pages of a multiple evaluation.
 #include "pages/multiple/MultipleRun.h"
 
+#include "drawing/RecordList.h"
 #include "pages/multiple/AggregationDataStep.h"
 #include "pages/multiple/MultiplePage.h"
 #include "platform/ui.h"
@@ -22,14 +23,41 @@ QList<MultiplePage *> MultipleRun::pages() const
     return out;
 }
 
+namespace {
+
+// Names the records without results, as many as a box can show, and says what they need.
+QString withoutResultsText(const QStringList &names)
+{
+    const QString list = cutRecordList(names, 400, [](const QString &s) { return double(s.size()); });
+    return (names.size() == 1 ? QString::fromUtf8("Dieser Datensatz hat noch keine Ergebnisse und fehlt in der "
+                                                 "Auswertung:\n")
+                              : QString::fromUtf8("Diese Datensätze haben noch keine Ergebnisse und fehlen in der "
+                                                 "Auswertung:\n"))
+           + list + QString::fromUtf8("\nSie müssen zuerst berechnet werden (Auswerten, Neuberechnen).");
+}
+
+} // namespace
+
 void MultipleRun::noSectionFound()
 {
     if (noSectionTold_)
         return;
     noSectionTold_ = true;
-    ui::MsgBox(QStringLiteral("Achtung! Es wurde für keine der angegebenen\nKombinationen ein Abschnitt gefunden!\n"
-                              "Die Auswertung wird daher abgebrochen."),
-               ui::vbOKOnly, ui::programTitle());
+    QString text = QString::fromUtf8("Achtung! Es wurde für keine der angegebenen\nKombinationen ein Abschnitt gefunden!\n"
+                                     "Die Auswertung wird daher abgebrochen.");
+    if (!withoutResults_.isEmpty()) {
+        text += QStringLiteral("\n\n") + withoutResultsText(withoutResults_);
+        leftOutTold_ = true;
+    }
+    ui::MsgBox(text, ui::vbOKOnly, ui::programTitle());
+}
+
+void MultipleRun::recordsWithoutResultsLeftOut()
+{
+    if (leftOutTold_ || withoutResults_.isEmpty())
+        return;
+    leftOutTold_ = true;
+    ui::MsgBox(withoutResultsText(withoutResults_), ui::vbOKOnly, QStringLiteral("HINWEIS!"));
 }
 
 void MultipleRun::keepUnstoredSums(const multiple::PageSums &sums)

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 
@@ -26,6 +27,10 @@ public:
     // hears it once per run.
     void noSectionFound();
     bool noSectionTold() const { return noSectionTold_; }
+    // Active records never evaluated have no sections: the note that no section was found names
+    // them, and where other records had sections the user hears once that these are left out.
+    void setRecordsWithoutResults(const QStringList &names) { withoutResults_ = names; }
+    void recordsWithoutResultsLeftOut();
 
     // The gross/net choice was stored: every page but the one that made it takes it over.
     void grossNetChanged(int16_t VZ, MultiplePage *from);
@@ -40,6 +45,8 @@ public:
 private:
     QList<QPointer<MultiplePage>> pages_;
     bool noSectionTold_ = false;
+    QStringList withoutResults_;
+    bool leftOutTold_ = false;
     std::shared_ptr<const multiple::PageSums> unstored_;
 };
 

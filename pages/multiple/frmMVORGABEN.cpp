@@ -49,6 +49,7 @@ frmMVORGABEN::frmMVORGABEN(RunContext &ctx, QWidget *parent)
     } else {
         lockGrid();
     }
+    loadedGrid_ = gridContents(*grid_);
     // The keyboard starts where the work is: in the grid at its current cell, or, while the
     // grid takes nothing yet, on the button that makes its first row.
     if (grid_->isEnabled())
@@ -239,6 +240,11 @@ void frmMVORGABEN::loadGrid()
                     grid_->setTextMatrix(first + int(r), c, stored[r][size_t(c)].text());
     }
     loaded_ = true;
+}
+
+bool frmMVORGABEN::hasTypedInput() const
+{
+    return editorHoldsTyping(cbo_, cbo_->currentText(), *grid_) || gridContents(*grid_) != loadedGrid_;
 }
 
 // Without M2 the grid holds none of the user's combinations, and what were typed into it

@@ -7,6 +7,7 @@
 #include "grid/GridControl.h"
 #include "grid/clsFLX.h"
 #include "platform/RunContext.h"
+#include "platform/TypedInput.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -21,12 +22,16 @@ class QTabWidget;
 
 namespace vnt {
 
-class frmMVORGABEN : public QDialog {
+class frmMVORGABEN : public QDialog, public TypedInput {
     Q_OBJECT
 public:
     // Builds the window, the choice lists and the grid, and loads M2.
     explicit frmMVORGABEN(RunContext &ctx, QWidget *parent = nullptr);
     ~frmMVORGABEN() override;
+
+    // A key chosen, a row put in or taken out since M2 was loaded: the quit asks before it
+    // is dropped.
+    bool hasTypedInput() const override;
 
     // The main window's quit and help commands, for Alt+Q and F1. Alt+Q asks the quit's
     // question while the editor stays; once the user goes on, it closes the editor, and the
@@ -84,6 +89,7 @@ private:
     bool loaded_ = false;   // the grid holds M2 as stored
     bool m2Unreadable_ = false;
     bool quitRequested_ = false;
+    QStringList loadedGrid_;   // the grid as M2 filled it
 };
 
 } // namespace vnt

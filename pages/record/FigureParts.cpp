@@ -39,6 +39,17 @@ void yAxis(clsGRAFIK &g, const Axis &a)
     g.setESKZY(a.format);
 }
 
+const Candidates &depthCandidates()
+{
+    static const Liste it{1, 2, 3, 4, 5, 5, 3, 4, 5, 6, 7, 4, 3, 5, 3, 7, 4, 6, 5};
+    static const Candidates c{{0, 1, 2, 3, 4, 5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 60, 70, 80, 90, 100},
+                              {1, 2, 3, 4, 5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 60, 70, 80, 90, 100},
+                              it,
+                              Liste(19, 1),
+                              it};
+    return c;
+}
+
 Axis depthAxis(const clsGRAFIK *g11, int16_t axe, const QString &titel, const QString &format)
 {
     if (!g11)

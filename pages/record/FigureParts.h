@@ -26,6 +26,12 @@ struct Axis {
 };
 void xAxis(clsGRAFIK &g, const Axis &a);
 void yAxis(clsGRAFIK &g, const Axis &a);
+// The candidate lists of the profile's depth axis; figure 12's time axis takes them too.
+struct Candidates {
+    Liste min, diff, it, git, zl;
+};
+const Candidates &depthCandidates();
+
 // A depth axis on figure 11's candidate lists.
 Axis depthAxis(const clsGRAFIK *g11, int16_t axe, const QString &titel, const QString &format);
 

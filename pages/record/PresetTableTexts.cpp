@@ -2,6 +2,7 @@
 #include "pages/record/PresetTableTexts.h"
 
 #include "data/clsDATEN.h"
+#include "drawing/TabelleLayout.h"
 #include "platform/Guard.h"
 
 #include <QMap>
@@ -11,6 +12,9 @@ namespace vnt {
 namespace {
 
 enum class Reads { Tested, Untested };
+
+// A key longer than this is shown by its first characters and "...".
+constexpr int kKeyKept = 9, kKeyCut = 7;
 
 // One device table (carrier rigs, casings, cutting tools, conveying tools): identifier,
 // comment, cost per hour as stored.
@@ -33,6 +37,28 @@ bool runningNumbers(clsDATEN &a, const QString &run, QMap<int32_t, int> &counts)
         rs->Close();
     });
     return !g.failed();
+}
+
+// The keys of a body's first column, read whole, shortened as every text is; where that would
+// make two different keys read the same, each of them keeps what tells it apart.
+void shortenKeys(CellArray &body)
+{
+    if (!body.dimensioned() || body.columns() == 0)
+        return;
+    QStringList keys, shortened;
+    for (int j = 0; j < body.rows(); ++j) {
+        const Variant &v = body.at(0, j);
+        keys << (v.type() == VarType::String ? v.toString() : QString());
+        shortened << shortenedText(Variant(keys.back()), kKeyKept, kKeyCut).toString();
+    }
+    for (int j = 0; j < body.rows(); ++j) {
+        if (body.at(0, j).type() != VarType::String || shortened[j] == keys[j])
+            continue;
+        bool alike = false;
+        for (int k = 0; k < body.rows() && !alike; ++k)
+            alike = k != j && shortened[k] == shortened[j] && keys[k].compare(keys[j], Qt::CaseInsensitive) != 0;
+        body.set(0, j, alike ? tabelle::distinctCut(keys[j], keys, kKeyCut + 3, QStringLiteral("...")) : shortened[j]);
+    }
 }
 
 // One row of the body per stored row, in ascending order of the running number; the rows of
@@ -59,6 +85,7 @@ bool walkRows(clsDATEN &a, const QString &run, CellArray &body, int columns, Rea
         n += it.value();
     }
     a.setESPID(QString());
+    shortenKeys(body);
     return ok;
 }
 
@@ -85,7 +112,7 @@ void buildDevices(clsDATEN &a, const DeviceTable &t, CellArray &head, CellArray 
         std::vector<Variant> v;
         if (readColumn(a, t.ken, count, v))
             for (int r = 0; r < count; ++r)
-                body.set(0, n + r, shortenedText(v[size_t(r)], 9, 7));
+                body.set(0, n + r, v[size_t(r)]);
         if (readColumn(a, t.kom, count, v))
             for (int r = 0; r < count; ++r)
                 body.set(1, n + r, shortenedText(v[size_t(r)], 64, 62));
@@ -112,7 +139,7 @@ bool buildUnitCosts(clsDATEN &a, PresetTableTexts &T)
             return false;
         for (int r = 0; r < count; ++r) {
             const size_t i = size_t(r);
-            T.ZEILENV3.set(0, n + r, shortenedText(ken[i], 9, 7));
+            T.ZEILENV3.set(0, n + r, ken[i]);
             T.ZEILENV3.set(1, n + r, shortenedText(kom[i], 22, 20));
             // Null counts as 0 in every one of the three numbers.
             const auto single = [](const Variant &v) { return v.isEmpty() ? 0.0f : v.toSingle(); };
@@ -147,7 +174,7 @@ bool buildRocks(clsDATEN &a, PresetTableTexts &T)
         if (!readColumn(a, "KENG", count, v))
             return false;
         for (int r = 0; r < count; ++r)
-            T.ZEILENV2.set(0, n + r, shortenedText(v[size_t(r)], 9, 7));
+            T.ZEILENV2.set(0, n + r, v[size_t(r)]);
         if (!readColumn(a, "KOMG", count, v))
             return false;
         for (int r = 0; r < count; ++r)

@@ -229,6 +229,10 @@ void frmKONTEXT1::cmdOK_Click()
     guarded([&] { e6_->DVTI(QStringLiteral("ZAUF"), ZAUF_); });
     if (unit)
         guarded([&] { unit->commit(); });
+    // A write the disk refused has said so; the choice stays in the dialog to be confirmed
+    // again once there is room.
+    if (unit && unit->failed())
+        return;
     accept();
 }
 

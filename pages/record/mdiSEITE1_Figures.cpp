@@ -1,11 +1,12 @@
-// The figures of result page 1 over depth and its legend: profile, drilling time, advance rate
-// with crew. Each draws through one drawing object on its picture box or on the sheet; the
-// depth figures share the depth scale that the profile found. The cost figures are drawn in
-// mdiSEITE1_CostFigures.cpp.
+// The figures of result page 1 over depth and its legend: drilling time, advance rate with
+// crew. Each draws through one drawing object on its picture box or on the sheet; the depth
+// figures share the depth scale that the profile (mdiSEITE1_Profile.cpp) found. The cost
+// figures are drawn in mdiSEITE1_CostFigures.cpp.
 #include "drawing/Markup.h"
 #include "drawing/clsGRAFIK.h"
 #include "pages/common/FigureDrawing.h"
 #include "pages/record/FigureParts.h"
+#include "pages/record/LegendSheet.h"
 #include "pages/record/mdiSEITE1.h"
 #include "platform/NumberFormat.h"
 #include "platform/errors.h"
@@ -21,12 +22,6 @@ namespace vnt {
 using namespace page1;
 
 namespace {
-
-// Depth and time axes: range candidates with their tick and numbering intervals.
-const Liste kDepthMin{0, 1, 2, 3, 4, 5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 60, 70, 80, 90, 100};
-const Liste kDepthDiff{1, 2, 3, 4, 5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 60, 70, 80, 90, 100};
-const Liste kDepthIT{1, 2, 3, 4, 5, 5, 3, 4, 5, 6, 7, 4, 3, 5, 3, 7, 4, 6, 5};
-const Liste kOnes19(19, 1);
 
 const Liste kRateMin{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15, 16, 18, 20, 25, 30, 40, 50, 75, 100};
 const Liste kRateDiff{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15, 16, 18, 20, 25, 30, 40, 50, 75, 100};
@@ -85,130 +80,7 @@ int16_t labelSize(const FontSpec &font, int groesse, double hoehe)
     return int16_t(f.size);
 }
 
-// The legend as the sheet holds it: the factor its rows below the title move closer by, and
-// the last device and rock rows it shows.
-struct LegendenBlatt {
-    double faktor;
-    int UBK, UBR;
-};
-
-// Rows 3 mm apart from 7 mm down, the last (the fourth cost row) 3 mm tall at B + 46: a legend
-// taller than the box draws its rows closer, down to half their distance; beyond that the
-// lists show their first rows, each at least one.
-LegendenBlatt legendenBlatt(double hoehe, int UBK, int UBR)
-{
-    const double raum = hoehe - 7.5;
-    const auto noetig = [](int k, int r) { return 3.0 * (k + r) + 42; };
-    if (3.0 * (UBK + UBR) + 50 <= hoehe)
-        return {1, UBK, UBR};
-    constexpr double kleinster = 0.5;
-    const double faktor = raum / noetig(UBK, UBR);
-    if (faktor >= kleinster)
-        return {faktor, UBK, UBR};
-    const int zeilen = std::max(2, int((raum / kleinster - 42) / 3) + 2);   // device and rock rows
-    const int k = std::min(UBK + 1, std::max(zeilen / 2, zeilen - (UBR + 1)));
-    const int r = std::min(UBR + 1, std::max(1, zeilen - k));
-    return {kleinster, k - 1, r - 1};
-}
-
 } // namespace
-
-// ---- figure 11: profile ------------------------------------------------------------------------
-
-void mdiSEITE1::BILD11(int OBJ, float XDL, float YDO)
-{
-    FigureDrawing fig(*this, 11, QStringLiteral("picBILD11"), OBJ, XDL, YDO);
-    if (!fig.begin())
-        return;
-    clsGRAFIK *g = fig.g;
-    // A new evaluation may have changed the depths: the depth scale is found anew with the
-    // depth limit, or the deeper part of every depth figure would run out of its box.
-    if (D_.BONEU
-        && !fig.step([&] {
-               writeFrame(11, {{"OX", 1}, {"OY", -1}, {"RL", 10}, {"RR", 5}, {"RO", 10}, {"RU", 11}, {"MYMX", 0},
-                                   {"MX", 1}, {"MY", 0}, {"XMIN", 0}, {"XMAX", 65}, {"YMIN", 0}, {"YMAX", 0}});
-           }))
-        return;
-    if (!fig.bindTarget())
-        return;
-    if (!fig.draw([&] {
-            xAxis(*g, {0, 0, 1, 0, {0, 65}, {65}, {1}, {1}, {0}, QString(), QStringLiteral("#")});
-            yAxis(*g, {0, bo(D_.BONEU), 1, 0, kDepthMin, kDepthDiff, kDepthIT, kOnes19, kDepthIT,
-                        QStringLiteral("z [m]"), QStringLiteral("#0")});
-            g->setEPTYP(0);
-            g->setEABL(0);
-            g->setEABLN(0);
-        }))
-        return;
-    if (!fig.draw([&] {
-            const std::vector<double> x{0, 65}, y = toDoubles(D_.Z);
-            g->SKALEN(-1, &x, &y);
-        }))
-        return;
-    if (!fig.draw([&] {
-            MY_ = readFrame(11, "MY");
-            YMAX_ = readFrame(11, "YMAX");
-        }))
-        return;
-    if (!fig.draw([&] { drawTitle(*g, QStringLiteral("Profil")); }) || !fig.draw([&] { labelFont(*g); }))
-        return;
-    if (!fig.draw([&] {
-            const char *koepfe[] = {"KENG", "KENT", "KENV", "KENL", "KENF"};
-            for (int c = 0; c < 5; ++c)
-                g->TEXT(27 + 10 * c, 2, QString::fromLatin1(koepfe[c]), 2, 0, 0, 0);
-        }))
-        return;
-    if (D_.NN != 0
-        && !fig.draw([&] {
-               g->TEXT(57.5, 5.5, QStringLiteral("NN = ") + Format(D_.NN, QStringLiteral("##0.00")) + QStringLiteral(" m"),
-                       2, 0, 0, 0);
-               g->KOTENDREIECK(49, 0, 1.5 * MY_, 0, 0, 0);
-           }))
-        return;
-    // Every boundary is labelled inside the plot, down to the axis' last depth; where the
-    // labels crowd, they share the plot's height and their text is set smaller to fit.
-    ProfileDepths t;
-    if (!fig.draw([&] {
-            const double plotEnde = g->YMIN() + (g->ELY() - g->RO() - g->RU()) * g->MY();
-            t = profileDepths(D_.Z, MY_, std::min(g->YMAX(), plotEnde));
-            const int16_t groesse = MY_ > 0 ? labelSize(surfaceOf(*g).font(), 7, t.abstand / MY_) : 7;
-            if (groesse != 7)
-                g->SCHRIFTEINSTELLUNGEN(QString(), groesse, 0, 0, 0, 0);
-        }))
-        return;
-    if (!fig.draw([&] { drawLine(*g, 15, 0, 15, D_.SUMDEZ); }))
-        return;
-    for (size_t i = 0; i < t.grenze.size(); ++i) {
-        const double l = t.beschriftung[i], b = t.grenze[i];
-        if (!fig.draw([&] {
-                drawLine(*g, 0, l, 13.5, l);
-                drawLine(*g, 13.5, l, 15, b);
-                drawLine(*g, 15, b, 16.5, l);
-                drawLine(*g, 16.5, l, 65, l);
-                g->TEXT(13, l, Format(b, QStringLiteral("##0.00")), 1, 0, 2, 2);
-                if (i > 0) {
-                    const size_t s = i - 1;
-                    const QString *keys[] = {&D_.KENG[s], &D_.KENT[s], &D_.KENV[s], &D_.KENL[s], &D_.KENF[s]};
-                    // Each column is 10 mm wide; the last ends at the figure's edge.
-                    for (int c = 0; c < 5; ++c)
-                        columnText(*g, 17 + 10 * c, l, *keys[c], 1, 2, c < 4 ? 9.5 : 12.5);
-                }
-            }))
-            return;
-    }
-    if (!fig.draw([&] { labelFont(*g); }))
-        return;
-    if (D_.BOZGW
-        && !fig.draw([&] {
-               const double d = double(D_.NN - D_.ZGW);
-               g->LINIENEINSTELLUNGEN(0, 0, paletteRgb(9));
-               drawLine(*g, 0, d, 15, d);
-               opaqueText(*g, 1, d - 4.5 * MY_, Format(d, QStringLiteral("##0.00")) + QStringLiteral("m"), 1, 0, 0);
-               g->KOTENDREIECK(5, d, 1.5 * MY_, 0, 1, 0);
-           }))
-        return;
-    fig.finish();
-}
 
 // ---- figure 12: drilling time over depth -------------------------------------------------------
 
@@ -227,8 +99,9 @@ void mdiSEITE1::BILD12(int OBJ, float XDL, float YDO)
     if (!fig.bindTarget())
         return;
     if (!fig.draw([&] {
-            xAxis(*g, {0, bo(D_.BONEU), 1, 0, kDepthMin, kDepthDiff, kDepthIT, kOnes19, kDepthIT,
-                        QStringLiteral("t [h]"), QStringLiteral("#0")});
+            const Candidates &l = depthCandidates();
+            xAxis(*g, {0, bo(D_.BONEU), 1, 0, l.min, l.diff, l.it, l.git, l.zl, QStringLiteral("t [h]"),
+                       QStringLiteral("#0")});
             yAxis(*g, depthAxis(GRAFIK(11), 1, QStringLiteral("z [m]"), QStringLiteral("#0")));
             g->setEPTYP(0);
             g->setEABL(0);
@@ -431,34 +304,38 @@ void mdiSEITE1::BILD14(int OBJ, float XDL, float YDO)
     // On the sheet the rows below the title move closer together where the legend is taller
     // than its box, so that every row, the additional costs included, reaches paper.
     const auto zeile = [&](double y) { return 7 + (y - 7) * blatt.faktor; };
-    const double B = 3 * (blatt.UBK + blatt.UBR);
+    // The working times follow 5 mm below the last row of the lists, as in one column.
+    const double B =
+        blatt.spalten == 2 ? 3.0 * zweiSpaltenZeilen(blatt.UBK + 1, blatt.UBR + 1) - 8 : 3.0 * (blatt.UBK + blatt.UBR);
     if (!fig.draw([&] { g->SKALEN(0); }))
         return;
     if (!fig.draw([&] { drawTitle(*g, QStringLiteral("Legende")); }) || !fig.draw([&] { labelFont(*g); }))
         return;
-    if (blatt.faktor < 1
-        && !fig.draw([&] { g->SCHRIFTEINSTELLUNGEN(QString(), labelSize(surfaceOf(*g).font(), 7, 3 * blatt.faktor), 0, 0, 0, 0); }))
+    if (blatt.groesse != 7 && !fig.draw([&] { g->SCHRIFTEINSTELLUNGEN(QString(), blatt.groesse, 0, 0, 0, 0); }))
         return;
     const auto text = [&](double x, double y, const QString &s, int16_t arx = 0) {
         return fig.draw([&] { g->TEXT(x, zeile(y), s, 2, 0, arx, 0); });
     };
     // A key ends before its comment, 14 mm to the right.
     const auto schluessel = [&](double y, const QString &s) {
-        return fig.draw([&] { columnText(*g, 19, zeile(y), s, 2, 0, 13.5); });
+        return fig.draw([&] { legendKey(*g, 19, zeile(y), s, 13.5); });
     };
     // Where not even the closer rows fit, a list shows its first rows and says so below its
     // label.
     const auto auszug = [&](double y, int gezeigt, int alle) {
         return gezeigt == alle || text(1, y + 3, QStringLiteral("(1 bis %1 von %2)").arg(gezeigt).arg(alle));
     };
-    for (int n = 0; n <= blatt.UBK; ++n) {
+    const double spalte = fig.box ? (fig.box->sizeMm().width() - 6) / 2 : 37;
+    if (blatt.spalten == 2 && !drawTwoColumnLists(fig, *g, geraete, gesteine, blatt, zeile, spalte))
+        return;
+    for (int n = 0; blatt.spalten == 1 && n <= blatt.UBK; ++n) {
         const double y = 7 + 3 * n;
         if ((n == 0 && !text(1, y, QStringLiteral("Geräte:"))) || (n == 0 && !auszug(y, blatt.UBK + 1, UBK + 1))
             || !schluessel(y, geraete.schluessel[size_t(n)])
             || !text(33, y, legendComment(geraete.kommentar[size_t(n)])))
             return;
     }
-    for (int n = 0; n <= blatt.UBR; ++n) {
+    for (int n = 0; blatt.spalten == 1 && n <= blatt.UBR; ++n) {
         const double y = 12 + 3 * blatt.UBK + 3 * n;
         if ((n == 0 && !text(1, y, QStringLiteral("Gesteine:"))) || (n == 0 && !auszug(y, blatt.UBR + 1, UBR + 1))
             || !schluessel(y, gesteine.schluessel[size_t(n)])

@@ -2,6 +2,7 @@
 #include "pages/record/mdiSEITE2.h"
 
 #include "data/clsDATEN.h"
+#include "drawing/TabelleLayout.h"
 #include "pages/common/TextTable.h"
 #include "platform/system.h"
 
@@ -45,6 +46,12 @@ const TableSpec &tableAt(int index)
     };
     return tables[index];
 }
+
+// The three rows of boxes on the sheet, top to bottom, by table.
+constexpr int kRowOf[6] = {0, 0, 1, 1, 2, 2};
+// Every table prints 1 mm right of and below its box; none reaches lower than the footer's band.
+constexpr float kPaperOffset = 1;
+constexpr double kSheetBottom = 190;
 
 QString boxName(int index) { return QStringLiteral("picBILD%1").arg(tableAt(index).number); }
 QString barName(int index) { return QStringLiteral("vscBILD%1").arg(tableAt(index).number); }
@@ -118,18 +125,68 @@ void mdiSEITE2::BILD3(int OBJ, float XDL, float YDO) { drawPresetTable(5, OBJ, X
 
 QList<ResultPage::Figure> mdiSEITE2::figures()
 {
+    const std::array<SheetPlace, 6> places = sheetPlaces();
     QList<Figure> list;
     for (int i = 0; i < 6; ++i)
         list.append({QStringLiteral("BILD%1").arg(tableAt(i).number),
-                     [this, i](int OBJ, float XDL, float YDO) { drawPresetTable(i, OBJ, XDL, YDO); }, 1, 1});
+                     [this, i](int OBJ, float XDL, float YDO) { drawPresetTable(i, OBJ, XDL, YDO); }, kPaperOffset,
+                     kPaperOffset + places[size_t(i)].down, places[size_t(i)].room});
     return list;
+}
+
+const CellArray &mdiSEITE2::headOf(int index) const
+{
+    const CellArray *heads[6] = {&T_.KOPFV11, &T_.KOPFV12, &T_.KOPFV13, &T_.KOPFV14, &T_.KOPFV2, &T_.KOPFV3};
+    return *heads[index];
+}
+
+const CellArray &mdiSEITE2::bodyOf(int index) const
+{
+    const CellArray *bodies[6] = {&T_.ZEILENV11, &T_.ZEILENV12, &T_.ZEILENV13, &T_.ZEILENV14, &T_.ZEILENV2, &T_.ZEILENV3};
+    return *bodies[index];
+}
+
+double mdiSEITE2::roomWanted(int index) const
+{
+    const CellArray &head = headOf(index), &body = bodyOf(index);
+    const PictureBox *box = pictureBox(boxName(index));
+    if (!box || !head.dimensioned() || !body.dimensioned() || body.rows() == 0)
+        return 0;
+    FontSpec cells;
+    cells.size = 7;
+    const double h = measureTextMm(cells, QStringLiteral("X")).height();
+    // The last row's text line, with the table's margins of 7 mm above and its own below; a
+    // little more for the scroll bar's height, which the screen's pixels round.
+    const double headHeight = tabelle::blockHeight(h, 0.5, h, head.rows() - 1);
+    const double lastLine = 7 + headHeight + 0.5 + h + (body.rows() - 1) * h;
+    return std::max(0.0, lastLine + tableAt(index).eru + 0.2 - boxRectMm(box).height());
+}
+
+std::array<mdiSEITE2::SheetPlace, 6> mdiSEITE2::sheetPlaces() const
+{
+    std::array<double, 3> wanted{};
+    for (int i = 0; i < 6; ++i)
+        wanted[size_t(kRowOf[i])] = std::max(wanted[size_t(kRowOf[i])], roomWanted(i));
+    const PictureBox *lowest = pictureBox(boxName(4));
+    const double spare = lowest ? std::max(0.0, kSheetBottom - boxRectMm(lowest).bottom() - kPaperOffset) : 0;
+    const double total = wanted[0] + wanted[1] + wanted[2];
+    // Where the rows together want more than the sheet has, each gets its share of it.
+    const double share = total > spare ? spare / total : 1;
+    std::array<double, 3> down{}, grown{};
+    for (size_t k = 0; k < 3; ++k) {
+        grown[k] = wanted[k] * share;
+        if (k + 1 < 3)
+            down[k + 1] = down[k] + grown[k];
+    }
+    std::array<SheetPlace, 6> places;
+    for (int i = 0; i < 6; ++i)
+        places[size_t(i)] = {float(down[size_t(kRowOf[i])]), float(grown[size_t(kRowOf[i])])};
+    return places;
 }
 
 void mdiSEITE2::drawPresetTable(int index, int OBJ, float XDL, float YDO)
 {
     const TableSpec &s = tableAt(index);
-    const CellArray *heads[6] = {&T_.KOPFV11, &T_.KOPFV12, &T_.KOPFV13, &T_.KOPFV14, &T_.KOPFV2, &T_.KOPFV3};
-    const CellArray *bodies[6] = {&T_.ZEILENV11, &T_.ZEILENV12, &T_.ZEILENV13, &T_.ZEILENV14, &T_.ZEILENV2, &T_.ZEILENV3};
     TextTable t;
     t.number = s.number;
     t.errorTitle = QStringLiteral("Tabelle ") + QString::fromLatin1(s.table);
@@ -142,8 +199,11 @@ void mdiSEITE2::drawPresetTable(int index, int OBJ, float XDL, float YDO)
     t.formats = s.format;
     t.marginLeft = 2;
     t.marginBottom = s.eru;
-    t.head = *heads[index];
-    t.body = *bodies[index];
+    t.head = headOf(index);
+    t.body = bodyOf(index);
+    t.keyColumns = {0};
+    // On paper a table reaches into the room the sheet has below its box.
+    t.paperRoom = sheetPlaces()[size_t(index)].room;
     t.title = QString::fromUtf8(s.title);
     t.footnoteSize = 0;
     if (s.number == 3 && T_.BOFUSSNOTE)

@@ -43,6 +43,19 @@ private:
     // The table of the six at `index` through the pages' table procedure; its objects stay in
     // the slot of its figure number (11, 12, 13, 14, 2 or 3).
     void drawPresetTable(int index, int OBJ, float XDL, float YDO);
+    const CellArray &headOf(int index) const;
+    const CellArray &bodyOf(int index) const;
+
+    // On paper a table longer than its box takes the room the sheet has free below the lowest
+    // row of boxes: its row of boxes grows by what its longest table wants (a share of the
+    // room where all rows want more), and the rows below move down by as much.
+    struct SheetPlace {
+        float down = 0;   // how far the table's row moves down, millimetres
+        float room = 0;   // how far the table may reach below its box
+    };
+    std::array<SheetPlace, 6> sheetPlaces() const;
+    // Millimetres below its box the printed table needs to show every row.
+    double roomWanted(int index) const;
 
     std::array<std::unique_ptr<clsDATEN>, 6> accessors_;
     PresetTableTexts T_;

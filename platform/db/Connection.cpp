@@ -4,13 +4,36 @@
 #include "DatabaseInternal.h"
 #include "StatementCache.h"
 #include "../errors.h"
+#include "../system.h"
 
 #include <QFileInfo>
 #include <sqlite3.h>
 
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 namespace vnt::db {
+
+namespace {
+
+// The open connections by engine handle, so that a failed statement, wherever it was run,
+// reaches the connection that keeps the transaction's state. Looked up only on errors.
+std::mutex connectionsLock;
+std::unordered_map<sqlite3 *, Connection *> &openConnections()
+{
+    static std::unordered_map<sqlite3 *, Connection *> m;
+    return m;
+}
+
+Connection *connectionOf(sqlite3 *db)
+{
+    const std::lock_guard<std::mutex> hold(connectionsLock);
+    const auto it = openConnections().find(db);
+    return it == openConnections().end() ? nullptr : it->second;
+}
+
+} // namespace
 
 int numberFor(int rc, const QString &message)
 {
@@ -28,6 +51,8 @@ int numberFor(int rc, const QString &message)
 [[noreturn]] void raiseEngine(sqlite3 *db, int rc)
 {
     const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    if (Connection *cnn = db ? connectionOf(db) : nullptr)
+        cnn->raiseFailed(rc, msg);
     raise(numberFor(rc, msg), msg);
 }
 
@@ -88,16 +113,25 @@ void Connection::Open(const QString &connectionString)
     db_ = db;
     path_ = file;
     transDepth_ = 0;
+    failure_.reset();
+    const std::lock_guard<std::mutex> hold(connectionsLock);
+    openConnections()[db_] = this;
 }
 
 void Connection::Close()
 {
     // The kept statements go first: a statement left over would keep the file open after Close.
     statements_->clear();
-    if (db_)
+    if (db_) {
+        {
+            const std::lock_guard<std::mutex> hold(connectionsLock);
+            openConnections().erase(db_);
+        }
         sqlite3_close_v2(db_);  // an open transaction is rolled back
+    }
     db_ = nullptr;
     transDepth_ = 0;
+    failure_.reset();
 }
 
 bool Connection::isOpen() const
@@ -126,17 +160,82 @@ void Connection::CommitTrans()
     --transDepth_;
 }
 
+// After a write failure the savepoints may be gone with the transaction the engine rolled
+// back: inner levels only count down, and the outermost takes back whatever the engine holds.
 void Connection::RollbackTrans()
 {
     if (transDepth_ == 0)
         raise(err::DatabaseError, QStringLiteral("No transaction is active."));
+    if (failure_) {
+        if (transDepth_ == 1) {
+            if (db_ && !sqlite3_get_autocommit(db_))
+                sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);   // a journal left behind is rolled back at the next read
+            failure_.reset();
+        }
+        --transDepth_;
+        return;
+    }
     if (transDepth_ == 1) {
-        Execute(QStringLiteral("ROLLBACK"));
+        run(QStringLiteral("ROLLBACK"));
     } else {
         const QString sp = QStringLiteral("vnt_%1").arg(transDepth_ - 1);
-        Execute(QStringLiteral("ROLLBACK TO %1; RELEASE %1").arg(sp));
+        run(QStringLiteral("ROLLBACK TO %1; RELEASE %1").arg(sp));
     }
     --transDepth_;
+}
+
+void Connection::refuseAfterFailure() const
+{
+    if (failure_)
+        throw VbError(failure_->number, failure_->description, failure_);
+}
+
+namespace {
+
+QString failureText(int primary, const QString &file, const QString &engineMessage)
+{
+    const bool en = sys::languageCode() == 1;
+    if (primary == SQLITE_FULL)
+        return en ? QStringLiteral("The disk is full: the database %1 cannot be written.\nThe operation was stopped and "
+                                   "nothing of it was stored in part. Free some space on the disk, then try again.")
+                        .arg(file)
+                  : QStringLiteral("Der Datenträger ist voll: in die Datenbank %1 kann nicht geschrieben werden.\n"
+                                   "Der Vorgang wurde abgebrochen, nichts davon ist halb gespeichert. Schaffen Sie "
+                                   "Platz auf dem Datenträger und versuchen Sie es dann noch einmal.")
+                        .arg(file);
+    return en ? QStringLiteral("The database %1 cannot be written (%2).\nThe operation was stopped and nothing of it "
+                               "was stored in part.")
+                    .arg(file, engineMessage)
+              : QStringLiteral("In die Datenbank %1 kann nicht geschrieben werden (%2).\nDer Vorgang wurde "
+                               "abgebrochen, nichts davon ist halb gespeichert.")
+                    .arg(file, engineMessage);
+}
+
+} // namespace
+
+void Connection::raiseFailed(int rc, const QString &message)
+{
+    const int primary = rc & 0xff;
+    const bool disk = primary == SQLITE_FULL || primary == SQLITE_IOERR;
+    const bool rolledBack = transDepth_ > 0 && db_ && sqlite3_get_autocommit(db_);
+    if (!disk && !rolledBack)
+        raise(numberFor(rc, message), message);
+    std::shared_ptr<WriteFailure> failure = failure_;
+    if (!failure) {
+        failure = std::make_shared<WriteFailure>();
+        const bool en = sys::languageCode() == 1;
+        failure->number = primary == SQLITE_FULL ? err::DiskFull
+                        : primary == SQLITE_IOERR ? err::DeviceIOError
+                                                  : numberFor(rc, message);
+        failure->title = primary == SQLITE_FULL ? (en ? QStringLiteral("Disk full") : QStringLiteral("Datenträger voll"))
+                                                : (en ? QStringLiteral("Write error") : QStringLiteral("Schreibfehler"));
+        failure->description = failureText(primary, path_, message);
+        if (transDepth_ > 0)
+            failure_ = failure;
+    }
+    if (rolledBack)
+        sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+    throw VbError(failure->number, failure->description, failure);
 }
 
 bool Connection::inTransaction() const
@@ -257,6 +356,8 @@ void TransactionScope::commit()
 {
     if (!active_)
         raise(err::DatabaseError, QStringLiteral("No transaction is active."));
+    // A unit whose writes were rolled back by the engine would otherwise look unchanged.
+    cnn_.refuseAfterFailure();
     stopWatching();
     if (writesChangedNothing()) {
         cnn_.RollbackTrans();
@@ -280,12 +381,18 @@ void Connection::Execute(const QString &sql)
 {
     if (!db_)
         raise(err::NotAllowedWhenClosed);
+    refuseAfterFailure();
+    run(sql);
+}
+
+void Connection::run(const QString &sql)
+{
     char *errmsg = nullptr;
     const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &errmsg);
     if (rc != SQLITE_OK) {
         const QString msg = errmsg ? QString::fromUtf8(errmsg) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_free(errmsg);
-        raise(numberFor(rc, msg), msg);
+        raiseFailed(rc, msg);
     }
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "../Variant.h"
+#include "../errors.h"
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
@@ -45,6 +46,19 @@ public:
     void RollbackTrans();
     bool inTransaction() const;
 
+    // The write failure that ended the transaction under way: a statement in it failed for
+    // lack of space or an I/O error, or the engine rolled the transaction back by itself. From
+    // then on every write, savepoint and commit of the transaction raises that failure (reads
+    // go on), and the engine holds a transaction again, so that no later write of the work
+    // is stored on its own; the outermost rollback ends it. Null while there is none.
+    const std::shared_ptr<WriteFailure> &writeFailure() const { return failure_; }
+    // Raises the write failure when there is one.
+    void refuseAfterFailure() const;
+    // Raises the error of a statement of this connection that failed with the engine's result
+    // code rc and message; a failure of the disk, or one the engine rolled back, is a
+    // WriteFailure naming the database file.
+    [[noreturn]] void raiseFailed(int rc, const QString &message);
+
     // Runs one or more statements that return no rows (schema, VACUUM INTO, bulk deletes).
     void Execute(const QString &sql);
 
@@ -59,9 +73,12 @@ public:
     sqlite3 *handle() const { return db_; }
 
 private:
+    void run(const QString &sql);   // Execute without the failure check
+
     sqlite3 *db_ = nullptr;
     QString path_;
     int transDepth_ = 0;
+    std::shared_ptr<WriteFailure> failure_;
     std::unique_ptr<Statements> statements_;
 };
 
@@ -85,10 +102,13 @@ public:
     TransactionScope(const TransactionScope &) = delete;
     TransactionScope &operator=(const TransactionScope &) = delete;
 
+    // Raises the connection's write failure, if any, instead of committing.
     void commit();
     // Rolls back now (once); raises when the rollback itself fails.
     void rollback();
     bool active() const { return active_; }
+    // The unit can no longer be committed: a write of it failed (see Connection::writeFailure).
+    bool failed() const { return active_ && cnn_.writeFailure() != nullptr; }
 
 private:
     struct Written;

@@ -35,16 +35,20 @@ const QStringList kJournals = {QStringLiteral("-journal"), QStringLiteral("-wal"
     raise(err::DatabaseError, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc)));
 }
 
-[[noreturn]] void raiseWriteError(int error)
+// The copy is written to a scratch file, but the box names the file the user knows: the
+// database the copy is for.
+[[noreturn]] void raiseWriteError(int error, const QString &database)
 {
+    int number = 75;   // path/file access error
     switch (error) {
     case ENOSPC:
-    case EDQUOT: raise(61);   // disk full
+    case EDQUOT: number = 61; break;   // disk full
     case EACCES:
     case EPERM:
-    case EROFS: raise(err::PermissionDenied);
-    default: raise(75);       // path/file access error
+    case EROFS: number = err::PermissionDenied; break;
+    default: break;
     }
+    raise(number, standardDescription(number) + QStringLiteral(": ") + database);
 }
 
 void backup(Connection &source, const QString &scratch, int timeoutSeconds)
@@ -116,7 +120,7 @@ int engineDescriptorOf(const QString &path)
 
 // Copies size bytes of the file behind in to out inside the kernel; false when the system
 // cannot do that for these files (nothing was written then).
-bool kernelCopy(int in, int out, sqlite3_int64 size)
+bool kernelCopy(int in, int out, sqlite3_int64 size, const QString &database)
 {
     loff_t from = 0;
     while (from < size) {
@@ -126,46 +130,65 @@ bool kernelCopy(int in, int out, sqlite3_int64 size)
         if (n < 0 && from == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF))
             return false;
         if (n < 0)
-            raiseWriteError(errno);
+            raiseWriteError(errno, database);
         if (n == 0)
             raise(err::DatabaseError, QStringLiteral("The database file ended before its size"));
     }
     return true;
 }
 
+// A read transaction on the connection for the life of the object: the engine's shared lock
+// keeps every writer from changing the file meanwhile.
+class ReadLock {
+public:
+    explicit ReadLock(sqlite3 *db) : db_(db)
+    {
+        if (sqlite3_exec(db_, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            const QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            raise(err::DatabaseError, msg);
+        }
+    }
+    ~ReadLock() { sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); }
+    ReadLock(const ReadLock &) = delete;
+    ReadLock &operator=(const ReadLock &) = delete;
+
+    // The file of the main database, to read its bytes.
+    sqlite3_file *file(const QString &path) const
+    {
+        sqlite3_file *f = nullptr;
+        if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods)
+            raise(err::DatabaseError, QStringLiteral("The database file cannot be read: '%1'").arg(path));
+        return f;
+    }
+
+private:
+    sqlite3 *db_;
+};
+
 // Copies the source's bytes into scratch while a read transaction holds its shared lock, through
 // a descriptor the engine holds or else through the engine's own reads. Returns false for a
 // database the bytes of whose file are not the whole database.
-bool copyUnderReadLock(Connection &source, const QString &scratch)
+bool copyUnderReadLock(Connection &source, const QString &scratch, const QString &database)
 {
     sqlite3 *db = source.handle();
     if (firstText(db, "PRAGMA journal_mode").compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
         return false;
-    if (sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        raise(err::DatabaseError, msg);
-    }
-    struct EndRead {
-        sqlite3 *db;
-        ~EndRead() { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
-    } endRead{db};
-
-    sqlite3_file *in = nullptr;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &in) != SQLITE_OK || !in || !in->pMethods)
-        raise(err::DatabaseError, QStringLiteral("The database file cannot be read: '%1'").arg(source.path()));
+    const ReadLock lock(db);
+    sqlite3_file *in = lock.file(source.path());
     sqlite3_int64 size = 0;
     if (in->pMethods->xFileSize(in, &size) != SQLITE_OK)
         raise(err::DatabaseError, QStringLiteral("The database file cannot be read: '%1'").arg(source.path()));
 
     const int fd = ::open(QFile::encodeName(scratch).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
-        raiseWriteError(errno);
+        raiseWriteError(errno, database);
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    if (const int engineFd = engineDescriptorOf(source.path()); engineFd >= 0 && kernelCopy(engineFd, fd, size))
+    if (const int engineFd = engineDescriptorOf(source.path());
+        engineFd >= 0 && kernelCopy(engineFd, fd, size, database))
         return true;
     constexpr sqlite3_int64 kChunk = 1 << 20;
     const std::unique_ptr<char[]> buffer(new char[kChunk]);
@@ -178,7 +201,7 @@ bool copyUnderReadLock(Connection &source, const QString &scratch)
             if (w < 0 && errno == EINTR)
                 continue;
             if (w <= 0)
-                raiseWriteError(w < 0 ? errno : ENOSPC);
+                raiseWriteError(w < 0 ? errno : ENOSPC, database);
             done += int(w);
         }
         at += n;
@@ -250,7 +273,7 @@ void copyDatabase(const QString &source, const QString &destination)
     from.Open(connectionStringFor(source));
     const QString scratch = fso.FreshScratchBeside(target);
     try {
-        if (!copyUnderReadLock(from, scratch))
+        if (!copyUnderReadLock(from, scratch, target))
             backup(from, scratch, from.ConnectionTimeout);
         from.Close();
         fso.PutInPlace(scratch, target, kJournals);
@@ -336,7 +359,7 @@ QString copyCheckedDatabase(const QString &source, const QString &destination, c
     try {
         Connection from;
         from.Open(connectionStringFor(source));
-        if (!copyUnderReadLock(from, scratch))
+        if (!copyUnderReadLock(from, scratch, target))
             backup(from, scratch, from.ConnectionTimeout);
         from.Close();
     } catch (const VbError &e) {
@@ -368,7 +391,7 @@ QString copyCheckedDatabase(const QString &source, const QString &destination, c
             return defect;
         }
         if (syncError != 0)
-            raiseWriteError(syncError);
+            raiseWriteError(syncError, target);
         fso.PutInPlace(scratch, target, kJournals, true);
     } catch (...) {
         QFile::remove(scratch);
@@ -409,6 +432,18 @@ void removeColdJournal(const QString &path)
 void replaceDatabase(const QString &finished, const QString &target)
 {
     FileSystemObject().PutInPlace(finished, target, kJournals);
+}
+
+quint32 changeCounter(const QString &path)
+{
+    Connection cnn;
+    cnn.Open(connectionStringFor(path));
+    const ReadLock lock(cnn.handle());
+    sqlite3_file *file = lock.file(path);
+    unsigned char counter[4] = {};
+    if (file->pMethods->xRead(file, counter, 4, 24) != SQLITE_OK)
+        raise(err::DatabaseError, QStringLiteral("The database file cannot be read: '%1'").arg(path));
+    return quint32(counter[0]) << 24 | quint32(counter[1]) << 16 | quint32(counter[2]) << 8 | quint32(counter[3]);
 }
 
 } // namespace vnt::db

@@ -42,4 +42,10 @@ void removeColdJournal(const QString &path);
 // target's journal files removed first.
 void replaceDatabase(const QString &finished, const QString &target);
 
+// The change counter in the header of the database file at path, read while the engine's shared
+// lock keeps writers out: every transaction committed to the file where it lies moves it on, and
+// a copy of the file carries it. Nothing is written; a journal left by a killed write is rolled
+// back first, as any open would.
+quint32 changeCounter(const QString &path);
+
 } // namespace vnt::db

@@ -21,6 +21,7 @@ void Recordset::Impl::readRow(sqlite3_stmt *s, long at)
 Lease Recordset::Impl::statement(const QString &sql) const
 {
     sqlite3 *h = db();
+    cnn->refuseAfterFailure();
     return cnn->statements().lend(false, sql, [&](Prepared &p) { prepare(h, sql, &p.stmt); });
 }
 

@@ -27,12 +27,13 @@ struct PageAccess : ResultPage {
         QString box;
         QPointF offset;
         std::function<void(int, float, float)> draw;
+        double below = 0;   // room the sheet gives the figure below its box
     };
     static QList<Printed> figuresOf(ResultPage &page)
     {
         QList<Printed> out;
         for (const Figure &f : (page.*&PageAccess::figures)())
-            out.append({QStringLiteral("pic") + f.name, QPointF(f.xdl, f.ydo), f.draw});
+            out.append({QStringLiteral("pic") + f.name, QPointF(f.xdl, f.ydo), f.draw, f.below});
         return out;
     }
     static void headerAndFooter(ResultPage &page, int AUSGABE) { (page.*&PageAccess::KOPFFUSS)(AUSGABE); }
@@ -157,7 +158,8 @@ inline void expectPageLooksRight(ResultPage &page, const ScreenLogs &screen)
     EXPECT_TRUE(over.isEmpty()) << name << ": on screen the header or footer reaches into a figure: "
                                 << over.join(QLatin1String("; ")).toStdString();
 
-    // Paper, figure by figure: inside its box at its printing offsets.
+    // Paper, figure by figure: inside its box at its printing offsets, or in the room the sheet
+    // gives it below.
     QList<QRectF> figuresOnPaper;
     for (const PageAccess::Printed &f : PageAccess::figuresOf(page)) {
         PictureBox *box = page.pictureBox(f.box);
@@ -168,7 +170,7 @@ inline void expectPageLooksRight(ResultPage &page, const ScreenLogs &screen)
         rec->setPrinter(true);
         page.setPrintTarget(rec);
         f.draw(1, float(f.offset.x()), float(f.offset.y()));
-        const QRectF onPaper = page.boxRectMm(box).translated(f.offset);
+        const QRectF onPaper = page.boxRectMm(box).translated(f.offset).adjusted(0, 0, 0, f.below);
         figuresOnPaper << onPaper;
         EXPECT_FALSE(rec->strokes().empty()) << name << ' ' << f.box.toStdString() << " prints nothing";
         const QStringList leaving = describeLeaving(rec->strokes(), onPaper, textRoom);

@@ -308,6 +308,73 @@ TEST(GrafikMath, AutomaticLinearAxis) {
     }
 }
 
+// Data beyond the last candidate: the lists go on in the steps of their last decade, ten times
+// larger, so the axis holds the data; data inside the lists keep the axis they had.
+TEST(GrafikMath, AutomaticAxisReachesDataBeyondTheLastCandidate) {
+    // The depth and time lists of a record's first page.
+    const Liste LMIN{0, 1, 2, 3, 4, 5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 60, 70, 80, 90, 100};
+    const Liste LDIFF{1, 2, 3, 4, 5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 60, 70, 80, 90, 100};
+    const Liste LIT{1, 2, 3, 4, 5, 5, 3, 4, 5, 6, 7, 4, 3, 5, 3, 7, 4, 6, 5};
+    const Liste LGIT(19, 1);
+    // Costs scaled below 9000: the last decade is 1000, 2000, 4000, 6000, 8000, 9000.
+    const Liste CMIN{0, 50, 100, 200, 300, 400, 500, 750, 1000, 2000, 4000, 6000, 8000, 9000};
+    const Liste CDIFF{50, 100, 200, 300, 400, 500, 750, 1000, 2000, 4000, 6000, 8000, 9000};
+    const Liste CIT{5, 10, 8, 9, 8, 10, 3, 10, 8, 8, 6, 8, 9};
+    struct Case {
+        const char *what;
+        bool costs;
+        int bomax;
+        std::vector<double> data;
+        double max0;
+        double max;
+        int it;
+    };
+    const Case cases[] = {
+        {"inside the lists", false, -1, {0, 18}, 0, 20, 4},
+        {"at the last candidate", false, -1, {0, 100}, 0, 100, 5},
+        {"every time x6", false, -1, {0, 21.5 * 6}, 0, 150, 3},
+        {"ten times as deep", false, -1, {0, 180}, 0, 200, 4},
+        {"the stress record's hours", false, -1, {0, 1184}, 0, 1500, 3},
+        {"two decades on", false, -1, {0, 23456}, 0, 25000, 5},
+        {"a stored limit beyond 100 with data there", false, 0, {0, 180}, 200, 200, 4},
+        {"a stored range without data there stays capped", false, 0, {0, 1}, 500, 100, 5},
+        {"costs past 9000", true, -1, {0, 25000}, 0, 40000, 8},
+        {"costs inside", true, -1, {0, 8500}, 0, 9000, 9},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Achse a;
+        a.MAX = c.max0;
+        if (c.costs)
+            SKALENAUTOMATIK(-1, 0, c.bomax, 0, c.data, a, CMIN, CDIFF, CIT, Liste(13, 1), CIT);
+        else
+            SKALENAUTOMATIK(-1, 0, c.bomax, 0, c.data, a, LMIN, LDIFF, LIT, LGIT, LIT);
+        EXPECT_DOUBLE_EQ(a.MIN, 0);
+        EXPECT_DOUBLE_EQ(a.MAX, c.max);
+        EXPECT_EQ(a.IT, c.it);
+        ASSERT_EQ(a.TICKS.size(), size_t(c.it) + 1);
+        EXPECT_DOUBLE_EQ(a.TICKS.back(), c.max);
+    }
+
+    // The continued lists themselves: the last decade again, its counts with it.
+    Liste min{0, 50, 100, 150, 300}, diff{100, 150, 300}, it{5, 3, 6}, git{1, 1, 2}, zl{5, 3, 2};
+    continueLists(min, diff, it, git, zl, 2000, 0);
+    EXPECT_EQ(min, (Liste{0, 50, 100, 150, 300, 500, 1000, 1500, 3000}));
+    EXPECT_EQ(diff, (Liste{100, 150, 300, 1000, 1500, 3000}));
+    EXPECT_EQ(it, (Liste{5, 3, 6, 5, 3, 6}));
+    EXPECT_EQ(git, (Liste{1, 1, 2, 1, 1, 2}));
+    EXPECT_EQ(zl, (Liste{5, 3, 2, 5, 3, 2}));
+    // A list that ends at 0 cannot go on; a count list shorter than its ranges is left short.
+    Liste zero{0}, d{0}, shortIt{}, g{}, z{};
+    continueLists(zero, d, shortIt, g, z, 50, 0);
+    EXPECT_EQ(zero, Liste{0});
+    Liste m2{0, 10}, d2{10}, i2{}, g2{1}, z2{1};
+    continueLists(m2, d2, i2, g2, z2, 50, 0);
+    EXPECT_EQ(d2, (Liste{10, 100}));
+    EXPECT_TRUE(i2.empty());
+    EXPECT_EQ(g2, (Liste{1, 1}));
+}
+
 TEST(GrafikMath, AutomaticLogarithmicAxis) {
     const Liste L{1, 10, 100, 1000};
     Achse a;

@@ -2,6 +2,7 @@
 // cut, the project and page number at the right margin, the three footer columns, margins,
 // optional lines and user texts that contain braces.
 #include "drawing/clsKOPFFUSS.h"
+#include "drawing/RecordList.h"
 #include "common/TestSupport.h"
 #include "test_drawing_support.h"
 
@@ -128,51 +129,61 @@ TEST(Kopffuss, A4LandscapeSheet)
     EXPECT_EQ(paper.font(), arial(7));
 }
 
-TEST(Kopffuss, RecordLineCutAtTheRightMargin)
+TEST(Kopffuss, RecordLineCutAtTheRightMarginSaysHowManyRecordsItCompares)
 {
     test::Boxes boxes;
     RecordingSurface paper(QSizeF(297, 210));
     paper.setPrinter(true);
     clsKOPFFUSS k;
     k.AUSGABEOBJEKT(paper, paper);
+    const double room = 297 - 30 - extent(10, QStringLiteral("Datensätze")).width();
+    const auto recordLine = [&](const VariantList &ids) {
+        paper.reset();
+        k.KENNZEICHNUNG(ids);
+        k.KOPFFUSSZEILE();
+        const Stroke *line = findPrefix(paper, QStringLiteral("Datensätze "));
+        return line ? line->text.mid(QStringLiteral("Datensätze ").size()) : QString();
+    };
+
     VariantList ids;
     for (int i = 1; i <= 60; ++i)
         ids << Variant(QStringLiteral("Bohrung-%1").arg(i, 2, 10, QLatin1Char('0')));
-    k.KENNZEICHNUNG(ids);
-    k.KOPFFUSSZEILE();
-
-    const Stroke *line = findPrefix(paper, QStringLiteral("Datensätze Bohrung-01, Bohrung-02, "));
-    ASSERT_TRUE(line);
-    ASSERT_TRUE(line->text.endsWith(QStringLiteral(", ...")));
-    const QString kept = line->text.mid(QStringLiteral("Datensätze ").size()).chopped(5);
-    const QStringList names = kept.split(QStringLiteral(", "));
+    const QString cut = recordLine(ids);
+    const QString more = QStringLiteral(", ... (insgesamt 60)");
+    ASSERT_TRUE(cut.endsWith(more)) << cut.toStdString();
+    const QStringList names = cut.chopped(more.size()).split(QStringLiteral(", "));
+    ASSERT_GT(names.size(), 1);
     ASSERT_LT(names.size(), 60);
-    // The next identifier would not have fitted the room beside the label.
-    const double room = 297 - 30 - extent(10, QStringLiteral("Datensätze")).width();
-    EXPECT_GT(extent(10, kept + ids[names.size()].toString() + ",").width(), room);
-    EXPECT_LE(extent(10, names.mid(0, names.size() - 1).join(", ") + names.last() + ",").width(), room);
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_EQ(names[i], ids[i].toString());
+    // The count fits beside the names kept, and one more name would not have fitted with it.
+    EXPECT_LE(extent(10, cut).width(), room);
+    EXPECT_GT(extent(10, names.join(", ") + ", " + ids[names.size()].toString() + more).width(), room);
 
-    // One identifier is never cut, however long.
-    paper.reset();
+    // A list that fits is shown whole, without a count.
+    EXPECT_EQ(recordLine(ids.mid(0, 3)), "Bohrung-01, Bohrung-02, Bohrung-03");
+    // The first name is always whole, however long; the count still follows it.
     const QString longName(300, QLatin1Char('W'));
+    EXPECT_EQ(recordLine({Variant(longName), Variant(QStringLiteral("B"))}), longName + ", ... (insgesamt 2)");
+    paper.reset();
     k.KENNZEICHNUNG(Variant(longName));
     k.KOPFFUSSZEILE();
     EXPECT_TRUE(find(paper, QStringLiteral("Datensatz ") + longName));
 }
 
-// The same rule for texts that have no width to fill: names while the list stays within its
-// characters, the first one whole however long.
+// The same rule for texts that have no width to fill, counted in characters: the first name
+// whole however long, and a cut list with the number of records in all.
 TEST(Kopffuss, RecordListWithinCharacters)
 {
-    const struct { QStringList names; int characters; const char *joined; } cases[] = {
+    const QStringList ten = {"N-0", "N-1", "N-2", "N-3", "N-4", "N-5", "N-6", "N-7", "N-8", "N-9"};
+    const struct { QStringList names; int characters; const char *cut; } cases[] = {
         {{}, 20, ""},
-        {{"A-1"}, 2, "A-1"},
-        {{"A-1", "B-2", "C-3"}, 13, "A-1, B-2, C-3"},
-        {{"A-1", "B-2", "C-3"}, 12, "A-1, B-2, ..."},
-        {{"Wasserbohrung-7", "B-2"}, 5, "Wasserbohrung-7, ..."},
+        {{"A-1", "B-2", "C-3"}, 12, "A-1, B-2, C-3"},
+        {ten, 30, "N-0, N-1, ... (insgesamt 10)"},
+        {{"Wasserbohrung-7", "B-2"}, 5, "Wasserbohrung-7, ... (insgesamt 2)"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(joinedRecordNames(c.names, c.characters), QString::fromLatin1(c.joined)) << c.joined;
+        EXPECT_EQ(cutRecordList(c.names, c.characters), QString::fromLatin1(c.cut)) << c.cut;
 }
 
 TEST(Kopffuss, OptionalLines)

@@ -6,9 +6,10 @@
 #include "common/TestSupport.h"
 #include "test_drawing_support.h"
 
-#include <gtest/gtest.h>
 #include <QRegularExpression>
+#include <QSet>
 #include <cmath>
+#include <gtest/gtest.h>
 
 using namespace vnt;
 using vnt::test::arial;
@@ -310,22 +311,31 @@ TEST(Tabelle, ATextWiderThanItsColumnIsDrawnNarrowerWithinIt)
     EXPECT_DOUBLE_EQ(textsOf(s, QString::fromUtf8("Pauschalsätze"))[0].font.stretch, 1);
 }
 
-// The combination table's columns: a 5-mm number column, centred, and 13-mm key columns.
-void setUpCombinationColumns(clsTABELLE &t, Surface &s)
+// Three columns of a multiple page's table: a centred number column after which a double
+// rule stands, then two more columns.
+void setUpMultipleColumns(clsTABELLE &t, Surface &s, const QString &box, const VariantList &widths,
+                          const VariantList &alignments, const VariantList &formats)
 {
-    t.EOBJEKT(&s, QStringLiteral("picBILD160"));
+    t.EOBJEKT(&s, box);
     t.ERZ(0.5);
     t.ERL(0.5);
     t.ERO(7);
     t.ERU(12);
-    t.ELSB({5.0, 13.0, 13.0});
+    t.ELSB(widths);
     t.ELGIT({2, 1});
     t.ELGITLEER({0, 0});
     t.EZA(1);
-    t.ELA({1, 0, 0});
-    t.ELFORMAT({QStringLiteral("#0"), Variant(), Variant()});
+    t.ELA(alignments);
+    t.ELFORMAT(formats);
     t.LINIENEINSTELLUNGEN(0, 0, 0);
     t.SCHRIFTEINSTELLUNGEN(QString(), 7, 0, 0, 0, 0);
+}
+
+// The combination table's columns: a 5-mm number column, centred, and 13-mm key columns.
+void setUpCombinationColumns(clsTABELLE &t, Surface &s)
+{
+    setUpMultipleColumns(t, s, QStringLiteral("picBILD160"), {5.0, 13.0, 13.0}, {1, 0, 0},
+                         {QStringLiteral("#0"), Variant(), Variant()});
 }
 
 TEST(Tabelle, NumbersWiderThanTheirRoomStayReadable)
@@ -359,55 +369,116 @@ TEST(Tabelle, NumbersWiderThanTheirRoomStayReadable)
     }
 }
 
-TEST(Tabelle, TextsThatRunOnAreDrawnAtFullLengthOverTheNextColumnsRule)
+// Where a drawn text stands between the rules of its column, for a column from `left` `width`
+// wide: the room left on either side (negative where it crosses the rule).
+std::pair<double, double> roomBeside(const Stroke &k, double left, double width)
+{
+    const QRectF r(k.points[0], measureTextMm(k.font, k.text));
+    return {r.left() - left, left + width - r.right()};
+}
+
+TEST(Tabelle, KeysStayInsideTheirColumnAndStillReadApart)
 {
     test::Boxes boxes;
     RecordingSurface s(QSizeF(200, 100));
     clsTABELLE t;
     setUpCombinationColumns(t, s);
-    t.setRunOnTexts(true);
-    CellArray body(3, 2);
-    body.set(0, 0, int16_t(0));
-    body.set(1, 0, QStringLiteral("SANDSTEIN-FEST"));   // far wider than its 13-mm column
-    body.set(0, 1, int16_t(1));
-    body.set(1, 1, QStringLiteral("KI"));
+    t.setKeyColumns({1, 2});
+    const QString keys[][2] = {
+        {QStringLiteral("GESTEINSKLASSE-01"), QStringLiteral("KI")},
+        {QStringLiteral("GESTEINSKLASSE-02"), QStringLiteral("SANDSTEIN-FEST")},
+        {QStringLiteral("GESTEINSKLASSE-01"), QStringLiteral("SANDSTEIN-LOSE")},
+        {QStringLiteral("GESTEINSKLASSE-11"), QStringLiteral("SAND-FEST-GROB")},
+    };
+    CellArray body(3, 4);
+    for (int j = 0; j < 4; ++j) {
+        body.set(0, j, int16_t(j));
+        body.set(1, j, keys[j][0]);
+        body.set(2, j, keys[j][1]);
+    }
     t.TABELLE(body, 1);
 
-    const auto drawn = textsOf(s, QStringLiteral("SANDSTEIN-FEST"));
-    ASSERT_EQ(drawn.size(), 1u);
-    EXPECT_DOUBLE_EQ(drawn[0].font.stretch, 1);
-    EXPECT_NEAR(drawn[0].points[0].x(), 0.5 + 5 + 1.5, 1e-9);
-    const QRectF text(drawn[0].points[0], measureTextMm(drawn[0].font, drawn[0].text));
-    const double rule = 0.5 + 5 + 13;   // the rule after the key column
-    ASSERT_GT(text.right(), rule + 1);
+    // Row by row the texts of the two key columns, left to right.
+    std::vector<Stroke> drawn;
+    for (const Stroke &k : s.strokes(Primitive::Text))
+        if (k.points[0].x() > 0.5 + 5)
+            drawn.push_back(k);
+    ASSERT_EQ(drawn.size(), 8u);
+    for (int j = 0; j < 4; ++j)
+        for (int c = 0; c < 2; ++c) {
+            const Stroke &k = drawn[size_t(2 * j + c)];
+            SCOPED_TRACE(k.text.toStdString());
+            const auto [before, after] = roomBeside(k, 0.5 + 5 + 13 * c, 13);
+            EXPECT_GE(before, 1.5 - 1e-9);
+            EXPECT_GE(after, 0);
+            EXPECT_GE(k.font.size, 5);
+            EXPECT_GE(k.font.stretch, 0.6);
+        }
+    // Keys that differ read differently, one key reads the same in every row; a key that fits
+    // is drawn as it is.
+    const auto shown = [&](int j, int c) { return drawn[size_t(2 * j + c)].text; };
+    EXPECT_EQ(shown(0, 0), shown(2, 0));
+    const QStringList rocks{shown(0, 0), shown(1, 0), shown(3, 0)};
+    EXPECT_EQ(QSet<QString>(rocks.begin(), rocks.end()).size(), 3) << rocks.join(' ').toStdString();
+    const QStringList others{shown(1, 1), shown(2, 1), shown(3, 1)};
+    EXPECT_EQ(QSet<QString>(others.begin(), others.end()).size(), 3) << others.join(' ').toStdString();
+    EXPECT_EQ(shown(0, 1), QStringLiteral("KI"));
+    EXPECT_EQ(drawn[1].font.size, 7);
+    EXPECT_EQ(drawn[1].font.stretch, 1);
+    EXPECT_TRUE(s.strokes(Primitive::FillRect).empty());
+}
 
-    // The rule is cleared where the text runs over it, after the rules and before the text.
-    const std::vector<Stroke> &log = s.strokes();
-    const auto at = [&](const Stroke &k) { return int(&k - log.data()); };
-    const Stroke *fill = nullptr;
-    for (const Stroke &k : log)
-        if (k.kind == Primitive::FillRect)
-            fill = &k;
-    ASSERT_NE(fill, nullptr);
-    const QRectF cleared = QRectF(fill->points[0], fill->points[1]).normalized();
-    EXPECT_EQ(fill->fillColor, s.backColor());
-    EXPECT_LT(cleared.left(), rule);
-    EXPECT_GE(cleared.left(), rule - 0.5);
-    EXPECT_GE(cleared.right(), text.right());
-    EXPECT_LT(cleared.top(), text.center().y() - 0.5);
-    EXPECT_GT(cleared.bottom(), text.center().y() + 0.5);
-    for (const Stroke &k : log)
-        if (k.kind == Primitive::Line && std::abs(k.points[0].x() - rule) < 1e-9)
-            EXPECT_LT(at(k), at(*fill));
-    int textIndex = -1;
-    for (const Stroke &k : log)
-        if (k.kind == Primitive::Text && k.text == QLatin1String("SANDSTEIN-FEST"))
-            textIndex = at(k);
-    EXPECT_LT(at(*fill), textIndex);
+// A number too wide for its cell is set smaller, down to 5 pt, then in the table's scientific
+// pattern; it never crosses a rule into the next cell, where a "-" or another number stands.
+TEST(Tabelle, NumbersTooWideForTheirCellSetSmallerThenScientific)
+{
+    test::Boxes boxes;
+    RecordingSurface s(QSizeF(200, 100));
+    clsTABELLE t;
+    const QString pattern = QStringLiteral("#0.00");
+    setUpMultipleColumns(t, s, QStringLiteral("picBILD410"), {10.0, 12.0, 12.0}, {1, 2, 2},
+                         {QStringLiteral("#0"), pattern, pattern});
+    const struct {
+        double value;
+        const char *how;   // "as is", "narrower", "smaller", "scientific"
+    } cases[] = {{12.34, "as is"},        {1234.56, "as is"},       {12345.67, "narrower"}, {1234567.89, "smaller"},
+                 {24999904.0, "smaller"}, {-10000000.0, "smaller"}, {1e15, "scientific"},   {-2.5e300, "scientific"}};
+    const int n = int(std::size(cases));
+    CellArray body(3, n);
+    for (int j = 0; j < n; ++j) {
+        body.set(0, j, int16_t(j));
+        body.set(1, j, cases[j].value);
+        body.set(2, j, j % 2 ? Variant(QStringLiteral("-")) : Variant(0.0));
+    }
+    t.TABELLE(body, 1);
 
-    // A text that fits its column clears nothing.
-    EXPECT_EQ(s.strokes(Primitive::FillRect).size(), 1u);
-    EXPECT_DOUBLE_EQ(textsOf(s, QStringLiteral("KI"))[0].font.stretch, 1);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        const QString how = QLatin1String(c.how);
+        const QString text = Format(c.value, how == QLatin1String("scientific") ? QStringLiteral("#0.0E+0") : pattern);
+        const auto drawn = textsOf(s, text);
+        ASSERT_EQ(drawn.size(), 1u) << text.toStdString();
+        const FontSpec &f = drawn[0].font;
+        // The second line of the double rule before the column stands 0.5 mm inside it.
+        const auto [before, after] = roomBeside(drawn[0], 0.5 + 10, 12);
+        EXPECT_GE(before, 0.5);
+        EXPECT_NEAR(after, 1.5, 1e-6);
+        EXPECT_GE(f.size, 5);
+        EXPECT_GE(f.stretch, 0.85);
+        if (how == QLatin1String("as is")) {
+            EXPECT_EQ(f.size, 7);
+            EXPECT_EQ(f.stretch, 1);
+        } else if (how == QLatin1String("narrower")) {
+            EXPECT_EQ(f.size, 7);
+            EXPECT_LT(f.stretch, 1);
+        } else if (how == QLatin1String("smaller")) {
+            EXPECT_LT(f.size, 7);
+        }
+    }
+    // The cells beside keep their own texts in their own room.
+    EXPECT_EQ(textsOf(s, QStringLiteral("-")).size(), size_t(n / 2));
+    for (const Stroke &k : textsOf(s, Format(0.0, pattern)))
+        EXPECT_GE(roomBeside(k, 0.5 + 10 + 12, 12).first, 0);
 }
 
 TEST(Tabelle, SymbolCells)

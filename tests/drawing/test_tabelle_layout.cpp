@@ -99,6 +99,39 @@ TEST(TabelleLayout, CellFormatting)
     EXPECT_EQ(formatCell(Variant(QStringLiteral("-")), sci), QStringLiteral("-"));
 }
 
+TEST(TabelleLayout, KeysCutSoThatTheyStillReadApart)
+{
+    const QStringList rigs{QStringLiteral("TRÄGERGERÄT-01"),
+                           QStringLiteral("TRÄGERGERÄT-02"),
+                           QStringLiteral("TRÄGERGERÄT-12"),
+                           QStringLiteral("trägergerät-01"),
+                           QStringLiteral("T1"),
+                           QStringLiteral("BOHRGERÄT-LANG")};
+    const struct {
+        QString key;
+        int budget;
+        QString cut;
+    } cases[] = {
+        {QStringLiteral("T1"), 9, QStringLiteral("T1")},                        // within the budget
+        {QStringLiteral("BOHRGERÄT-LANG"), 10, QStringLiteral("BOHRGER...")},   // no other key like it
+        // The three rigs share "TRÄGERG"; "-02" and "-12" share their last character too. The
+        // same key in small letters is the same key.
+        {QStringLiteral("TRÄGERGERÄT-01"), 10, QStringLiteral("TRÄGER...1")},
+        {QStringLiteral("TRÄGERGERÄT-02"), 10, QStringLiteral("TRÄGE...02")},
+        {QStringLiteral("TRÄGERGERÄT-12"), 10, QStringLiteral("TRÄGE...12")},
+        {QStringLiteral("TRÄGERGERÄT-12"), 4, QStringLiteral("T…12")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key.toStdString() + " " + std::to_string(c.budget));
+        const QString mark = c.cut.contains(QChar(0x2026)) ? QString(QChar(0x2026)) : QStringLiteral("...");
+        EXPECT_EQ(distinctCut(c.key, rigs, c.budget, mark), c.cut);
+    }
+    // Keys that differ only inside keep their beginning up to the difference, longer than the
+    // budget if need be.
+    const QStringList inner{QStringLiteral("AAAAAA1AAAAAA"), QStringLiteral("AAAAAA2AAAAAA")};
+    EXPECT_EQ(distinctCut(inner[0], inner, 5, QStringLiteral("…")), QStringLiteral("AAAAAA1…"));
+}
+
 namespace {
 // Rows one millimetre apart from y = 1: row i's text line ends at 1 + i.
 BodyGeometry twentyRows()
@@ -132,9 +165,18 @@ TEST(TabelleLayout, RowsChosenByTheScrollValue)
         EXPECT_EQ(s.ELZ, c.last) << c.value;
         EXPECT_DOUBLE_EQ(s.height, 1 + 7) << c.value;
         // Paper shows the same rows when the bar is 8.5 mm high.
-        const RowSelection p = printedRows(g, true, 8.5, c.value, 0, 10000);
+        const RowSelection p = printedRows(g, true, 8.5, 0, c.value, 0, 10000);
         EXPECT_EQ(p.EEZ, c.first) << c.value;
         EXPECT_EQ(p.ELZ, c.last) << c.value;
+    }
+    // Four more millimetres below the box on paper: the rows in view and four more, after them
+    // or, at the end of the body, before them.
+    const Case roomy[] = {{0, 0, 11}, {5000, 6, 17}, {10000, 8, 19}};
+    for (const Case &c : roomy) {
+        const RowSelection p = printedRows(g, true, 8.5, 4, c.value, 0, 10000);
+        EXPECT_EQ(p.EEZ, c.first) << c.value;
+        EXPECT_EQ(p.ELZ, c.last) << c.value;
+        EXPECT_DOUBLE_EQ(p.height, 1 + 11) << c.value;
     }
     // 0.0625 * 12 = 0.75 rounds to 1; the fraction itself is rounded to three decimals first.
     EXPECT_DOUBLE_EQ(scrollFraction(625, 0, 10000), 0.062);
@@ -147,7 +189,7 @@ TEST(TabelleLayout, HiddenBarPrintsEveryRow)
 {
     const BodyGeometry g = twentyRows();
     // A stale 3-mm height from an earlier drawing must not cut the printed body.
-    const RowSelection p = printedRows(g, false, 3, 0, 0, 10000);
+    const RowSelection p = printedRows(g, false, 3, 0, 0, 0, 10000);
     EXPECT_EQ(p.EEZ, 0);
     EXPECT_EQ(p.ELZ, 19);
     EXPECT_DOUBLE_EQ(p.height, 1 + 19);

@@ -1,4 +1,5 @@
 // Export and import of records between the open project's working copy and another project.
+#include "common/DiskFullRuns.h"
 #include "common/Shots.h"
 #include "common/TestSupport.h"
 #include "frame/frmEXPIMP.h"
@@ -567,4 +568,61 @@ TEST(ExpImp, ChoosingAProjectRemovesTheColdJournalAKilledRunLeftThere)
     EXPECT_EQ(d.dlg.lstEXP()->count(), 7);
     EXPECT_FALSE(QFile::exists(other + "-journal"));
     EXPECT_EQ(d.entries(d.dlg.lstEXP()).first(), "X1 (neu)");
+}
+
+// Each record copied is one unit: a disk that fills at any write of an export or an import
+// leaves every record of the target whole or absent, stops the copy with one box naming the
+// target, and the same copy after freeing space brings the rest across (the records already
+// there are reported as such and skipped).
+TEST(ExpImp, AFullDiskLeavesEveryCopiedRecordWholeOrAbsent)
+{
+    FullDisk::install();
+    for (const bool exporting : {true, false}) {
+        SCOPED_TRACE(exporting ? "export" : "import");
+        Projects p;
+        Dialog d(p);
+        d.dlg.dirEXP_Change(p.projekte + "/TE0001.00");
+        const db::ConnectionPtr source = exporting ? p.ctx.cnn : p.other;
+        const db::ConnectionPtr target = exporting ? p.other : p.ctx.cnn;
+        QListWidget *list = exporting ? d.dlg.lstIMP() : d.dlg.lstEXP();
+        const QStringList names = exporting ? QStringList{"B1", "B2", "B3"} : QStringList{"X2", "X4", "X6"};
+        const QString targetBefore = dump(target, "SELECT ID, KEN FROM E1 ORDER BY ID");
+        const auto idIn = [](const db::ConnectionPtr &cnn, const QString &name) {
+            return dump(cnn, "SELECT ID FROM E1 WHERE KEN=" + db::sqlText(name)).toInt();
+        };
+        // A copied record holds what its source holds, in every table.
+        const auto wholeOrAbsent = [&] {
+            for (const QString &name : names) {
+                const int id = idIn(target, name);
+                if (id == 0)
+                    continue;
+                const int from = idIn(source, name);
+                EXPECT_EQ(shape(target, id), shape(source, from)) << name.toStdString();
+                EXPECT_EQ(dump(target, QString("SELECT I2, Z FROM E2 WHERE ID=%1 ORDER BY I2").arg(id)),
+                          dump(source, QString("SELECT I2, Z FROM E2 WHERE ID=%1 ORDER BY I2").arg(from)));
+            }
+        };
+        const long writes = failEveryWrite({exporting ? d.dlg.externalDatabase() : p.ctx.xmdbpfad, DiskFault::Full,
+                                            [&](RuleBoxes &boxes) {
+                                                boxes.answer = [](const ui::BoxRecord &b) {
+                                                    return b.text.endsWith(" ist bereits vorhanden!") ? ui::vbOK : 0;
+                                                };
+                                                QStringList entries;
+                                                for (int i = 0; i < list->count(); ++i)
+                                                    if (names.contains(list->item(i)->text().section(' ', 0, 0)))
+                                                        entries << list->item(i)->text();
+                                                d.select(list, entries);
+                                                exporting ? d.dlg.cmdEXP_Click() : d.dlg.cmdIMP_Click();
+                                                for (const QString &name : names)
+                                                    if (idIn(target, name) == 0)
+                                                        return false;
+                                                return true;
+                                            },
+                                            [&](long) {
+                                                wholeOrAbsent();
+                                                EXPECT_TRUE(dump(target, "SELECT ID, KEN FROM E1 ORDER BY ID").startsWith(targetBefore));
+                                            }});
+        EXPECT_GT(writes, 20);
+        wholeOrAbsent();
+    }
 }

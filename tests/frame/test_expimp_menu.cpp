@@ -4,6 +4,9 @@
 #include "input/frmVVORGABEN.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 
 using namespace vnt;
@@ -70,4 +73,61 @@ TEST(ExpImpMenu, ExportImportDisablesTheMenusWhileOpen)
     EXPECT_FALSE(frm.GEAENDERT());   // nothing was imported
     for (const char *m : {"mnuDATEI", "mnuAUSWERTEN", "mnuEXTRAS"})
         EXPECT_TRUE(frm.menuItem(m)->isEnabled()) << m;
+}
+
+// Alt+Q in the preset editor asks before it drops what was typed, whether the grid took it or
+// its cell editor still holds it; Abbrechen keeps the program, the editor and the edit. An
+// editor nothing was typed into asks nothing.
+TEST(ExpImpMenu, PresetEditorsQuitKeyAsksBeforeTypedEditsAreLost)
+{
+    enum Typed { Nothing, InCell, InCellEditor };
+    const struct { const char *what; Typed typed; int answer; } cases[] = {
+        {"cell, Abbrechen", InCell, ui::vbCancel},
+        {"cell editor, Abbrechen", InCellEditor, ui::vbCancel},
+        {"cell, OK", InCell, ui::vbOK},
+        {"nothing typed", Nothing, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Installation inst;
+        fullPresets(inst);
+        frmMAIN frm;
+        {
+            Boxes none;
+            ASSERT_TRUE(frm.MDIForm_Load(inst.program));
+        }
+        Boxes boxes;
+        boxes.modal([&](QDialog &d) {
+            auto &editor = dynamic_cast<frmVVORGABEN &>(d);
+            GridControl *grid = editor.msgFLX(0);
+            if (c.typed == InCell)
+                grid->setTextMatrix(1, 3, "99,5");
+            if (c.typed == InCellEditor) {
+                grid->setRow(1);
+                grid->setCol(3);
+                QKeyEvent digit(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, "7");
+                QCoreApplication::sendEvent(grid, &digit);
+                EXPECT_FALSE(editor.txtFLX(0)->isHidden());
+            }
+            QKeyEvent quit(QEvent::KeyPress, Qt::Key_Q, Qt::AltModifier);
+            QCoreApplication::sendEvent(grid, &quit);
+            if (c.answer == ui::vbCancel) {
+                EXPECT_FALSE(frm.ended());
+                EXPECT_EQ(c.typed == InCell ? grid->TextMatrix(1, 3) : editor.txtFLX(0)->text(),
+                          c.typed == InCell ? "99,5" : "7");
+                editor.cmdABBRECHEN()->click();
+            }
+            return d.result();
+        });
+        if (c.answer)
+            boxes.answer(c.answer);
+        frm.menuItem("mnuVVORGABEN")->trigger();
+        ASSERT_EQ(boxes.records().size(), c.answer ? 2u : 1u);
+        if (c.answer) {
+            EXPECT_EQ(boxes.records()[1].text, QString::fromUtf8("Die Eingaben im Fenster Vorgabewerte sind nicht gespeichert und gehen verloren!"));
+            EXPECT_EQ(boxes.records()[1].style, ui::vbOKCancel | ui::vbExclamation);
+        }
+        EXPECT_EQ(frm.ended(), c.answer != ui::vbCancel);
+        EXPECT_EQ(scalar(inst.daten + "/VORGABE.mdb", "SELECT COUNT(*) FROM VANT_V11 WHERE EKT = 120"), "1");
+    }
 }

@@ -231,3 +231,42 @@ TEST(MBerechnen, TheEditorsQuitKeyAsksWhileTheEditorStays)
         }
     }
 }
+
+// A new user's first try: a combination row added and Alt+Q. The quit asks before the row is
+// dropped, although the project has nothing else to save; Abbrechen keeps the run, the editor
+// and the row, OK ends the run with M2 as it was.
+TEST(MBerechnen, TheEditorsQuitKeyAsksBeforeAnAddedRowIsLost)
+{
+    for (const int answer : {ui::vbCancel, ui::vbOK}) {
+        SCOPED_TRACE(answer);
+        MultipleWindow w;
+        {
+            Boxes boxes;
+            boxes.modal([&](QDialog &d) {
+                auto &editor = static_cast<frmMVORGABEN &>(d);
+                GridControl *grid = editor.msgFLX();
+                editor.cmdH()->click();
+                const int added = grid->Rows() - 1;
+                grid->setTextMatrix(added, 1, "KST");
+                QKeyEvent k(QEvent::KeyPress, Qt::Key_Q, Qt::AltModifier);
+                QCoreApplication::sendEvent(grid, &k);
+                EXPECT_EQ(editor.quitRequested(), answer == ui::vbOK);
+                if (answer == ui::vbCancel) {
+                    EXPECT_EQ(grid->TextMatrix(added, 1), "KST");
+                    editor.cmdABBRECHEN()->click();
+                }
+                return d.result();
+            });
+            boxes.answer(answer);
+            w.frm->menuItem("mnuMBERECHNEN")->trigger();
+            QCoreApplication::processEvents();
+            ASSERT_EQ(boxes.records().size(), 2u);
+            EXPECT_EQ(boxes.records()[1].text,
+                      QString::fromUtf8("Die Eingaben im Fenster Mehrfachauswertung sind nicht gespeichert und gehen verloren!"));
+        }
+        EXPECT_EQ(w.frm->ended(), answer == ui::vbOK);
+        // the working copy is gone with the run's end; the project holds the stored rows
+        const QString db = answer == ui::vbOK ? w.inst.projectDb() : w.inst.working();
+        EXPECT_EQ(scalar(db, "SELECT group_concat(KENG, '|') FROM M2"), "S|KI");
+    }
+}

@@ -1,6 +1,8 @@
 // The result-page commands of the status bar and the page chooser, on stand-in pages.
 #include "test_pagecmds_support.h"
 
+#include "common/FakePrintSystem.h"
+
 #include "frame/PageCommands.h"
 #include "frame/StatusPanel.h"
 #include "frame/frmANZEIGEN.h"
@@ -62,6 +64,17 @@ int pdfPages(const QString &path)
     return int(QString::fromLatin1(f.readAll()).count(QRegularExpression(R"(/Type\s*/Page[^s])")));
 }
 
+// The print dialog answered with a range of pages.
+std::function<bool(ui::PrintRequest &)> choosePages(int from, int to)
+{
+    return [=](ui::PrintRequest &r) {
+        r.pageRange = true;
+        r.fromPage = from;
+        r.toPage = to;
+        return true;
+    };
+}
+
 QStringList names(const QList<QWidget *> &pages)
 {
     QStringList out;
@@ -110,6 +123,40 @@ TEST(PageCommands, ChooserTakesAPageNumberWithinTheCount)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(w.chooser()) << "OK closes the chooser";
     }
+}
+
+// The window system restores every maximised window when another comes forward; a page the
+// chooser hid must not come back that way, after any earlier choice or any other window.
+TEST(PageCommands, ChooserKeepsEveryPageItHidHiddenWhateverTheOrder)
+{
+    SixPages w;
+    Boxes none;
+    const QStringList pages = names(resultPages(w.frm->mdiArea()));
+    const auto choose = [&](int k) {
+        w.frm->stbMAIN_PanelClick(10);
+        frmANZEIGEN *dlg = w.chooser();
+        dlg->txtSEITE()->setText(QString::number(k));
+        dlg->cmdOK()->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    };
+    int wrong = 0;
+    for (int a = 1; a <= 6; ++a)
+        for (int b = 1; b <= 6; ++b)
+            for (int c = 1; c <= 6; ++c) {
+                bool right = true;
+                for (int k : {a, b, c}) {
+                    choose(k);
+                    right = right && w.shown() == QStringList{pages[k - 1]} && w.current() == pages[k - 1];
+                }
+                wrong += right ? 0 : 1;
+            }
+    EXPECT_EQ(wrong, 0) << "of 216 sequences of three choices";
+    // The start window brought forward over a page restores no hidden page either.
+    choose(3);
+    w.frm->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(w.frm->startWindow()->parentWidget()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.shown(), QStringList{"mdiMSEITE1"});
 }
 
 TEST(PageCommands, ChooserOpensOnceLeavesPagesOnEscAndStartsEmptyOffAPage)
@@ -237,12 +284,7 @@ TEST(PageCommands, OnePrintCommandIsOneDocumentWithEveryChosenPage)
     Printer::instance().setPdfFile(file);
     SixPages w;
     Boxes boxes;
-    boxes.print([](ui::PrintRequest &r) {
-        r.pageRange = true;
-        r.fromPage = 1;
-        r.toPage = 3;
-        return true;
-    });
+    boxes.print(choosePages(1, 3));
     boxes.answer(ui::vbOK);   // where the pages went
     w.frm->stbMAIN_PanelClick(11);
     Printer::instance().setPdfFile(QString());
@@ -251,6 +293,42 @@ TEST(PageCommands, OnePrintCommandIsOneDocumentWithEveryChosenPage)
     ASSERT_EQ(boxes.records().size(), 2u);
     EXPECT_TRUE(boxes.records()[1].text.contains(file)) << boxes.records()[1].text.toStdString();
     EXPECT_EQ(boxes.records()[1].title, w.frm->panelCaption(11));
+}
+
+// A print command's pages go to the queue as one job named by what it holds; a queue that
+// rejects jobs gets none of them, and one box says so, naming the printer.
+TEST(PageCommands, PrintToAQueueNamesTheJobAndARefusalIsOneBoxNamingThePrinter)
+{
+    QTemporaryDir tmp;
+    Printer::instance().setPdfFile(tmp.filePath("druck.pdf"));
+    for (const bool rejecting : {false, true}) {
+        SCOPED_TRACE(rejecting ? "rejecting jobs" : "taking jobs");
+        SixPages w;
+        FakePrintSystem cups;
+        if (rejecting)
+            cups.refusesJobs = QStringLiteral("server-error-not-accepting-jobs");
+        Boxes boxes;
+        boxes.print(choosePages(1, 3));
+        if (rejecting)
+            boxes.answer(ui::vbOK);
+        w.frm->stbMAIN_PanelClick(11);
+        if (rejecting) {
+            EXPECT_TRUE(w.printed.isEmpty());
+            EXPECT_TRUE(cups.handedOver.isEmpty());
+            ASSERT_EQ(boxes.records().size(), 2u);
+            EXPECT_EQ(boxes.records()[1].title, w.frm->panelCaption(11));
+            EXPECT_EQ(boxes.records()[1].text,
+                      "VB-Error: 482\nPrinter error: the printer Etage3 did not accept the print job: "
+                      "server-error-not-accepting-jobs");
+        } else {
+            EXPECT_EQ(w.printed, QStringList({"mdiSEITE1", "mdiSEITE2", "mdiMSEITE1"}));
+            const auto *first = qobject_cast<ResultPage *>(resultPages(w.frm->mdiArea()).first());
+            EXPECT_EQ(cups.handedOver, QStringList({first->pageTitle() + " und 2 weitere Seiten"}));
+            EXPECT_EQ(boxes.records().size(), 1u) << "no file to tell of";
+        }
+        EXPECT_FALSE(sys::hourglass());
+    }
+    Printer::instance().setPdfFile(QString());
 }
 
 TEST(PageCommands, PrintingWithoutAPrinterSaysWhichFileItWrote)
@@ -323,6 +401,18 @@ TEST(PageCommands, ScreenCopyAsksForTheNameAndSavesTheBitmapInTheProjectsPicture
         EXPECT_TRUE(boxes.records()[1].text.startsWith("VB-Error: 52\n"));
         EXPECT_FALSE(QFile::exists(w.inst.projekte + "/Demo/Bild.bmp"));
     }
+}
+
+TEST(PageCommands, ScreenCopyWithTheProjectFolderGoneNamesIt)
+{
+    SixPages w;
+    QDir(w.inst.projectFolder).removeRecursively();
+    Boxes boxes;
+    boxes.answer(ui::vbOK);
+    w.frm->stbMAIN_PanelClick(12);
+    ASSERT_EQ(boxes.records().size(), 1u);
+    EXPECT_EQ(boxes.records()[0].title, w.frm->panelCaption(12));
+    EXPECT_EQ(boxes.records()[0].text, "VB-Error: 76\nPath not found: " + w.inst.projectFolder);
 }
 
 // A home of the test's own: the documents folder is where the program puts files it names.

@@ -204,6 +204,26 @@ TEST(Save, FailedCopyBackKeepsTheFlagAndTheWorkingDatabase)
     EXPECT_EQ(scalar(run.inst.working(), QStringLiteral("SELECT KEN FROM E1 WHERE ID=7")), QStringLiteral("NEU"));
 }
 
+// The box of a failed Save names the folder that is gone, in the error box's own form; the quit
+// still offers to save, and the changes stay for the next start.
+TEST(Save, ProjectFolderGoneIsNamedInTheErrorBox)
+{
+    StartedRun run(true);
+    QDir(run.inst.projectFolder).removeRecursively();
+    Boxes boxes;
+    boxes.answer(ui::vbOK);
+    EXPECT_FALSE(run.frm.mnuSPEICHERN_Click());
+    ASSERT_EQ(boxes.records().size(), 1u);
+    EXPECT_EQ(boxes.records()[0].text, "VB-Error: 76\nPath not found: " + run.inst.projectFolder);
+    EXPECT_EQ(boxes.records()[0].title, QStringLiteral("&Speichern"));
+
+    boxes.answer(ui::vbNo);
+    run.frm.mnuBEENDEN_Click();
+    ASSERT_EQ(boxes.records().size(), 2u);
+    EXPECT_EQ(boxes.records()[1].text, QString::fromUtf8("Sollen die Änderungen in Projekt Demo gespeichert werden?"));
+    EXPECT_TRUE(run.frm.ended());
+}
+
 TEST(Compaction, FailureLeavesTheWorkingDatabaseInPlace)
 {
     StartedRun run(true);

@@ -254,8 +254,8 @@ TEST(Startup, ActiveRecordPanelOfManyRecordsKeepsItsTooltipShort)
     EXPECT_EQ(frm.panel(6)->text(), QStringLiteral("R0001,..."));
     const QString tip = frm.panel(6)->toolTip();
     EXPECT_TRUE(tip.startsWith(QStringLiteral("R0001, R0002, R0003, "))) << tip.left(40).toStdString();
-    EXPECT_TRUE(tip.endsWith(QStringLiteral(", ..."))) << tip.right(40).toStdString();
-    EXPECT_LE(tip.size(), 210);
+    EXPECT_TRUE(tip.endsWith(QStringLiteral(", ... (insgesamt 5000)"))) << tip.right(40).toStdString();
+    EXPECT_LE(tip.size(), 200);
 }
 
 namespace {

@@ -5,6 +5,8 @@
 #include "frame/RecordCommands.h"
 #include "frame/frmAUSWAHL.h"
 #include "frame/frmEXPIMP.h"
+#include "grid/GridControl.h"
+#include "input/clsBERECHNEN.h"
 #include "input/frmVVORGABEN.h"
 #include "input/mdiEINGABE.h"
 
@@ -13,6 +15,7 @@
 #include <QAction>
 #include <QFontInfo>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -105,4 +108,62 @@ TEST(FrameWalkthrough, WindowTextsShareOneFontFamily)
     for (auto it = families.cbegin(); it != families.cend(); ++it)
         EXPECT_EQ(it.key().toStdString(), "Liberation Sans") << it.value().mid(0, 8).join(QStringLiteral(", ")).toStdString();
     w.frm->stbMAIN_PanelClick(9);
+}
+
+// Down on the last row begins a section in every grid. Saved with Ctrl+S before anything was
+// written into it, the record keeps only the sections that were filled, and the evaluation
+// runs; a section begun and filled is kept.
+TEST(FrameWalkthrough, ASectionBegunAndNeverFilledIsNotStored)
+{
+    for (const bool filled : {false, true}) {
+        SCOPED_TRACE(filled);
+        Installation inst;
+        withPresetTables(inst);
+        QFile::remove(inst.projectDb());
+        makeProjectDatabase(inst.projectDb()).reset();
+        frmMAIN frm;
+        {
+            Boxes none;
+            ASSERT_TRUE(frm.MDIForm_Load(inst.program));
+        }
+        Boxes boxes;
+        frm.menuItem(QStringLiteral("mnuNEU"))->trigger();
+        mdiEINGABE *w = inputWindow(frm.mdiArea());
+        ASSERT_TRUE(w);
+        w->txtKEN->setText(QStringLiteral("B1"));
+        GridControl *sections = w->msgFLX[0], *times = w->msgFLX[1];
+        const int first = sections->FixedRows();
+        sections->setTextMatrix(first, 1, QStringLiteral("4"));
+        for (int c = 1; c <= 5; ++c)
+            times->setTextMatrix(first, c, c <= 2 ? QStringLiteral("2") : QStringLiteral("0"));
+        sections->setRow(first);
+        sections->setCol(1);
+        auto key = [&](int k, Qt::KeyboardModifiers mods) {
+            QKeyEvent e(QEvent::KeyPress, k, mods);
+            QCoreApplication::sendEvent(sections, &e);
+        };
+        key(Qt::Key_Down, Qt::NoModifier);
+        for (GridControl *g : w->msgFLX)
+            ASSERT_EQ(g->Rows(), first + 2);
+        if (filled) {
+            sections->setTextMatrix(first + 1, 1, QStringLiteral("9"));
+            for (int c = 1; c <= 5; ++c)
+                times->setTextMatrix(first + 1, c, c <= 2 ? QStringLiteral("3") : QStringLiteral("0"));
+        }
+        key(Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(boxes.records().empty());
+        const QString sectionsStored = filled ? QStringLiteral("2") : QStringLiteral("1");
+        for (const char *table : {"E2", "E3", "E4", "E5"})
+            EXPECT_EQ(scalar(inst.working(), QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))), sectionsStored)
+                << table;
+
+        // the record evaluates: no section without a depth stops it (the one box says only
+        // that the record names no cost set)
+        boxes.answer(ui::vbOK);
+        clsBERECHNEN evaluation(frm);
+        EXPECT_TRUE(evaluation.BERECHNUNG());
+        ASSERT_EQ(boxes.records().size(), 1u);
+        EXPECT_EQ(boxes.records()[0].style, ui::vbOKOnly | ui::vbInformation);
+        EXPECT_EQ(scalar(inst.working(), QStringLiteral("SELECT COUNT(*) FROM A2")), sectionsStored);
+    }
 }

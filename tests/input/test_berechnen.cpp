@@ -5,6 +5,8 @@
 #include "input/clsBERECHNEN.h"
 #include "common/SyncCounter.h"
 
+#include <cmath>
+
 using namespace vnt;
 using namespace vnt::test;
 
@@ -36,7 +38,10 @@ protected:
         exec(QStringLiteral("INSERT INTO E1 (ID, KEN, AKT, GBRZ, GNTZ, FNE) VALUES (9, 'OTHER', 0, 1, 1, NULL)"));
         exec(QStringLiteral("INSERT INTO E1 (ID, KEN, AKT, GBRZ, GNTZ, FNE) VALUES (5, 'B5', 1, %1)").arg(QString::fromUtf8(totals)));
         for (size_t i = 0; i < z.size(); ++i) {
-            exec(QStringLiteral("INSERT INTO E2 (ID, I2, Z) VALUES (5, %1, %2)").arg(i).arg(double(z[i])));
+            // NaN stands for a depth not given
+            exec(QStringLiteral("INSERT INTO E2 (ID, I2, Z) VALUES (5, %1, %2)")
+                     .arg(i)
+                     .arg(std::isnan(z[i]) ? QStringLiteral("NULL") : QString::number(double(z[i]))));
             exec(QStringLiteral("INSERT INTO E3 (ID, I2, PER) VALUES (5, %1, %2)").arg(i).arg(i + 2));
             exec(QStringLiteral("INSERT INTO E5 (ID, I2, BRZ, NTZ, AUZ, PPZ, STZ, FA, FAUZ, FPPZ, FSTZ) VALUES (5, %1, %2)")
                      .arg(i)
@@ -148,6 +153,9 @@ TEST_F(EvaluationThroughTables, NoticesStopTheRunAndLeaveA2Untouched)
         {"a section ending above the one before it, every time given", "NULL, NULL, NULL",
          {"3, 2, 0, 0, 1, NULL, 0, 0, 0", "4, 3, 0, 1, 0, NULL, 0, 0, 0", "9, 6, 1, 1, 1, NULL, 0, 0, 0"}, {2, 25, 2},
          "Der Abschnitt 2 endet höher als der Abschnitt davor (oder über GOK):\ndie Abschnittslänge wäre negativ, daher kann keine Auswertung erfolgen."},
+        {"a last section stored without depth or times, as a row begun and never filled", "NULL, NULL, NULL",
+         {"3, 2, 0, 0, 1, NULL, 0, 0, 0", "4, 3, 0, 1, 0, NULL, 0, 0, 0", none}, {2, 5, std::nanf("")},
+         "Für den Abschnitt 2 ist keine Tiefe angegeben:\nseine Länge ist unbekannt, daher kann keine Auswertung erfolgen."},
     };
     for (const Notice &c : cases) {
         SCOPED_TRACE(c.name);

@@ -124,6 +124,13 @@ TEST(Evaluation, NoticesStopBeforeAnyResult)
          EvaluationNotice::DepthUp, 2},
         {"first section ending above ground level", [](EvaluationInput &in) { in.Z = {-1, 5, 10}; },
          EvaluationNotice::DepthUp, 0},
+        // A section begun and never filled has no depth: the refusal says so rather than blame
+        // a depth of 0 m that nobody gave.
+        {"last section without a depth", [](EvaluationInput &in) { in.Z = {2, 5, 0}; in.ZMissing = {false, false, true}; },
+         EvaluationNotice::DepthMissing, 2},
+        {"no depth where times are spread by length",
+         [](EvaluationInput &in) { in.Z = {0, 0, 0}; in.ZMissing = {false, true, true}; in.GBRZ = 1.f; in.GNTZ = 1.f; },
+         EvaluationNotice::DepthMissing, 2},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

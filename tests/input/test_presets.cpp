@@ -1,5 +1,6 @@
 // The preset editor: loading the six tables, editing, and saving them whole or not at all.
 #include "common/DbDump.h"
+#include "common/DiskFullRuns.h"
 #include "common/SchemaDb.h"
 #include "common/Shots.h"
 #include "common/TestSupport.h"
@@ -199,6 +200,31 @@ TEST(Presets, AFailedValueLeavesEveryTableAsItWas)
     EXPECT_EQ(p.dump("SELECT SICQ, KENK FROM VANT_V2, VANT_V3"), "160;K2");
 }
 
+// A disk that fills at any write of the save leaves every table as it was, with one box that
+// names the preset database and none more; the edits stay in the editor for another OK.
+TEST(Presets, AFullDiskLeavesEveryTableAsItWas)
+{
+    FullDisk::install();
+    Presets p;
+    const QStringList before = p.allTables();
+    Editor e(p);
+    e.dlg.msgFLX(0)->setTextMatrix(1, 1, "neu");
+    e.dlg.msgFLX(4)->setTextMatrix(1, 3, "160");
+    e.dlg.msgFLX(5)->setTextMatrix(1, 1, "K2");
+    const long writes = failEveryWrite({p.ctx.cnnV->path(), DiskFault::Full,
+                                        [&](RuleBoxes &) {
+                                            e.dlg.cmdOK()->click();
+                                            return e.dlg.result() == QDialog::Accepted;
+                                        },
+                                        [&](long) {
+                                            EXPECT_EQ(p.allTables(), before);
+                                            EXPECT_EQ(e.cell(4, 1, 3), "160");
+                                        }});
+    EXPECT_GT(writes, 5);
+    EXPECT_EQ(p.dump("SELECT KENT FROM VANT_V11 WHERE IDT=0"), "neu");
+    EXPECT_EQ(p.dump("SELECT SICQ, KENK FROM VANT_V2, VANT_V3"), "160;K2");
+}
+
 // The grids are wider than their window: whichever column the user scrolls to, it is seen
 // whole beside the running number and the key of its row, also with a vertical scroll bar.
 TEST(Presets, EveryColumnCanBeSeenWithItsKey)
@@ -267,4 +293,34 @@ TEST(Presets, RendersOffscreen)
     EXPECT_GT(inkIn(shot, inWindow(e.dlg, *bar, bar->rect())), 20);
     e.dlg.SSTab()->setCurrentIndex(0);
     EXPECT_TRUE(keepShot(shotOf(e.dlg), "presets-shot"));
+}
+
+// Return on a focused button presses it, as Space does; Return in the grid stays the grid's
+// and presses no button.
+TEST(Presets, ReturnPressesTheFocusedButtonButNotFromTheGrid)
+{
+    Presets p;
+    frmVVORGABEN dlg(p.ctx);
+    Boxes boxes;
+    boxes.modal([&](QDialog &d) {
+        auto ret = [](QWidget *w) {
+            QKeyEvent e(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(w, &e);
+        };
+        GridControl *grid = dlg.msgFLX(0);
+        grid->setRow(1);
+        grid->setCol(1);
+        ret(grid);
+        EXPECT_EQ(d.result(), 0);
+        EXPECT_EQ(grid->Rows(), 4);
+        ret(dlg.cmdH(0));
+        EXPECT_EQ(grid->Rows(), 5);
+        ret(dlg.cmdW(0));
+        EXPECT_EQ(grid->Rows(), 4);
+        ret(dlg.cmdOK());
+        return d.result();
+    });
+    ui::showModal(dlg);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(p.ctx.tag, "OK");
 }

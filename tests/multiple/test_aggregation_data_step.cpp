@@ -48,9 +48,14 @@ TEST_F(DataStep, ActiveRecordsAreSummedPerCombinationAndWritten)
                                 "INSERT INTO M2 (IDM, I1, KENG) VALUES (1, 2, 'KI');"
                                 "INSERT INTO M2 (IDM, I1, KENG) VALUES (2, 0, 'XX');"
                                 "INSERT INTO M3 (IDM, I1, SDEZ) VALUES (1, 5, 123);"));
+    boxes.answer(ui::vbOK);   // D was never evaluated: it is left out, and the user hears so
     AggregationInput in;
     std::vector<CombinationResult> r;
     ASSERT_TRUE(DATENEINGABE(ctx, run, in, r));
+    EXPECT_EQ(in.withoutResults, QStringList{"D"});
+    ASSERT_EQ(boxes.records().size(), 1u);
+    EXPECT_EQ(boxes.records()[0].title, "HINWEIS!");
+    EXPECT_TRUE(boxes.records()[0].text.contains("\nD\n")) << boxes.records()[0].text.toStdString();
     ASSERT_EQ(r.size(), 3u);
     EXPECT_FLOAT_EQ(in.costs.KP, 60);
     EXPECT_EQ(in.sections.size(), 3u);   // B0, B1, A0: neither C nor the unevaluated D
@@ -74,13 +79,19 @@ TEST_F(DataStep, NoMatchTellsTheUserAndStillWritesZeros)
     std::vector<CombinationResult> r;
     EXPECT_TRUE(DATENEINGABE(ctx, run, in, r));
     ASSERT_EQ(boxes.records().size(), 1u);
-    EXPECT_EQ(boxes.records()[0].text, QString::fromUtf8("Achtung! Es wurde für keine der angegebenen\nKombinationen ein "
-                                                         "Abschnitt gefunden!\nDie Auswertung wird daher abgebrochen."));
+    // One message: no section, and the record without results among the reasons.
+    EXPECT_TRUE(boxes.records()[0].text.startsWith(
+        QString::fromUtf8("Achtung! Es wurde für keine der angegebenen\nKombinationen ein "
+                          "Abschnitt gefunden!\nDie Auswertung wird daher abgebrochen.\n\nDieser Datensatz hat noch "
+                          "keine Ergebnisse")))
+        << boxes.records()[0].text.toStdString();
+    EXPECT_TRUE(boxes.records()[0].text.contains("\nD\n")) << boxes.records()[0].text.toStdString();
     EXPECT_EQ(rows("SELECT I1, SDEZ, SBRZ, XQBRV, SXBRV FROM M3 JOIN M4 USING (IDM, I1) ORDER BY I1"), "0;0;0;0;0|1;0;0;0;0");
 }
 
 TEST_F(DataStep, FailedWriteKeepsThePreviousRunWhole)
 {
+    boxes.answer(ui::vbOK);   // D without results, once in the run
     AggregationInput in;
     std::vector<CombinationResult> r;
     ASSERT_TRUE(DATENEINGABE(ctx, run, in, r));
@@ -96,6 +107,7 @@ TEST_F(DataStep, FailedWriteKeepsThePreviousRunWhole)
 // leaves them as a run over clean tables does: one row per combination with this run's values.
 TEST_F(DataStep, LeftoverRowsOfAnySortEndAsAFreshRunWritesThem)
 {
+    boxes.answer(ui::vbOK);   // D without results, once in the run
     AggregationInput in;
     std::vector<CombinationResult> r;
     ASSERT_TRUE(DATENEINGABE(ctx, run, in, r));
@@ -144,6 +156,7 @@ TEST_F(DataStep, SectionsAreReadInNameOrderAcrossManyRecordsWithGapsAndKeysOfAny
 TEST_F(DataStep, ProgressStepsThroughCombinationsRecordsAndBothTables)
 {
     cnn->Execute(QStringLiteral("INSERT INTO M2 (IDM, I1, KENT) VALUES (1, 0, 'T1'), (1, 4, 'T2');"));
+    boxes.answer(ui::vbOK);   // D without results
     AggregationInput in;
     std::vector<CombinationResult> r;
     ASSERT_TRUE(DATENEINGABE(ctx, run, in, r));

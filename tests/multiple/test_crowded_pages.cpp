@@ -1,9 +1,12 @@
 // The four multiple-evaluation pages of a crowded project: 45 combinations whose five keys are
 // 17 characters long, every fourth without a section, their lengths close enough to push the
-// strip's labels far down. Their tables on paper name the rows they print, no strip label is
-// covered, no key runs over the mark column, and every page keeps the look of every page.
+// strip's labels far down. Their tables on paper name the rows they print, the strip's labels
+// stay inside their strip, no key reaches into another column, and every page keeps the look
+// of every page.
 #include "MSeite1Fixture.h"
+#include "common/LegendCheck.h"
 #include "common/PageLook.h"
+#include "common/TableCheck.h"
 
 #include "drawing/clsTABELLE.h"
 #include "pages/multiple/mdiMSEITE2.h"
@@ -13,6 +16,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSet>
 
 using namespace vnt;
 using namespace vnt::test;
@@ -28,13 +32,13 @@ const char *const kKinds[5] = {"GESTEINSKLASSE", "TRAEGERGERAETE", "VERROHRUNGSA
 
 // One active record "A" with one section per combination that has one: its five keys, a length
 // of 4 to 63 m, gross and net hours, interruptions, breaks, standstill and additional costs.
-QString crowdedProject()
+QString crowdedProject(int combinations)
 {
     QString sql = QStringLiteral("INSERT INTO E1 (ID, KEN, AKT) VALUES (1, 'A', 1);"
                                  "INSERT INTO M1 (IDM, KOM, VZ) VALUES (1, 'Los 9', 0);"
                                  "INSERT INTO A1 (ID, BONEU) VALUES (0, 1);");
     int section = 0;
-    for (int c = 0; c < kCombinations; ++c) {
+    for (int c = 0; c < combinations; ++c) {
         sql += QStringLiteral("INSERT INTO M2 (IDM, I1, KENG, KENT, KENV, KENL, KENF) VALUES (1, %1, '%2', '%3', '%4', "
                               "'%5', '%6');")
                    .arg(c)
@@ -66,11 +70,11 @@ QString crowdedProject()
     return sql;
 }
 
-QString crowdedPresets()
+QString crowdedPresets(int combinations)
 {
     QString sql = QStringLiteral("INSERT INTO VANT_V3 (IDK, KENK, EKP, KENKPG, FKG, FKP, FZK) VALUES "
                                  "(1, 'K0', 40, 0, 1, 1, 1);");
-    for (int c = 0; c < kCombinations; ++c)
+    for (int c = 0; c < combinations; ++c)
         sql += QStringLiteral("INSERT INTO VANT_V11 (IDT, KENT, EKT) VALUES (%1, '%2', %3);"
                               "INSERT INTO VANT_V2 (IDG, KENG) VALUES (%1, '%4');")
                    .arg(c + 1)
@@ -88,8 +92,8 @@ protected:
         MultipleTest::SetUp();
         ctx.projekt = QStringLiteral("P1");
         ctx.bearbeiter = QStringLiteral("Meier");
-        cnn->Execute(crowdedProject());
-        cnnV->Execute(crowdedPresets());
+        cnn->Execute(crowdedProject(combinations_));
+        cnnV->Execute(crowdedPresets(combinations_));
         previous_ = mdiMSEITE1::setFollowingPages(
             [](RunContext &c, std::shared_ptr<MultipleRun> r, QWidget *parent) -> MultiplePage * {
                 return new mdiMSEITE2(c, std::move(r), parent);
@@ -119,6 +123,7 @@ protected:
 
     std::unique_ptr<mdiMSEITE1> page1;
     QList<ResultPage *> pages;
+    int combinations_ = kCombinations;
 
 private:
     mdiMSEITE1::FollowingPages previous_;
@@ -186,10 +191,9 @@ TEST_F(CrowdedPages, TablesOnPaperNameTheRowsTheyPrint)
     }
 }
 
-// A key longer than its column runs on over the next key column, never over the mark column:
-// the "*" of a combination without a section stays clear of every key and of the ground
-// cleared under a key.
-TEST_F(CrowdedPages, KeysNeverRunOverTheMarkColumn)
+// A key longer than its column stays inside it, cut where it must be so that the keys of
+// different combinations still read differently; no key reaches into another column.
+TEST_F(CrowdedPages, NoKeyReachesIntoAnotherColumn)
 {
     load();
     for (const TableOfPage &t : kTables) {
@@ -198,61 +202,98 @@ TEST_F(CrowdedPages, KeysNeverRunOverTheMarkColumn)
         SCOPED_TRACE(t.number);
         ResultPage &page = *pages[t.page - 1];
         const auto sheet = printed(page, t.number);
-        // The table starts 0.5 mm inside its box; the mark column follows "Nr." and five keys.
-        const double markLeft = page.boxRectMm(page.pictureBox(QStringLiteral("picBILD%1").arg(t.number))).left()
-                                + 0.5 + 5 + 5 * 13;
-        int keys = 0, marks = 0;
-        QStringList over;
-        for (const Stroke &s : sheet->strokes()) {
-            const QRectF r = strokeBounds(s);
-            if (s.kind == Primitive::Text && s.text == QLatin1String("*"))
-                ++marks;
-            else if (s.kind == Primitive::Text && s.text.size() == 17) {
-                ++keys;
-                if (r.right() > markLeft)
-                    over << QStringLiteral("%1 to %2").arg(s.text).arg(r.right() - markLeft);
-            } else if (s.kind == Primitive::FillRect && r.right() > markLeft + 0.05) {
-                over << QStringLiteral("ground to %1").arg(r.right() - markLeft);
-            }
-        }
-        EXPECT_GT(keys, 5 * 10);
-        EXPECT_GT(marks, 1);
-        EXPECT_TRUE(over.isEmpty()) << "beyond the start of the mark column: "
-                                    << over.join(QLatin1String("; ")).toStdString();
+        const clsTABELLE *x = page.TABELLE(t.number);
+        ASSERT_TRUE(x);
+        const QStringList out = bodyTextsOutOfTheirCells(sheet->strokes(), *x);
+        EXPECT_TRUE(out.isEmpty()) << out.join(QLatin1String("; ")).toStdString();
+        // The rock keys of the printed rows, one per row, all different.
+        const double left = x->EXDL() + x->ERL() + 5, top = x->EYDO() + x->ERO() + x->KOPFHOEHE();
+        QStringList rocks;
+        for (const Stroke &s : sheet->strokes(Primitive::Text))
+            if (s.points[0].x() > left && s.points[0].x() < left + 13 && s.points[0].y() > top)
+                rocks << s.text;
+        EXPECT_EQ(rocks.size(), x->ELZ() - x->EEZ() + 1);
+        EXPECT_EQ(QSet<QString>(rocks.begin(), rocks.end()).size(), rocks.size()) << rocks.join(' ').toStdString();
     }
 }
 
-// The strip's labels pushed below the end of the depth axis pass the number at the end of the
-// first figure's value axis: whatever is drawn there later leaves every label whole.
-TEST_F(CrowdedPages, StripLabelsAreNeverCovered)
+// The labels of the strips of pages 1 to 3, on paper and on screen: each inside its strip,
+// between the plot's top and its value axis, clear of every other label, and no line of the
+// strip through a number; `all`: every combination with a section has its label.
+void expectStripLabelsInsideTheirStrips(const QList<ResultPage *> &pages, const ScreenLogs *screen, bool all)
 {
-    load();
     for (int p = 1; p <= 3; ++p) {
         const int first = 100 * p + 10;
         SCOPED_TRACE(first);
         ResultPage &page = *pages[p - 1];
+        PictureBox *box = page.pictureBox(QStringLiteral("picBILD%1").arg(first));
+        const QRectF onPaper = page.boxRectMm(box);
         const auto sheet = printed(page, first);   // with the strip in its right margin
-        const QRectF box = page.boxRectMm(page.pictureBox(QStringLiteral("picBILD%1").arg(first)));
-        const double stripLeft = box.right() - 11, plotBottom = box.bottom() - 11;
-        const std::vector<Stroke> &all = sheet->strokes();
-        int below = 0;
-        QStringList covered;
-        for (size_t i = 0; i < all.size(); ++i) {
-            const Stroke &label = all[i];
-            bool number = false;
-            label.text.toInt(&number);
-            if (label.kind != Primitive::Text || !number || label.points[0].x() < stripLeft + 2)
-                continue;
-            const QRectF r = strokeBounds(label).adjusted(0.15, 0.15, -0.15, -0.15);
-            below += r.top() > plotBottom;
-            for (size_t j = i + 1; j < all.size(); ++j)
-                if ((all[j].kind == Primitive::FillRect || all[j].kind == Primitive::Text)
-                    && strokeBounds(all[j]).intersects(r))
-                    covered << QStringLiteral("%1 by %2 '%3'").arg(label.text).arg(int(all[j].kind)).arg(all[j].text);
+        std::vector<std::pair<QRectF, const std::vector<Stroke> *>> views{{onPaper, &sheet->strokes()}};
+        std::vector<Stroke> shown;
+        if (screen) {
+            shown = screen->shown(box);
+            views.push_back({QRectF(QPointF(0, 0), box->sizeMm()), &shown});
         }
-        EXPECT_GT(below, 0) << "no label under the end of the depth axis";
-        EXPECT_TRUE(covered.isEmpty()) << covered.join(QLatin1String("; ")).toStdString();
+        for (const auto &[area, strokes] : views) {
+            const double stripLeft = area.right() - 11, plotBottom = area.bottom() - 11;
+            std::vector<QRectF> labels, numbers;
+            for (const Stroke &k : *strokes) {
+                bool number = false;
+                QString(k.text).remove(QLatin1Char('.')).toInt(&number);
+                if (k.kind != Primitive::Text || !number)
+                    continue;
+                (k.points[0].x() >= stripLeft + 2 ? labels : numbers).push_back(strokeBounds(k));
+            }
+            if (all)
+                EXPECT_EQ(int(labels.size()), 14);
+            else
+                EXPECT_GE(labels.size(), 17u) << "at least every second of the 34";
+            for (size_t i = 0; i < labels.size(); ++i) {
+                const QRectF &r = labels[i];
+                EXPECT_LE(r.bottom(), plotBottom + 0.01) << "label below the value axis";
+                EXPECT_TRUE(area.contains(r)) << "label out of its box";
+                for (size_t j = i + 1; j < labels.size(); ++j)
+                    EXPECT_FALSE(r.adjusted(0.05, 0.05, -0.05, -0.05).intersects(labels[j]))
+                        << "labels over each other";
+            }
+            for (const Stroke &k : *strokes) {
+                if (k.kind != Primitive::Line && k.kind != Primitive::Polyline)
+                    continue;
+                if (std::any_of(k.points.begin(), k.points.end(), [&](QPointF q) { return q.x() < stripLeft - 0.01; }))
+                    continue;
+                for (const QRectF &n : numbers)
+                    for (int q = 1; q < k.points.size(); ++q)
+                        EXPECT_FALSE(
+                            legend_detail::crosses(n.adjusted(0.15, 0.15, -0.15, -0.15), k.points[q - 1], k.points[q]))
+                            << "a line of the strip through a number";
+            }
+        }
     }
+}
+
+// 34 combinations with sections near the end of the depth axis: more labels than the strip
+// holds even at their smallest.
+TEST_F(CrowdedPages, StripLabelsStayInsideTheirStrip)
+{
+    ScreenLogs screen;
+    load();
+    expectStripLabelsInsideTheirStrips(pages, &screen, false);
+}
+
+// Fourteen combinations with sections: the labels take all of the strip's height, and each has
+// its label.
+class FourteenStripLabels : public CrowdedPages {
+protected:
+    FourteenStripLabels() { combinations_ = 18; }
+};
+
+TEST_F(FourteenStripLabels, EachInsideItsStrip)
+{
+    ScreenLogs screen;
+    load();
+    expectStripLabelsInsideTheirStrips(pages, &screen, true);
+    lookAtPage(*pages[0], screen, QStringLiteral("fourteen-strip-labels"));
 }
 
 // The look of every page holds for the crowded project, at the start of its tables and at

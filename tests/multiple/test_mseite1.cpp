@@ -2,6 +2,7 @@
 // gross/net choice, and the faults of its load that were mended.
 #include "MSeite1Fixture.h"
 #include "common/PageLook.h"
+#include "common/TableCheck.h"
 
 #include "common/LegendCheck.h"
 #include "common/SyncCounter.h"
@@ -206,7 +207,7 @@ TEST_F(MSeite1Test, CostSeriesInShadesOfOneColourAreToldApartByTheirLine)
     }
 }
 
-TEST_F(MSeite1Test, TheCombinationTableDrawsALongKeyAtFullLength)
+TEST_F(MSeite1Test, TheCombinationTableKeepsALongKeyInsideItsColumn)
 {
     cnn->Execute(QStringLiteral("UPDATE M2 SET KENG = 'SANDSTEIN-FEST' WHERE I1 = 2"));
     auto page = load();
@@ -216,8 +217,9 @@ TEST_F(MSeite1Test, TheCombinationTableDrawsALongKeyAtFullLength)
     const auto drawn = sheet->strokes(Primitive::Text);
     const auto key = std::find_if(drawn.begin(), drawn.end(), [](const Stroke &k) { return k.text == "SANDSTEIN-FEST"; });
     ASSERT_NE(key, drawn.end());
-    EXPECT_DOUBLE_EQ(key->font.stretch, 1);
-    EXPECT_GT(measureTextMm(key->font, key->text).width(), 13);
+    EXPECT_LT(key->font.stretch, 1);
+    const QStringList out = bodyTextsOutOfTheirCells(sheet->strokes(), *page->TABELLE(160));
+    EXPECT_TRUE(out.isEmpty()) << out.join("; ").toStdString();
 }
 
 TEST_F(MSeite1Test, TheGrossNetNoteStaysWhenTheTableIsScrolled)
@@ -305,6 +307,48 @@ TEST_F(MSeite1Test, AFailedDataStepShowsThisRunsSumsOrNoneButNeverTheTablesOldRo
         drawAll(*page);   // no further box
         EXPECT_EQ(sheet->texts().contains("*"), !c.found.empty()) << "the mark of combination 2";
         cnn->Execute(QStringLiteral("DROP TRIGGER IF EXISTS nowrite; DROP TRIGGER IF EXISTS noinsert;"));
+    }
+}
+
+// Records never evaluated have no sections: the message names them and what they need, once
+// in the run, whether no other record had sections or the others were compared without them.
+TEST_F(MSeite1Test, SelectedRecordsWithoutResultsAreNamedWithWhatTheyNeed)
+{
+    struct Case {
+        const char *setup, *undo;
+        const char *title;   // "": the program's title
+        QStringList opening, named;
+        double SBRZ0;        // combination 0's gross hours: only the evaluated records count
+    } cases[] = {
+        {"UPDATE E1 SET AKT = 0; INSERT INTO E1 (ID, KEN, AKT) VALUES (4, 'X-neu', 1), (5, 'Y-neu', 1);",
+         "DELETE FROM E1 WHERE ID > 3; UPDATE E1 SET AKT = 1 WHERE ID IN (1, 2);",
+         "", {"Achtung! Es wurde", "Diese Datensätze haben"}, {"X-neu, Y-neu"}, 0},
+        {"INSERT INTO E1 (ID, KEN, AKT) VALUES (4, 'D-neu', 1);", "DELETE FROM E1 WHERE ID > 3;",
+         "HINWEIS!", {"Dieser Datensatz hat"}, {"D-neu"}, 15},
+        {"WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 209)"
+         " INSERT INTO E1 (ID, KEN, AKT) SELECT i, 'Neu-' || i, 1 FROM n;",
+         "DELETE FROM E1 WHERE ID > 3;", "HINWEIS!", {"Diese Datensätze haben"},
+         {"Neu-10, Neu-100, ", "... (insgesamt 200)"}, 15},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.setup);
+        cnn->Execute(QString::fromUtf8(c.setup));
+        {
+            Boxes boxes;
+            boxes.modal([](QDialog &) { return int(QDialog::Rejected); });
+            boxes.answer(ui::vbOK);
+            mdiMSEITE1 page(ctx);
+            ASSERT_EQ(boxes.records().size(), 2u) << "the editor and one message";
+            const ui::BoxRecord &box = boxes.records()[1];
+            EXPECT_EQ(box.title, *c.title ? QString::fromLatin1(c.title) : ui::programTitle());
+            EXPECT_TRUE(box.text.startsWith(c.opening.first())) << box.text.toStdString();
+            for (const QString &t : c.opening + c.named)
+                EXPECT_TRUE(box.text.contains(t)) << box.text.toStdString();
+            EXPECT_TRUE(box.text.contains("Neuberechnen")) << box.text.toStdString();
+            EXPECT_LT(box.text.size(), 700) << "a box the screen can show";
+            EXPECT_FLOAT_EQ(page.daten().sums[0].SBRZ, c.SBRZ0);
+        }
+        cnn->Execute(QString::fromUtf8(c.undo));
     }
 }
 
@@ -467,6 +511,48 @@ TEST_F(MSeite1Test, TheQuitKeyInTheEditorGivesTheLoadUpBeforeTheQuit)
     EXPECT_EQ(ctx.quits, 1);
     EXPECT_EQ(ctx.quitQuestions, 2);
     EXPECT_EQ(rows("SELECT COUNT(*) FROM M3"), "0") << "nothing was aggregated";
+}
+
+// With the program's own chain the bar runs through page 1 to 68 after its six figures, then
+// through the pages it loads, from 70 on, and stands where the statistics page leaves it.
+TEST_F(MSeite1Test, TheProgressBarRunsThroughPageOneAndThenThroughTheChain)
+{
+    mdiMSEITE1::setFollowingPages({});
+    auto page = load();
+    const QList<int> v = ctx.progressValues;
+    const qsizetype at68 = v.indexOf(68);
+    ASSERT_GE(at68, 6);
+    EXPECT_EQ(v.mid(at68 - 6, 7), QList<int>({60, 63, 64, 65, 66, 67, 68}));
+    ASSERT_GT(v.size(), at68 + 1);
+    EXPECT_EQ(v[at68 + 1], 70) << "page 2 begins";
+    EXPECT_EQ(v.last(), 94) << "the statistics page ends the chain";
+    EXPECT_TRUE(std::all_of(v.begin(), v.begin() + at68, [](int x) { return x <= 68; }));
+}
+
+// Six compared records whose names do not all fit the header's line: on paper and on screen
+// the line keeps the names that fit and says how many records the page compares.
+TEST_F(MSeite1Test, AHeaderThatCutsTheNamesSaysHowManyRecordsThePageCompares)
+{
+    cnn->Execute("UPDATE E1 SET KEN = 'Vortrieb Nordabschnitt Baulos ' || KEN WHERE ID IN (1, 2);"
+                 "INSERT INTO E1 (ID, KEN, AKT) SELECT 10 + i, 'Vortrieb Nordabschnitt Baulos ' || char(66 + i), 1"
+                 " FROM (SELECT 1 AS i UNION SELECT 2 UNION SELECT 3 UNION SELECT 4);"
+                 "INSERT INTO A2 (ID, I2, DEZ, BRZ, NTZ, PER) SELECT ID, 0, 5, 1, 1, 1 FROM E1 WHERE ID > 10;");
+    ScreenLogs screen;
+    auto page = load();
+    const auto recordLine = [](const std::vector<Stroke> &strokes) {
+        for (const Stroke &s : strokes)
+            if (s.kind == Primitive::Text && s.text.startsWith(QString::fromUtf8("Datensätze ")))
+                return s;
+        return Stroke{};
+    };
+    const Stroke paper = recordLine(printedSheet(*page)->strokes());
+    const Stroke onScreen = recordLine(screen.shown(page->pageSurface()));
+    for (const Stroke *line : {&paper, &onScreen}) {
+        EXPECT_TRUE(line->text.startsWith(QString::fromUtf8("Datensätze Vortrieb Nordabschnitt Baulos A, ")))
+            << line->text.toStdString();
+        EXPECT_TRUE(line->text.endsWith(", ... (insgesamt 6)")) << line->text.toStdString();
+        EXPECT_LE(line->points[0].x() + measureTextMm(line->font, line->text).width(), 297 - 15) << line->text.toStdString();
+    }
 }
 
 // The page as the user sees it, with more combinations than the table's box shows and close

@@ -1,8 +1,9 @@
 // The statistics page: its table built from M1 to M4, the table on the recording surface, the
 // chain's notes and the progress of its load.
 #include "MSeite1Fixture.h"
-#include "common/PageLook.h"
 #include "common/CellText.h"
+#include "common/PageLook.h"
+#include "common/TableCheck.h"
 
 #include "drawing/clsKOPFFUSS.h"
 #include "drawing/clsTABELLE.h"
@@ -244,6 +245,34 @@ TEST_F(MSeite4ChainTest, NoSectionIsToldByTheFirstPageOnly)
     page4->KONTEXT(true, true, 0xFFFFFF, 0xFFFFFF);
     EXPECT_EQ(noSectionNotes(), 1);
     EXPECT_EQ(row(page4->STATTAB(), 0), QStringList({"0"}) + QStringList(18, "-"));
+}
+
+// Costs of tens of millions and spreads beyond any column: every number stays between the
+// rules of its cell, on paper and on screen, set smaller or in the scientific pattern.
+TEST_F(MSeite4Test, LargeValuesStayInsideTheirCells)
+{
+    LocaleScope german(QLocale::German);
+    cnn->Execute("UPDATE M4 SET XQBRV = 0, SXBRV = 0, XQBRK = 24999904, SXBRK = 10000000, XQNEZ = 1.5E14,"
+                 " SXNEZ = 123456, XQNEK = 123456792, SXNEK = 0, XQZKM = -10000000 WHERE I1 = 1");
+    ScreenLogs screen;
+    auto page = load();
+    auto sheet = std::make_shared<RecordingSurface>();
+    sheet->setPrinter(true);
+    page->setPrintTarget(sheet);
+    page->BILD410(1, -1, 1);
+    const clsTABELLE *x = page->TABELLE(410);
+    ASSERT_TRUE(x);
+    const QStringList texts = sheet->texts();
+    for (const char *shown : {"-", "24999904,00", "10000000,00", "0,40", "123456792,00", "1,5E+14", "-10000000,00"})
+        EXPECT_TRUE(texts.contains(QString::fromLatin1(shown))) << shown;
+    const QStringList paper = bodyTextsOutOfTheirCells(sheet->strokes(), *x);
+    EXPECT_TRUE(paper.isEmpty()) << paper.join("; ").toStdString();
+
+    page->BILD410(0, 0, 0);
+    const QStringList onScreen =
+        bodyTextsOutOfTheirCells(screen.shown(page->pictureBox("picBILD410")), *page->TABELLE(410));
+    EXPECT_TRUE(onScreen.isEmpty()) << onScreen.join("; ").toStdString();
+    lookAtPage(*page, screen, "mseite4-large-values");
 }
 
 TEST_F(MSeite4Test, MoreCombinationsThanTheBoxHoldsScrollAndPrintAsShown)

@@ -1,5 +1,6 @@
 // The combination editor: its choice lists, and M2 through load, OK and Abbrechen.
 #include "MultipleFixture.h"
+#include "common/DiskFullRuns.h"
 #include "common/Shots.h"
 #include "pages/multiple/frmMVORGABEN.h"
 
@@ -91,6 +92,35 @@ TEST_F(MVorgaben, OkStoresTheGridAndAbbrechenKeepsM2)
     EXPECT_EQ(inkIn(shot, cell(r, 3)), 0);
     const QRect below = cell(r + 1, 1).translated(0, g.cellRect(r + 1, 1).height());
     EXPECT_EQ(inkIn(shot, below), 0);
+}
+
+// The databases go through a disk that can be made to fill at a chosen write.
+class MVorgabenOnAFullDisk : public MVorgaben {
+protected:
+    MVorgabenOnAFullDisk() { FullDisk::install(); }
+};
+
+// A disk that fills at any write of OK leaves every combination as it was, with one box that
+// names the project database; the edits stay in the editor for another OK.
+TEST_F(MVorgabenOnAFullDisk, OkStoresTheCombinationsWholeOrNotAtAll)
+{
+    cnn->Execute(QStringLiteral("INSERT INTO M2 (IDM, I1, KENG, KENT) VALUES (1, 0, 'S', 'T1'), (1, 1, 'KI', NULL);"));
+    const QString stored = rows(kM2);
+    frmMVORGABEN f(ctx);
+    const int r = firstRow(f);
+    f.msgFLX()->setTextMatrix(r + 1, 3, QStringLiteral("V1"));
+    f.msgFLX()->setTextMatrix(r, 2, QStringLiteral("T4"));
+    const long writes = failEveryWrite({cnn->path(), DiskFault::Full,
+                                        [&](RuleBoxes &) {
+                                            f.cmdOK()->click();
+                                            return f.result() == QDialog::Accepted;
+                                        },
+                                        [&](long) {
+                                            EXPECT_EQ(rows(kM2), stored);
+                                            EXPECT_EQ(f.msgFLX()->TextMatrix(r + 1, 3), "V1");
+                                        }});
+    EXPECT_GT(writes, 3);
+    EXPECT_EQ(rows(kM2), "1;0;S;T4;Null;Null;Null|1;1;KI;Null;V1;Null;Null");
 }
 
 // The aggregation compares keys exactly, letter case included: a key is stored as typed,
@@ -276,4 +306,29 @@ TEST_F(MVorgaben, OpensWithTheKeyboardInTheGridsCurrentCell)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_TRUE(f.msgFLX()->isEnabled()) << "the first row is made from the keyboard";
     f.cmdABBRECHEN()->click();
+}
+
+// Return on a focused button presses it, as Space does; Return in the grid stays the grid's
+// and presses no button.
+TEST_F(MVorgaben, ReturnPressesTheFocusedButtonButNotFromTheGrid)
+{
+    cnn->Execute(QStringLiteral("INSERT INTO M2 (IDM, I1, KENG) VALUES (1, 0, 'S');"));
+    frmMVORGABEN f(ctx);
+    boxes.modal([&](QDialog &d) {
+        auto ret = [](QWidget *w) {
+            QKeyEvent e(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(w, &e);
+        };
+        ret(f.msgFLX());
+        EXPECT_EQ(d.result(), 0);
+        const int rows = f.msgFLX()->Rows();
+        ret(f.cmdH());
+        EXPECT_EQ(f.msgFLX()->Rows(), rows + 1);
+        f.msgFLX()->setTextMatrix(f.msgFLX()->Row(), 1, QStringLiteral("KI"));   // the row put in before the current one
+        ret(f.cmdOK());
+        return d.result();
+    });
+    ui::showModal(f);
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_EQ(rows(QStringLiteral("SELECT KENG FROM M2 ORDER BY I1")), "KI|S");
 }

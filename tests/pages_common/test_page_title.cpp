@@ -2,7 +2,7 @@
 // list of records is cut as the page header cuts it, so that a page over thousands of records
 // has a title of a few lines that the window system can lay out at every change of the window.
 #include "common/TestSupport.h"
-#include "drawing/clsKOPFFUSS.h"
+#include "drawing/RecordList.h"
 #include "pages/common/ResultPage.h"
 
 using namespace vnt;
@@ -42,6 +42,6 @@ TEST(PageTitle, NamesTheRecordsAsTheHeaderCutsThem)
 
     const QString title = NamedPage(ctx, 10000).pageTitle();
     EXPECT_TRUE(title.startsWith(QStringLiteral("Mehrfachauswertung BP-00001, BP-00002, "))) << title.left(60).toStdString();
-    EXPECT_TRUE(title.endsWith(QStringLiteral(", ...") + page)) << title.right(60).toStdString();
-    EXPECT_LE(title.size(), QStringLiteral("Mehrfachauswertung ").size() + kRecordListCharacters + 5 + page.size());
+    EXPECT_TRUE(title.endsWith(QStringLiteral(", ... (insgesamt 10000)") + page)) << title.right(60).toStdString();
+    EXPECT_LE(title.size(), QStringLiteral("Mehrfachauswertung ").size() + kRecordListCharacters + page.size());
 }

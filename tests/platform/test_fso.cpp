@@ -144,3 +144,50 @@ TEST(FileSystemObject, PathNames)
         EXPECT_EQ(fso.GetDriveName(c.path), c.drive);
     }
 }
+
+// A failure's box is often all the user learns of it: the description keeps the text users know
+// by the number and names the file or folder, the missing folder where a path breaks off, and
+// never a scratch file the user has not heard of.
+TEST(FileSystemObject, FailuresNameTheFileOrFolder)
+{
+    struct {
+        const char *name;
+        std::function<void(const QString &, const FileSystemObject &)> run;
+        const char *description;   // "<dir>" stands for the test's folder
+    } cases[] = {
+        {"copy into a missing folder", [](auto d, auto &fso) { fso.CopyFile(d + "/a.mdb", d + "/gone/b.mdb"); },
+         "Path not found: <dir>/gone"},
+        {"folder in a missing folder", [](auto d, auto &fso) { fso.CreateFolder(d + "/gone/JPG"); },
+         "Path not found: <dir>/gone"},
+        {"copy of a missing source", [](auto d, auto &fso) { fso.CopyFile(d + "/none.mdb", d + "/b.mdb"); },
+         "File not found: <dir>/none.mdb"},
+        {"copy onto a read-only file",
+         [](auto d, auto &fso) {
+             makeReadOnly(d + "/b.mdb");
+             fso.CopyFile(d + "/a.mdb", d + "/b.mdb");
+         },
+         "Permission denied: <dir>/b.mdb"},
+        {"delete a missing file", [](auto d, auto &fso) { fso.DeleteFile(d + "/none.mdb"); },
+         "File not found: <dir>/none.mdb"},
+        {"move onto an existing file", [](auto d, auto &fso) { fso.MoveFile(d + "/a.mdb", d + "/b.mdb"); },
+         "File already exists: <dir>/b.mdb"},
+        {"put a missing scratch file in place",
+         [](auto d, auto &fso) { fso.PutInPlace(d + "/b.mdb.vnt-copy0", d + "/b.mdb"); },
+         "File not found: <dir>/b.mdb"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir tmp;
+        const QString d = tmp.path();
+        write(d + "/a.mdb", "AAAA");
+        write(d + "/b.mdb", "BB");
+        QString description = "<none>";
+        try {
+            c.run(d, FileSystemObject());
+        } catch (const vnt::VbError &e) {
+            description = e.description;
+        }
+        EXPECT_EQ(description, QString(c.description).replace("<dir>", d));
+        QFile::setPermissions(d + "/b.mdb", QFile::ReadOwner | QFile::WriteOwner);
+    }
+}

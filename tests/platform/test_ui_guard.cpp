@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -102,6 +104,80 @@ TEST(ScriptedBoxes, RestoresThePreviousSink)
         EXPECT_EQ(MsgBox("a"), vbYes);
     }
     EXPECT_EQ(MsgBox("b"), vbNo);
+}
+
+// ---- modal windows ------------------------------------------------------------------------
+
+namespace {
+
+void sendKey(QWidget *to, int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QKeyEvent k(QEvent::KeyPress, key, mods);
+    QCoreApplication::sendEvent(to, &k);
+}
+
+} // namespace
+
+// Return on a focused button presses it, whether or not the button is the dialog's default;
+// Return elsewhere keeps what the dialog does with it (here: its default button); Ctrl+Return
+// presses nothing.
+TEST(ModalWindow, ReturnPressesTheFocusedButton)
+{
+    QDialog dlg;
+    auto *edit = new QLineEdit(&dlg);
+    auto *row = new QPushButton("Zeile einfügen", &dlg);
+    auto *ok = new QPushButton("OK", &dlg);
+    row->setAutoDefault(false);
+    ok->setDefault(true);
+    int rows = 0;
+    QObject::connect(row, &QPushButton::clicked, [&] { ++rows; });
+    QObject::connect(ok, &QPushButton::clicked, &dlg, &QDialog::accept);
+    bool stillOpen = false;
+    QTimer::singleShot(0, [&] {
+        sendKey(row, Qt::Key_Return);
+        sendKey(row, Qt::Key_Enter, Qt::KeypadModifier);
+        sendKey(row, Qt::Key_Return, Qt::ControlModifier);
+        stillOpen = dlg.isVisible();
+        sendKey(edit, Qt::Key_Return);
+    });
+    QTimer::singleShot(2000, &dlg, &QDialog::reject);   // never hang on a key that did nothing
+    EXPECT_EQ(showModal(dlg), QDialog::Accepted);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(rows, 2);
+
+    // The same dialog answered by a script gets the keys as well.
+    test::Boxes boxes;
+    boxes.modal([&](QDialog &d) {
+        sendKey(row, Qt::Key_Return);
+        return d.result();
+    });
+    showModal(dlg);
+    EXPECT_EQ(rows, 3);
+}
+
+// A window manager may minimise a modal window, and the windows it belongs to with it, although
+// it asks for no minimise button: both come back, and the dialog still waits for its answer.
+TEST(ModalWindow, AMinimisedModalWindowAndItsOwnerComeBack)
+{
+    QWidget owner;
+    owner.show();
+    QDialog dlg(&owner);
+    EXPECT_FALSE(dlg.windowFlags() & Qt::WindowMinimizeButtonHint);
+    bool minimised = false, back = false, waiting = false;
+    QTimer::singleShot(0, [&] {
+        owner.setWindowState(Qt::WindowMinimized);
+        dlg.setWindowState(Qt::WindowMinimized);
+        minimised = owner.isMinimized() && dlg.isMinimized();
+        QTimer::singleShot(50, [&] {
+            back = !owner.isMinimized() && !dlg.isMinimized();
+            waiting = dlg.isVisible();
+            dlg.reject();
+        });
+    });
+    EXPECT_EQ(showModal(dlg), QDialog::Rejected);
+    EXPECT_TRUE(minimised);
+    EXPECT_TRUE(back);
+    EXPECT_TRUE(waiting);
 }
 
 // ---- the real message box ----------------------------------------------------------------

@@ -2,9 +2,12 @@
 // the pictures, and the desktop opener that shows it.
 #include <gtest/gtest.h>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+#include <cmath>
+#include <map>
 #include "platform/wordproc.h"
 
 using vnt::WordDocument;
@@ -26,12 +29,18 @@ struct Picture {
 struct Parsed {
     QString mimetype;
     QStringList paragraphs;
+    QStringList pageStarts;   // per paragraph: the page style it begins, "" for none
     std::vector<Picture> pictures;
+    std::map<QString, QString> pageWidth;   // page style: its page's width
     QString error;
 };
 
 Parsed parse(const QString &xml)
 {
+    const QString kStyle = "urn:oasis:names:tc:opendocument:xmlns:style:1.0";
+    const QString kFo = "urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0";
+    std::map<QString, QString> masterOfStyle, layoutWidth, layoutOfMaster;
+    QString layout;
     Parsed p;
     QXmlStreamReader r(xml);
     Picture current;
@@ -44,8 +53,17 @@ Parsed parse(const QString &xml)
                 ++depth;
             if (r.namespaceUri() == kOffice && r.name() == u"document") {
                 p.mimetype = attr.value(kOffice, "mimetype").toString();
+            } else if (r.namespaceUri() == kStyle && r.name() == u"style") {
+                masterOfStyle[attr.value(kStyle, "name").toString()] = attr.value(kStyle, "master-page-name").toString();
+            } else if (r.namespaceUri() == kStyle && r.name() == u"page-layout") {
+                layout = attr.value(kStyle, "name").toString();
+            } else if (r.namespaceUri() == kStyle && r.name() == u"page-layout-properties") {
+                layoutWidth[layout] = attr.value(kFo, "page-width").toString();
+            } else if (r.namespaceUri() == kStyle && r.name() == u"master-page") {
+                layoutOfMaster[attr.value(kStyle, "name").toString()] = attr.value(kStyle, "page-layout-name").toString();
             } else if (r.namespaceUri() == kText && r.name() == u"p") {
                 p.paragraphs << QString();
+                p.pageStarts << masterOfStyle[attr.value(kText, "style-name").toString()];
                 depth = 1;
             } else if (r.namespaceUri() == kText && r.name() == u"s") {
                 const auto c = attr.value(kText, "c");
@@ -69,6 +87,8 @@ Parsed parse(const QString &xml)
     }
     if (r.hasError())
         p.error = r.errorString();
+    for (const auto &[master, l] : layoutOfMaster)
+        p.pageWidth[master] = layoutWidth[l];
     return p;
 }
 
@@ -179,8 +199,46 @@ TEST(WordDocument, PictureSizeFollowsItsResolutionAndFitsThePage)
     EXPECT_NEAR(cmOf(p.pictures[0].height), 5.0, 0.01);
     EXPECT_NEAR(cmOf(p.pictures[1].width), 10.0, 0.01);
     EXPECT_NEAR(cmOf(p.pictures[1].height), 5.0, 0.01);
-    EXPECT_NEAR(cmOf(p.pictures[2].width), 17.0, 0.01);   // the text width, aspect kept
-    EXPECT_NEAR(cmOf(p.pictures[2].height), 4.25, 0.01);
+    EXPECT_NEAR(cmOf(p.pictures[2].width), 25.7, 0.01);   // a landscape page's text width, aspect kept
+    EXPECT_NEAR(cmOf(p.pictures[2].height), 6.425, 0.01);
+}
+
+namespace {
+
+QImage at300dpi(double widthCm, double heightCm)
+{
+    QImage img = sample(int(std::lround(widthCm / 2.54 * 300)), int(std::lround(heightCm / 2.54 * 300)));
+    img.setDotsPerMeterX(11811);
+    img.setDotsPerMeterY(11811);
+    return img;
+}
+
+} // namespace
+
+// A picture wider than the upright page's text goes at its own size on a landscape page, with
+// the text that leads up to it; the next picture's page is upright again, and two wide
+// pictures in a row have a page each.
+TEST(WordDocument, APictureWiderThanTheTextGetsALandscapePageOfItsOwn)
+{
+    WordDocument doc;
+    doc.TypeText("BP-101 – Seite 4 von 4");
+    doc.TypeParagraph();
+    for (const auto &[name, width] : {std::pair{"picBILD410", 24.0}, {"picBILD411", 18.0}, {"picBILD11", 8.0}}) {
+        doc.TypeText(name);
+        doc.TypeParagraph();
+        doc.PastePicture(at300dpi(width, 12.5));
+        doc.TypeParagraph();
+    }
+    const Parsed p = parse(doc.toXml());
+    ASSERT_TRUE(p.error.isEmpty()) << p.error.toStdString();
+    EXPECT_EQ(p.pageWidth.at("Querformat"), "29.700cm");
+    EXPECT_EQ(p.pageWidth.at("Standard"), "21.000cm");
+    ASSERT_EQ(p.pictures.size(), 3u);
+    EXPECT_EQ(p.pictures[0].width, "24.003cm");
+    EXPECT_EQ(p.pictures[1].width, "18.000cm");
+    EXPECT_EQ(p.pictures[2].width, "8.001cm");
+    EXPECT_EQ(p.paragraphs, QStringList({"BP-101 – Seite 4 von 4", "picBILD410", "", "picBILD411", "", "picBILD11", ""}));
+    EXPECT_EQ(p.pageStarts, QStringList({"Querformat", "", "", "Querformat", "", "Standard", ""}));
 }
 
 TEST(WordDocument, TypedTextKeepsSpacesMarkupAndLineBreaks)
@@ -210,4 +268,32 @@ TEST(WordDocument, SaveNewNeverWritesOverAFile)
 
     EXPECT_FALSE(doc.save("/nonexistent-folder/x.fodt"));
     EXPECT_EQ(doc.saveNew(dir.path() + "/nonexistent-folder", "VANT"), "");
+}
+
+// A page's title names the file: whatever it holds, the name is one a file system keeps, and
+// copies keep, and a title of thousands of records is cut to what a name can hold.
+TEST(WordDocument, SaveNewMakesAnyTitleAFileName)
+{
+    QTemporaryDir dir;
+    WordDocument doc;
+    const QString many = QStringList(QList<QString>(3000, QString::fromUtf8("Bohrung-Ä"))).join(", ");
+    struct Case {
+        QString title, file;
+    } cases[] = {
+        {QString::fromUtf8("BP-101 – Seite 1 von 2"), QString::fromUtf8("BP-101 – Seite 1 von 2.fodt")},
+        {"A/B: \"C\" <D> E|F?*\\G\x01", "A_B_ _C_ _D_ E_F___G_.fodt"},
+        {"Los 3. ", "Los 3.fodt"},
+        {"..", "Dokument.fodt"},
+        {many, {}},   // a beginning of the title, checked below
+    };
+    for (const Case &c : cases) {
+        const QString path = doc.saveNew(dir.path(), c.title);
+        ASSERT_FALSE(path.isEmpty()) << c.title.left(40).toStdString();
+        const QString name = QFileInfo(path).fileName();
+        EXPECT_LE(name.toUtf8().size(), 205) << name.left(40).toStdString();
+        if (c.title == many)
+            EXPECT_TRUE(many.startsWith(name.chopped(5))) << name.left(40).toStdString();
+        else
+            EXPECT_EQ(name, c.file);
+    }
 }

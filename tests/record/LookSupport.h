@@ -6,6 +6,7 @@
 #include "drawing/Surface.h"
 #include "pages/common/ResultPage.h"
 
+#include <gtest/gtest.h>
 #include <QPolygonF>
 #include <QTemporaryDir>
 #include <QTransform>

@@ -1,5 +1,7 @@
 // The page-layout dialog and the evaluation-options dialog of the first record page: what they
 // show when they open, the rules between their controls, and what they hand on or store.
+#include "common/DbDump.h"
+#include "common/DiskFullRuns.h"
 #include "common/KillPoints.h"
 #include "common/SchemaDb.h"
 #include "common/TestSupport.h"
@@ -10,6 +12,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -255,6 +259,34 @@ TEST(Kontext1, OkStoresTheOptionsAsOneUnit)
               QStringList({"K1|1|0", "K2|3|1"}));
 }
 
+// OK on a disk that fills at any of its writes stores the options whole or not at all, says so
+// once, and keeps the dialog open with the choice for another OK.
+TEST(Kontext1, OkOnAFullDiskStoresTheOptionsWholeOrNotAtAll)
+{
+    test::FullDisk::install();
+    Fixture f;
+    f.setOptions("'K1'", "1", "0");
+    frmKONTEXT1 dlg(f.ctx);
+    dlg.cboKENK->setCurrentIndex(1);
+    emit dlg.cboKENK->activated(1);
+    dlg.optZAUF[1]->click();
+    dlg.optK[3]->click();
+    const QString options = QStringLiteral("SELECT KENK || '|' || K || '|' || ZAUF FROM E6 ORDER BY ID");
+    const QString before = test::dump(f.ctx.cnn, options);
+    const long writes = test::failEveryWrite({f.ctx.cnn->path(), test::DiskFault::Full,
+                                              [&](test::RuleBoxes &) {
+                                                  dlg.cmdOK->click();
+                                                  return dlg.result() == QDialog::Accepted;
+                                              },
+                                              [&](long) {
+                                                  EXPECT_EQ(test::dump(f.ctx.cnn, options), before);
+                                                  EXPECT_EQ(dlg.KENK(), "K2");
+                                                  EXPECT_TRUE(dlg.optK[3]->isChecked());
+                                              }});
+    EXPECT_GT(writes, 3);
+    EXPECT_EQ(test::dump(f.ctx.cnn, options), "K1|3|1|K2|3|1");
+}
+
 TEST(Kontext1, WithoutUnitCostPresetsTheUserIsToldAndCanStillType)
 {
     test::Boxes boxes;
@@ -388,4 +420,50 @@ TEST(KontextLayout, SettingsGoToThePageThatOpenedTheDialog)
     dlg.SCHALTERANZEIGEN();
     dlg.cmdOK->click();
     EXPECT_TRUE(active->BOKF);
+}
+
+// ---- Return on a focused button -----------------------------------------------------------
+
+namespace {
+
+void pressReturn(QWidget *on)
+{
+    QKeyEvent k(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(on, &k);
+}
+
+} // namespace
+
+// Both dialogs of page one are worked from the keyboard: Return on a focused button presses it,
+// as Space does. (Return elsewhere still moves on, see KeysAndCancel.)
+TEST(KontextKeys, ReturnPressesTheFocusedButtonInBothDialogs)
+{
+    test::Boxes boxes;
+    Fixture f;
+    mdiSEITE2 page(f.ctx);
+    page.KONTEXT(false, false, 0x00C0C0C0, 0x00E0FFFF);
+    const QColor chosen(10, 20, 30);
+    boxes.modal([](QDialog &d) {
+        auto &dlg = static_cast<frmKONTEXT &>(d);
+        pressReturn(dlg.cmdFARBEN[0]);
+        pressReturn(dlg.cmdOK);
+        return d.result();
+    });
+    boxes.color([&](QColor &c) {
+        c = chosen;
+        return true;
+    });
+    page.Form_Click();
+    EXPECT_EQ(page.BackColor(), toVbColor(chosen));
+
+    f.setOptions("'K1'", "1", "0");
+    boxes.modal([](QDialog &d) {
+        auto &dlg = static_cast<frmKONTEXT1 &>(d);
+        dlg.optK[3]->click();
+        pressReturn(dlg.cmdOK);
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        return d.result();
+    });
+    frmKONTEXT1::present(f.ctx, [] {});
+    EXPECT_EQ(f.stored("K").toInt(), 3);
 }

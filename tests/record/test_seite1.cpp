@@ -8,6 +8,7 @@
 #include "pages/record/mdiSEITE1.h"
 #include "pages/common/PrintJob.h"
 #include "pages/record/mdiSEITE2.h"
+#include "pages/record/ProfileLayout.h"
 #include "platform/NumberFormat.h"
 #include "platform/printer.h"
 
@@ -383,6 +384,68 @@ TEST(Seite1Reihen, StackedCostsUnitCostsAndRates)
     EXPECT_EQ(t.beschriftung, (std::vector<double>{0, 10, 12, 14, 30}));
 }
 
+// Where the profile's rows stand: one row a section while they fit at a readable size; else
+// layers, their keys once a run on the run's last boundary right of the axis, the depths
+// taking turns on both sides, each side's labels a whole label height apart.
+TEST(Page1Figures, ProfileLayoutTurnsCrowdedRowsIntoLayers)
+{
+    using namespace page1;
+    FontSpec font;
+    font.size = 7;
+    FontSpec f5 = font;
+    f5.size = 5;
+    const double h5 = measureTextMm(f5, QStringLiteral("0,00")).height();
+    const SectionKeys a{"KI", "DBG-28", "VR-1500", "BE-FZ", "BE"}, b{"KST", "DBG-28", "VR-1500", "KR-RM", "KR"};
+
+    // Five sections in 20 m of a 37.5 mm plot: as every profile was drawn, at 7 pt.
+    const ProfileLayout weit = layoutProfile({4, 8, 12, 16, 20}, {a, a, b, b, b}, 20 / 37.5f, 20, font);
+    EXPECT_FALSE(weit.lagen);
+    EXPECT_EQ(weit.groesse, 7);
+    ASSERT_EQ(weit.zeilen.size(), 6u);
+    EXPECT_EQ(weit.zeilen[5].gruppe, 4);
+    EXPECT_EQ(weit.zeilen[5].tiefe, 20);
+
+    // Thirty sections of 0.5 m: two runs, whose keys stand on 5 m and 15 m, right of the axis.
+    std::vector<float> Z;
+    std::vector<SectionKeys> keys;
+    for (int i = 1; i <= 30; ++i) {
+        Z.push_back(0.5f * float(i));
+        keys.push_back(i <= 10 ? a : b);
+    }
+    const float MY = 20 / 37.5f;
+    const ProfileLayout eng = layoutProfile(Z, keys, MY, 20, font);
+    ASSERT_TRUE(eng.lagen);
+    EXPECT_EQ(eng.groesse, 5);
+    EXPECT_EQ(eng.gruppen, (std::vector<SectionKeys>{a, b}));
+    EXPECT_FALSE(eng.gemischt);
+    EXPECT_EQ(eng.jede, 1);
+    const double p = h5 / 2 * MY;
+    double vorige = 0;
+    std::array<double, 2> seite{0, -1e9};
+    for (size_t i = 1; i < eng.zeilen.size(); ++i) {
+        const ProfileRow &r = eng.zeilen[i];
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(r.beschriftet);
+        EXPECT_EQ(r.gruppe, i == 10 ? 0 : i == 30 ? 1 : -1);
+        if (r.gruppe >= 0)
+            EXPECT_TRUE(r.rechts);
+        EXPECT_GE(r.tiefe, vorige + p - 1e-9);
+        EXPECT_GE(r.tiefe, seite[r.rechts] + 2 * p - 1e-9);
+        EXPECT_LE(r.tiefe, 20);
+        vorige = seite[r.rechts] = r.tiefe;
+    }
+
+    // A key too wide for its column even at 60 % keeps both its ends, so that "...-600" and
+    // "...-900" still read apart.
+    const FittedKey k = fitKey(QStringLiteral("FOERDERSCHNECKE-900"), 8, f5);
+    EXPECT_TRUE(k.text.startsWith(QLatin1String("FOER")) && k.text.endsWith(QLatin1String("900")))
+        << k.text.toStdString();
+    FontSpec schmal = f5;
+    schmal.stretch = k.stretch;
+    EXPECT_LE(measureTextMm(schmal, k.text).width(), 8 + 1e-9);
+    EXPECT_GE(k.stretch, 0.6);
+}
+
 TEST(Page1Figures, ProfileLabelsGroundwaterAndDepthScale)
 {
     test::Boxes boxes;
@@ -573,15 +636,18 @@ TEST(Page1Figures, ALongLegendScrollsToItsLastRow)
 }
 
 // A legend taller than its box reaches paper from its top, whatever the screen has scrolled
-// into view: its rows closer together, every device and the four additional-cost totals
-// inside the printed box; where not even that fits, the device list says which rows it shows.
+// into view: its rows closer together, then its lists in two columns, every device and the
+// four additional-cost totals inside the printed box, no text below 5 pt; where not even that
+// fits, the device list says which rows it shows.
 TEST(Page1Figures, APrintedLegendHoldsEveryRowAndTheTotals)
 {
     struct Case {
         int devices;      // carrier rigs besides one casing, cutting and conveying tool each
         int shown;        // device rows on paper
         bool scrolled;    // the screen's bar at its end before printing
-    } cases[] = {{12, 15, false}, {20, 23, true}, {33, 28, true}};
+        int columns;
+        int rocks = 0;   // rocks G0, G1, ... in the first sections, GR in the others
+    } cases[] = {{12, 15, false, 1}, {20, 23, true, 2}, {26, 29, true, 2}, {33, 36, true, 2}, {40, 21, true, 2, 16}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.devices);
         test::Boxes boxes;
@@ -589,6 +655,8 @@ TEST(Page1Figures, APrintedLegendHoldsEveryRowAndTheTotals)
         for (int i = 0; i < c.devices; ++i)
             f.section(i, 1 + i, 1, 0, 0, 0, 2, 35);
         f.ctx.cnn->Execute(QStringLiteral("UPDATE E3 SET KENT = 'T' || I2, ZKV = 15, ZKL = 5, ZKF = 1"));
+        f.ctx.cnn->Execute(
+            QStringLiteral("UPDATE E4 SET KENG = CASE WHEN I2 < %1 THEN 'G' || I2 ELSE 'GR' END").arg(c.rocks));
         mdiSEITE1 page(f.ctx);
         if (c.scrolled) {
             QScrollBar *bar = page.scrollBar(QStringLiteral("vscBILD14"));
@@ -620,21 +688,98 @@ TEST(Page1Figures, APrintedLegendHoldsEveryRowAndTheTotals)
         EXPECT_EQ(keys, c.shown);
         const bool cut = c.shown < c.devices + 3;
         EXPECT_EQ(texts.contains(QStringLiteral("(1 bis %1 von %2)").arg(c.shown).arg(c.devices + 3)), cut);
+        // Of 56 rows in all, the devices show their first rows, the rocks all of theirs.
         EXPECT_TRUE(texts.contains(QStringLiteral("GR")));
+        EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                                [](const QString &t) {
+                                    return QRegularExpression(QStringLiteral("^G\\d+$")).match(t).hasMatch();
+                                }),
+                  c.rocks);
+        EXPECT_TRUE(texts.filter(QStringLiteral(" von %1)").arg(c.rocks + 1)).isEmpty());
+        // Two columns: keys also in the right half of the box; every text readable on paper.
+        int right = 0;
+        for (const Stroke &k : rec->strokes(Primitive::Text)) {
+            EXPECT_GE(k.font.size, 5) << k.text.toStdString();
+            right += QRegularExpression(QStringLiteral("^[TG]\\d+$")).match(k.text).hasMatch()
+                     && k.points[0].x() > box.left() + 30;
+        }
+        EXPECT_EQ(right > 0, c.columns == 2);
     }
 }
 
-// Every boundary of the profile is labelled inside its plot, down to the depth axis' end:
-// labels crowded at the bottom give way upwards, many labels share the plot's height in a
-// smaller size, and a long conveying-tool key is set narrower and smaller, not left out.
-TEST(Page1Figures, ProfileLabelsEveryBoundaryInsideThePlot)
+// The profile's texts as printed, described where they cannot be read: under 5 pt, over another
+// text, across the plot's frame or out of the box.
+QStringList unreadable(const RecordingSurface &rec, const QRectF &box, const QRectF &plot)
+{
+    QStringList out;
+    std::vector<std::pair<QRectF, QString>> seen;
+    const auto across = [](double edge, double lo, double hi) { return lo < edge - 0.05 && hi > edge + 0.05; };
+    for (const Stroke &s : rec.strokes(Primitive::Text)) {
+        const QRectF r = test::strokeBounds(s);
+        const QString what = QStringLiteral("'%1' at %2").arg(s.text, test::at(r.topLeft()));
+        if (s.font.size < 5)
+            out << what + QStringLiteral(" in %1 pt").arg(s.font.size);
+        if (!box.adjusted(-0.01, -0.01, 0.01, 0.01).contains(r))
+            out << what + QStringLiteral(" out of the box");
+        const bool besideX = r.right() > plot.left() && r.left() < plot.right();
+        const bool besideY = r.bottom() > plot.top() && r.top() < plot.bottom();
+        if ((besideX && (across(plot.top(), r.top(), r.bottom()) || across(plot.bottom(), r.top(), r.bottom())))
+            || (besideY && (across(plot.left(), r.left(), r.right()) || across(plot.right(), r.left(), r.right()))))
+            out << what + QStringLiteral(" across the frame");
+        for (const auto &[q, name] : seen)
+            if (r.intersects(q.adjusted(0.05, 0.05, -0.05, -0.05)))
+                out << what + QStringLiteral(" over '%1'").arg(name);
+        seen.emplace_back(r, s.text);
+    }
+    return out;
+}
+
+// The profile printed readably, whatever the record: no text under 5 pt, none over another
+// text or across the plot's frame, and every boundary's depth on paper. Crowded sections turn
+// into layers with their depths on both sides of the bore axis; runs that do not fit share a
+// row, where a "*" stands for several keys; and only where not even the depths fit does the
+// profile write every n-th one, and says so.
+TEST(Page1Figures, ProfileLabelsReadableOnPaper)
 {
     struct Case {
         const char *what;
         std::vector<double> depths;
-    } cases[] = {
-        {"28 even sections", [] { std::vector<double> z; for (int i = 1; i <= 28; ++i) z.push_back(17.0 * i / 28); return z; }()},
-        {"crowded at the axis' end", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15.5, 16, 17, 18, 18.5}},
+        QString keys;          // an UPDATE of E3 and E4 setting the sections' keys
+        float zgw = 98;        // NN is 100
+        const char *note = nullptr;
+    };
+    const auto even = [](int n, double bis) {
+        std::vector<double> z;
+        for (int i = 1; i <= n; ++i)
+            z.push_back(bis * i / n);
+        return z;
+    };
+    // The demo's SB-301: three runs of 1 m, eighteen sections of 0.5 m in one rock, four of 0.75 m.
+    std::vector<double> sb301{1, 2, 3, 4, 5};
+    for (int i = 1; i <= 18; ++i)
+        sb301.push_back(5 + 0.5 * i);
+    for (int i = 1; i <= 4; ++i)
+        sb301.push_back(14 + 0.75 * i);
+    const QString sb301Keys = QStringLiteral(
+        "UPDATE E4 SET KENG = CASE WHEN I2 < 3 THEN 'KI' WHEN I2 < 5 THEN 'U' WHEN I2 < 23 THEN 'KST' ELSE 'GR' END;"
+        "UPDATE E3 SET KENT = 'DBG-28', KENV = 'VR-1500', KENL = CASE WHEN I2 < 3 THEN 'BE-FZ' WHEN I2 < 5 THEN "
+        "'SCHN-FZ' ELSE 'KR-RM' END, KENF = CASE WHEN I2 < 3 THEN 'BE' WHEN I2 < 5 THEN 'SCHN' ELSE 'KR' END");
+    // The demo's BP-201: 2 m, 1.5 m and 1 m sections down to 27 m.
+    const std::vector<double> bp201{2, 4, 6, 8, 10, 11.5, 13, 14.5, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27};
+    const QString longKey = QStringLiteral("UPDATE E3 SET KENF = 'FOERDERSCHNECKE-900' WHERE I2 = 3");
+    const Case cases[] = {
+        {"SB-301", sb301, sb301Keys, 96.6f},
+        {"BP-201", bp201, QStringLiteral("UPDATE E4 SET KENG = CASE WHEN I2 < 2 THEN 'S' WHEN I2 < 5 THEN 'KI' "
+                                         "WHEN I2 < 9 THEN 'U' WHEN I2 < 17 THEN 'SST' ELSE 'GR' END")},
+        {"28 even sections", even(28, 17), longKey},
+        {"crowded at the axis' end", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15.5, 16, 17, 18, 18.5}, longKey},
+        {"every section its own keys", even(28, 21),
+         QStringLiteral("UPDATE E3 SET KENT = 'RIG-' || (I2 % 14), KENF = CASE WHEN I2 % 2 = 0 THEN "
+                        "'FOERDERSCHNECKE-900' ELSE 'F1' END"),
+         98, "* mehrere Schlüssel"},
+        {"groundwater among crowded labels at the top", {0.5, 0.51, 10, 20, 40, 60, 80, 100, 120, 140, 160, 180}, {},
+         86.1f},
+        {"more sections than depths fit", even(120, 30), {}, 98, "Tiefe an jeder "},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -642,7 +787,9 @@ TEST(Page1Figures, ProfileLabelsEveryBoundaryInsideThePlot)
         Fixture f;
         for (size_t i = 0; i < c.depths.size(); ++i)
             f.section(int(i), c.depths[i], 1);
-        f.ctx.cnn->Execute(QStringLiteral("UPDATE E3 SET KENF = 'FOERDERSCHNECKE-900' WHERE I2 = 3"));
+        f.ctx.cnn->Execute(QStringLiteral("UPDATE E1 SET ZGW = %1").arg(double(c.zgw)));
+        for (const QString &q : c.keys.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            f.ctx.cnn->Execute(q);
         mdiSEITE1 page(f.ctx);
         auto rec = std::make_shared<RecordingSurface>();
         rec->setPrinter(true);
@@ -651,26 +798,65 @@ TEST(Page1Figures, ProfileLabelsEveryBoundaryInsideThePlot)
         const clsGRAFIK *g = page.GRAFIK(11);
         ASSERT_TRUE(g);
         const QRectF box = page.boxRectMm(page.pictureBox(QStringLiteral("picBILD11"))).translated(-1, 1);
-        const double top = box.top() + g->RO();
-        const double end = std::min(box.bottom() - g->RU(), top + (g->YMAX() - g->YMIN()) / g->MY());
+        const QRectF plot = box.adjusted(g->RL(), g->RO(), -g->RR(), -g->RU());
+        const QStringList faults = unreadable(*rec, box, plot);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1String("; ")).toStdString();
 
-        std::vector<QRectF> labels;
-        for (double z : c.depths) {
-            const QString t = Format(float(z), QStringLiteral("##0.00"));
-            const Stroke *s = textStroke(*rec, t);
-            ASSERT_TRUE(s) << t.toStdString();
-            const QRectF r = test::strokeBounds(*s);
-            EXPECT_GE(r.top(), top - 0.01) << t.toStdString();
-            EXPECT_LE(r.bottom(), end + 0.01) << t.toStdString();
-            labels.push_back(r);
+        const QStringList texts = rec->texts();
+        EXPECT_TRUE(texts.contains(Format(100 - c.zgw, QStringLiteral("##0.00")) + QLatin1Char('m')));
+        // Where not every depth fits, the note names which are written: every n-th.
+        int jede = 1;
+        if (c.note) {
+            const QStringList notes = texts.filter(QString::fromUtf8(c.note));
+            EXPECT_EQ(notes.size(), 1) << c.note;
+            if (notes.size() != 1)
+                continue;
+            jede = std::max(1, notes[0].section(QLatin1Char(' '), 3, 3).chopped(1).toInt());
         }
-        for (size_t i = 1; i < labels.size(); ++i)
-            EXPECT_GE(labels[i].top(), labels[i - 1].bottom() - 0.01) << "label " << i << " overlaps the one above";
+        for (size_t i = 0; i < c.depths.size(); ++i)
+            if ((i + 1) % size_t(jede) == 0)
+                EXPECT_TRUE(texts.contains(Format(float(c.depths[i]), QStringLiteral("##0.00")))) << c.depths[i];
+        // A key wider than its column is shortened, never run into the next one or the frame:
+        // the faults above; where the columns have room it stays whole.
+        if (c.keys == longKey)
+            EXPECT_TRUE(texts.contains(QStringLiteral("FOERDERSCHNECKE-900")));
+    }
+}
 
-        const Stroke *key = textStroke(*rec, QStringLiteral("FOERDERSCHNECKE-900"));
-        ASSERT_TRUE(key);
-        EXPECT_LE(test::strokeBounds(*key).right(), box.right() + 1.01);
-        EXPECT_TRUE(test::leavingTheBox(*rec, box, 1.01).isEmpty());
+// A bore ten times as deep as the demo's and every time six times as long: each axis of the
+// sheet reaches its data, so every section line and curve stays inside its plot (the ticks
+// 1.5 mm outside aside) and the time axis is numbered up to the total gross time.
+TEST(Page1Figures, EveryAxisReachesADeeperAndLongerBore)
+{
+    test::Boxes boxes;
+    Fixture f(QStringLiteral("K1"), 0, 1);
+    const double depths[] = {10, 20, 30, 45, 60, 75, 90, 105, 120, 130, 140, 150, 160, 170, 180};
+    for (int i = 0; i < 15; ++i)
+        f.section(i, depths[i], 6.5, 1, 0.5, i % 4 == 0 ? 2 : 0, 3 + i % 2, 50);
+    mdiSEITE1 page(f.ctx);
+    const std::pair<int, void (mdiSEITE1::*)(int, float, float)> figures[] = {
+        {11, &mdiSEITE1::BILD11}, {12, &mdiSEITE1::BILD12}, {13, &mdiSEITE1::BILD13},
+        {15, &mdiSEITE1::BILD15}, {16, &mdiSEITE1::BILD16}};
+    for (const auto &[n, bild] : figures) {
+        SCOPED_TRACE(n);
+        auto rec = std::make_shared<RecordingSurface>();
+        rec->setPrinter(true);
+        page.setPrintTarget(rec);
+        (page.*bild)(1, 0, 0);
+        const clsGRAFIK *g = page.GRAFIK(n);
+        ASSERT_TRUE(g);
+        EXPECT_GE(g->YMAX(), 180);
+        const QRectF box = page.boxRectMm(page.pictureBox(QStringLiteral("picBILD%1").arg(n)));
+        const QRectF plot = box.adjusted(g->RL(), g->RO(), -g->RR(), -g->RU()).adjusted(-1.51, -1.51, 1.51, 1.51);
+        for (const Stroke &s : rec->strokes(Primitive::Line)) {
+            const QRectF r = test::strokeBounds(s);
+            EXPECT_TRUE(plot.contains(r.topLeft()) && plot.contains(r.bottomRight()))
+                << "line " << test::at(r.topLeft()).toStdString() << " " << test::at(r.bottomRight()).toStdString();
+        }
+        if (n == 12) {
+            EXPECT_EQ(g->XMAX(), 150);   // 15 sections of 8 to 10 hours: 130 h
+            EXPECT_TRUE(rec->texts().contains(QStringLiteral("150")));
+        }
     }
 }
 

@@ -1,9 +1,10 @@
 // Result page 2: the preset tables' cell texts from a small preset database, the page's
 // header, its printed sheet, scrolling, restyling and keys.
-#include "common/SchemaDb.h"
-#include "common/TestSupport.h"
 #include "LookSupport.h"
 #include "common/PageLook.h"
+#include "common/SchemaDb.h"
+#include "common/TableCheck.h"
+#include "common/TestSupport.h"
 #include "data/clsDATEN.h"
 #include "drawing/clsKOPFFUSS.h"
 #include "drawing/clsTABELLE.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSet>
 #include <QTemporaryDir>
 
 using namespace vnt;
@@ -240,14 +242,15 @@ TEST(Seite2, ScrollBarShowsForLongTablesAndRedrawsOnlyItsTable)
     EXPECT_EQ(page.TABELLE(12), other);
 
     // Paper prints the rows in view; drawing again (OBJ 2) keeps the object.
-    const int first = page.TABELLE(11)->EEZ();
+    const int first = page.TABELLE(11)->EEZ(), last = page.TABELLE(11)->ELZ();
     clsTABELLE *screen = page.TABELLE(11);
     page.BILD11(2, 0, 0);
     EXPECT_EQ(page.TABELLE(11), screen);
     QTemporaryDir out;
     Printer::instance().setPdfFile(out.filePath(QStringLiteral("s.pdf")));
     page.BILD11(1, 1, 1);
-    EXPECT_EQ(page.TABELLE(11)->EEZ(), first);
+    EXPECT_LE(page.TABELLE(11)->EEZ(), first);
+    EXPECT_GE(page.TABELLE(11)->ELZ(), last);
     page.Form_Unload();
     Printer::instance().setPdfFile(QString());
     Printer::instance().reset();
@@ -259,10 +262,10 @@ TEST(Seite2, APrintedTableThatShowsPartOfItsRowsSaysWhichRows)
 {
     test::Boxes boxes;
     Fixture f;
-    for (int i = 2; i <= 8; ++i)
+    for (int i = 2; i <= 30; ++i)
         f.ctx.cnnV->Execute(QStringLiteral("INSERT INTO VANT_V2 (IDG, KENG) VALUES (%1, 'G%1')").arg(i));
     mdiSEITE2 page(f.ctx);
-    ASSERT_FALSE(page.scrollBar(QStringLiteral("vscBILD2"))->isHidden()) << "8 rocks do not fit their box";
+    ASSERT_FALSE(page.scrollBar(QStringLiteral("vscBILD2"))->isHidden()) << "30 rocks do not fit their box";
     auto rec = std::make_shared<RecordingSurface>();
     rec->setPrinter(true);
     page.setPrintTarget(rec);
@@ -278,12 +281,60 @@ TEST(Seite2, APrintedTableThatShowsPartOfItsRowsSaysWhichRows)
         SCOPED_TRACE(scrolled);
         const QStringList texts = printed(scrolled);
         const int first = page.TABELLE(2)->EEZ() + 1, last = page.TABELLE(2)->ELZ() + 1;
-        EXPECT_LT(last - first + 1, 8);
-        EXPECT_TRUE(texts.contains(QStringLiteral("Gesteine (Zeilen %1 bis %2 von 8)").arg(first).arg(last)))
+        EXPECT_LT(last - first + 1, 30);
+        EXPECT_TRUE(texts.contains(QStringLiteral("Gesteine (Zeilen %1 bis %2 von 30)").arg(first).arg(last)))
             << texts.filter(QStringLiteral("Gesteine")).join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(texts.contains(QString::fromUtf8("Trägergeräte")));
     }
     page.setPrintTarget(nullptr);
+}
+
+// Twenty carrier rigs, sixteen of them with keys that share their first 11 characters, and
+// eight rocks: on paper
+// every table takes the room the sheet has below the boxes, so that all rows print, clear of
+// each other and of the footer; the rigs' keys read apart.
+TEST(Seite2, PrintedTablesUseTheRoomOfTheSheetAndKeysReadApart)
+{
+    test::Boxes boxes;
+    Fixture f;
+    for (int i = 1; i <= 16; ++i)
+        f.ctx.cnnV->Execute(QString::fromUtf8("INSERT INTO VANT_V11 VALUES (%1, 'TRÄGERGERÄT-%2', 'Bohrgerät', 95)")
+                                .arg(100 + i)
+                                .arg(i, 2, 10, QLatin1Char('0')));
+    for (int i = 2; i <= 8; ++i)
+        f.ctx.cnnV->Execute(QStringLiteral("INSERT INTO VANT_V2 (IDG, KENG) VALUES (%1, 'G%1')").arg(i));
+    test::ScreenLogs screen;
+    mdiSEITE2 page(f.ctx);
+    const CellArray &rigs = page.tables().ZEILENV11;
+    QStringList keys;
+    for (int j = 0; j < rigs.rows(); ++j)
+        keys << cell(rigs, 0, j);
+    ASSERT_EQ(keys.size(), 20);
+    EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), 20) << keys.join(' ').toStdString();
+    for (const QString &k : keys)
+        EXPECT_LE(k.size(), 10) << k.toStdString();
+
+    const auto sheet = test::printedSheet(page);
+    const QStringList texts = sheet->texts();
+    EXPECT_TRUE(texts.contains(QString::fromUtf8("Trägergeräte")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Gesteine")));
+    for (const QString &k : keys)
+        EXPECT_TRUE(texts.contains(k)) << k.toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("G8")));
+    for (int n : {11, 2}) {
+        const QStringList out = test::bodyTextsOutOfTheirCells(sheet->strokes(), *page.TABELLE(n));
+        EXPECT_TRUE(out.isEmpty()) << n << ": " << out.join(QLatin1String("; ")).toStdString();
+    }
+    // Where each table stands on paper: no two share a place, all above the footer's band.
+    QList<QRectF> places;
+    for (const test::PageAccess::Printed &p : test::PageAccess::figuresOf(page))
+        places << page.boxRectMm(page.pictureBox(p.box)).translated(p.offset).adjusted(0, 0, 0, p.below);
+    for (int a = 0; a < places.size(); ++a) {
+        EXPECT_LE(places[a].bottom(), 190 + 1e-3) << a;
+        for (int b = a + 1; b < places.size(); ++b)
+            EXPECT_FALSE(places[a].adjusted(0.1, 0.1, -0.1, -0.1).intersects(places[b])) << a << " and " << b;
+    }
+    test::lookAtPage(page, screen, QStringLiteral("seite2-room-of-the-sheet"));
 }
 
 TEST(Seite2, KontextAppliesColoursAndSwitches)
@@ -374,15 +425,18 @@ TEST(Seite2Look, TablesStayInsideTheirBoxesOnScreenAndPaper)
     host.show();
     QCoreApplication::processEvents();
 
-    const QList<std::pair<QString, QPointF>> figures = {
-        {"picBILD11", {1, 1}}, {"picBILD12", {1, 1}}, {"picBILD13", {1, 1}},
-        {"picBILD14", {1, 1}}, {"picBILD2", {1, 1}}, {"picBILD3", {1, 1}}};
-    test::expectFiguresInsideTheirBoxes(page, figures, [&](const QString &box, int OBJ) {
-        void (mdiSEITE2::*bild[])(int, float, float) = {&mdiSEITE2::BILD11, &mdiSEITE2::BILD12, &mdiSEITE2::BILD13,
-                                                       &mdiSEITE2::BILD14, &mdiSEITE2::BILD2, &mdiSEITE2::BILD3};
-        const QStringList names{"picBILD11", "picBILD12", "picBILD13", "picBILD14", "picBILD2", "picBILD3"};
-        (page.*bild[names.indexOf(box)])(OBJ, 1, 1);
-    });
+    // Each table inside its box at the place the sheet gives it, or in the room below it.
+    for (const test::PageAccess::Printed &p : test::PageAccess::figuresOf(page)) {
+        auto sheet = std::make_shared<RecordingSurface>();
+        sheet->setPrinter(true);
+        page.setPrintTarget(sheet);
+        p.draw(1, float(p.offset.x()), float(p.offset.y()));
+        const QRectF onPaper = page.boxRectMm(page.pictureBox(p.box)).translated(p.offset).adjusted(0, 0, 0, p.below);
+        const QStringList leaving = test::leavingTheBox(*sheet, onPaper, 1.01);
+        EXPECT_TRUE(leaving.isEmpty()) << p.box.toStdString() << ": "
+                                       << leaving.join(QLatin1String("; ")).toStdString();
+    }
+    page.setPrintTarget(nullptr);
 
     // The unit-cost identifiers end inside their 13-mm column, 1.5 mm before its rule.
     auto rec = std::make_shared<RecordingSurface>();

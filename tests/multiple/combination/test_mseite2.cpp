@@ -225,24 +225,29 @@ TEST_F(MSeite2Test, LaterFiguresAndTheStripStandOnTheFirstFiguresDepthAxis)
     EXPECT_TRUE(hasLine(*sheet, {stripLeft, y(42)}, {stripLeft + 2, y(42)}));
 }
 
-// Labels pushed below the end of the depth axis keep their places; their leaders then run
-// through the number at the end of the value axis, which is drawn again over them on a
-// cleared ground.
-TEST_F(MSeite2Test, TheValueAxisNumbersReadOverTheStripsLeaders)
+// Combinations crowded near the end of the depth axis: the labels move up from there rather
+// than below the value axis, so that no leader runs through the number at its end.
+TEST_F(MSeite2Test, TheStripsLabelsStayAboveTheValueAxisAndClearOfItsNumbers)
 {
     auto page = loaded(QString::fromLatin1(kTimes) + QString::fromLatin1(kManyCombinations));
     page->BILD210(1, 0, 0);
     const PlotArea area = areaOf(*page, 210);
     const QString last = QString::number(page->GRAFIK(210)->XMAX());
-    EXPECT_TRUE(legendReadsOverLines(*sheet, {last}));
-    // The lowest label's tick stays where the spacing puts it, below the end of the depth axis.
     double lowestTick = 0;
     for (const Stroke &k : sheet->strokes(Primitive::Line))
         if (k.points[0].x() > area.plot.right() && k.points[0].y() == k.points[1].y())
             lowestTick = std::max(lowestTick, k.points[0].y());
-    EXPECT_GT(lowestTick, area.plot.bottom() + 3);
+    EXPECT_LE(lowestTick, area.plot.bottom() + 1e-6);
+    const auto number = std::find_if(sheet->strokes().begin(), sheet->strokes().end(),
+                                     [&](const Stroke &k) { return k.kind == Primitive::Text && k.text == last; });
+    ASSERT_NE(number, sheet->strokes().end());
+    const QRectF cell = QRectF(number->points[0], measureTextMm(number->font, last)).adjusted(0.1, 0.1, -0.1, -0.1);
+    for (const Stroke &k : sheet->strokes(Primitive::Line))
+        if (k.points[0].x() > area.plot.right())
+            EXPECT_FALSE(legend_detail::crosses(cell, k.points[0], k.points[1]));
     const QStringList texts = sheet->texts();
-    EXPECT_EQ(texts.mid(texts.lastIndexOf("16") - 1).join(' '), "14 16 17 18 " + last);
+    for (const char *label : {"14", "16", "17", "18", "24"})
+        EXPECT_TRUE(texts.contains(QLatin1String(label))) << label;
 }
 
 TEST_F(MSeite2Test, LongDepthsAreScaledOnceAndPerMetreStaysPerRealMetre)

@@ -207,25 +207,18 @@ TEST_F(MSeite3Test, OutlinesStandOnTheFirstFiguresDepthAxisWithItsStrip)
     texts = sheet->texts();
     const QStringList strip = texts.mid(texts.indexOf("F") + 1, 3);
     EXPECT_EQ(strip, QStringList({"0", "1", "3"}));
-    // The leader of combination 3, whose label went below the end of the depth axis, crosses
-    // the number at the end of the value axis: that number is drawn once more, over it.
-    const QStringList after = texts.mid(texts.indexOf("F") + 4);
-    ASSERT_EQ(after.size(), 1);
-    EXPECT_EQ(texts.count(after[0]), 2) << after[0].toStdString();
+    // Combinations 1 and 3 end at the end of the depth axis: label 3 stands there, label 1
+    // 3.5 mm above it, leading down to its depth; nothing is drawn after the labels.
+    EXPECT_EQ(texts.mid(texts.indexOf("F") + 4), QStringList());
     EXPECT_FLOAT_EQ(page->GRAFIK(315)->MY(), first.MY());
-    std::vector<double> labelDepths;
+    std::vector<double> labelBottoms;
     for (const Stroke &k : sheet->strokes(Primitive::Text))
         if (strip.contains(k.text) && k.points[0].x() > areaOf(*page, 310).plot.right())
-            labelDepths.push_back(k.points[0].y());
-    ASSERT_EQ(labelDepths.size(), 3u);
-    // That label would stand 3.5 mm below the one before, beside the number at the end of the
-    // value axis, whose cleared ground would take its digit: it goes below that number instead.
-    EXPECT_GT(labelDepths[2] - labelDepths[1], 3.5);
-    double numberBottom = 0;
-    for (const Stroke &k : sheet->strokes(Primitive::Text))
-        if (k.text == after[0])
-            numberBottom = std::max(numberBottom, strokeBounds(k).bottom());
-    EXPECT_GE(labelDepths[2], numberBottom);
+            labelBottoms.push_back(strokeBounds(k).bottom());
+    ASSERT_EQ(labelBottoms.size(), 3u);
+    const double axis = areaOf(*page, 310).plot.bottom();
+    EXPECT_NEAR(labelBottoms[2], axis, 1e-3);
+    EXPECT_NEAR(labelBottoms[2] - labelBottoms[1], 3.5, 1e-3);
 }
 
 // Sixty more combinations, 1 m each, put their band lines through the legends.
@@ -305,8 +298,11 @@ TEST_F(MSeite3Test, CountsPastSixteenBitsAddUpWithoutABox)
     const Stacks got = page->stacks(320);
     EXPECT_EQ(got[3], std::vector<double>({100000, 3, 0, 1}));
     EXPECT_EQ(got[1][0], 60000);
-    print(*page);   // no box
-    EXPECT_DOUBLE_EQ(page->GRAFIK(320)->XMAX(), 10000) << "the count axis ends at its largest range";
+    auto sheet = print(*page);   // no box
+    EXPECT_DOUBLE_EQ(page->GRAFIK(320)->XMAX(), 100000) << "the count axis reaches the largest count";
+    // On paper the outline stands at the counts, not cut at the axis' old end of 10,000.
+    expectValues(outline(*sheet, areaOf(*page, 320), paletteColor(4), page->depthAxis().SDEZ), {100000, 3, kNone, kNone},
+                 "F");
 }
 
 TEST_F(MSeite3Test, LongDepthsAreScaledOnceAndCostsStayPerRealMetre)

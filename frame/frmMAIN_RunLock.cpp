@@ -1,0 +1,121 @@
+// The run's lock beside the working copy: one run per user and project. A lock nobody can
+// hold any more is taken over; one of another machine is left to the user; a folder that
+// takes no file is named, because the run cannot go on without its lock.
+#include "frame/frmMAIN.h"
+
+#include "frame/FrameRules.h"
+#include "frame/frmMAIN_Shared.h"
+#include "platform/ui.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSysInfo>
+#include <QTemporaryFile>
+
+namespace vnt {
+
+using namespace frmmain_shared;
+
+namespace {
+
+struct LockHolder {
+    bool readable = false;   // a process id, a program and a machine could be read
+    bool here = true;        // the machine named is this one (or none is named)
+    QString host;
+};
+
+// Who holds the lock, as the lock file says. The machine is told by its id where the file
+// carries one, as the lock itself judges it: a renamed machine is still this one.
+LockHolder lockHolder(const QLockFile &lock, const QString &path)
+{
+    LockHolder h;
+    qint64 pid = 0;
+    QString program;
+    h.readable = lock.getLockInfo(&pid, &h.host, &program);
+    if (!h.readable)
+        return h;
+    h.here = h.host.isEmpty() || h.host == QSysInfo::machineHostName();
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        for (int line = 0; line < 3; ++line)
+            f.readLine();
+        const QByteArray id = f.readLine().trimmed(), ours = QSysInfo::machineUniqueId();
+        if (!id.isEmpty() && !ours.isEmpty())
+            h.here = id == ours;
+    }
+    return h;
+}
+
+} // namespace
+
+bool frmMAIN::takeRunLock(const QString &working)
+{
+    const QString folder = QFileInfo(working).absolutePath();
+    // The lock, the working copy and its journals are all made and removed there: a folder
+    // that refuses them would let the run go on without its lock, or fail at the first write.
+    if (!userFolderWritable(folder))
+        return false;
+    const QString path = runLockPath(working);
+    auto lock = std::make_unique<QLockFile>(path);
+    // A run holds its lock for hours: only a lock whose process is gone counts as left over.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0) && lock->error() == QLockFile::LockFailedError) {
+        const LockHolder holder = lockHolder(*lock, path);
+        // A holder nobody can name was never a run's: a process still writing a lock it just
+        // made holds it, and the removal leaves that one alone.
+        if (!holder.readable && lock->removeStaleLockFile())
+            lock->tryLock(0);
+        else if (holder.readable && !holder.here) {
+            if (!foreignLockMayGo(path, holder.host))
+                return false;
+            // a lock still held there (where the file system tells) stays, and so is reported
+            if (lock->removeStaleLockFile())
+                lock->tryLock(0);
+        }
+    }
+    if (lock->isLocked()) {
+        runLock_ = std::move(lock);
+        return true;
+    }
+    if (lock->error() != QLockFile::LockFailedError)
+        return refuseUserFolder(folder);
+    // The other run has the working copy open: a second run must neither replace it nor
+    // delete it, nor offer its changes as those of an interrupted run.
+    ui::MsgBox(sprache_ == 1 ? QStringLiteral("Project ") + projekt_ + QStringLiteral(" is already open in another run of the program!")
+                             : QStringLiteral("Das Projekt ") + projekt_ + u(" ist bereits in einem anderen Programmlauf geöffnet!"),
+               ui::vbOKOnly | ui::vbExclamation, title());
+    return false;
+}
+
+bool frmMAIN::userFolderWritable(const QString &folder)
+{
+    // A file made and removed again: the folder's mode bits alone do not tell what a read-only
+    // mount, an access list or the user the run belongs to allow.
+    QTemporaryFile probe(folder + QStringLiteral("/.VANT-XXXXXX"));
+    return probe.open() || refuseUserFolder(folder);
+}
+
+bool frmMAIN::refuseUserFolder(const QString &folder)
+{
+    ui::MsgBox(sprache_ == 1 ? QStringLiteral("The folder ") + folder + QStringLiteral(" cannot be written to!\n")
+                                   + QStringLiteral("The program keeps the working copy of the project and its lock there: the folder must be writable.")
+                             : QStringLiteral("In den Ordner ") + folder + u(" kann nicht geschrieben werden!\n")
+                                   + u("Das Programm legt dort die Arbeitskopie des Projekts und ihre Sperre an: der Ordner muss beschreibbar sein."),
+               ui::vbOKOnly | ui::vbExclamation, title());
+    return false;
+}
+
+bool frmMAIN::foreignLockMayGo(const QString &file, const QString &host)
+{
+    const QString question =
+        sprache_ == 1 ? QStringLiteral("Project ") + projekt_ + QStringLiteral(" is open in a run of the program on computer ") + host
+                            + QStringLiteral(".\nWhether that run still goes on cannot be checked from here. If the program has ended there, ")
+                            + QStringLiteral("its lock ") + file + QStringLiteral(" can be removed.\n\nRemove the lock and go on?")
+                      : QStringLiteral("Das Projekt ") + projekt_ + u(" ist in einem Programmlauf auf dem Rechner ") + host
+                            + u(" geöffnet.\nOb dieser Lauf noch besteht, lässt sich von hier aus nicht prüfen. Ist das Programm dort beendet, ")
+                            + u("kann seine Sperre ") + file + u(" aufgehoben werden.\n\nSperre aufheben und fortfahren?");
+    return ui::MsgBox(question, ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton2, title()) == ui::vbYes;
+}
+
+} // namespace vnt

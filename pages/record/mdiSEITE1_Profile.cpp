@@ -1,0 +1,264 @@
+// Figure 11 of result page 1, the profile: the bore as a vertical line over depth with every
+// boundary's depth, each section's preset keys in five columns, the ground level and the
+// groundwater level. Its depth axis is the page's reference for the other depth figures.
+// Where its labels stand is worked out in ProfileLayout; this file draws them.
+#include "drawing/Markup.h"
+#include "drawing/clsGRAFIK.h"
+#include "pages/common/FigureDrawing.h"
+#include "pages/record/FigureParts.h"
+#include "pages/record/ProfileLayout.h"
+#include "pages/record/mdiSEITE1.h"
+#include "platform/NumberFormat.h"
+
+#include <algorithm>
+
+namespace vnt {
+
+using namespace page1;
+
+namespace {
+
+std::vector<SectionKeys> sectionKeys(const Page1Data &D)
+{
+    const auto at = [](const std::vector<QString> &v, size_t s) { return s < v.size() ? v[s] : QString(); };
+    std::vector<SectionKeys> out(D.Z.size());
+    for (size_t s = 0; s < out.size(); ++s)
+        out[s] = {at(D.KENG, s), at(D.KENT, s), at(D.KENV, s), at(D.KENL, s), at(D.KENF, s)};
+    return out;
+}
+
+// The figure's top-left corner on its target, in millimetres.
+QPointF figureOrigin(clsGRAFIK &g)
+{
+    double x = 0, y = 0;
+    g.KOORDTRANS(g.XMIN(), g.YMIN(), x, y);
+    return {x - g.RL(), y - g.RO()};
+}
+
+// Where TEXT puts a text in the target's current font (world coordinates with KO 1,
+// millimetres from the figure's corner with KO 2), in target millimetres.
+QRectF textRect(clsGRAFIK &g, double x, double y, const QString &s, int16_t ko, int16_t arx, int16_t ary)
+{
+    const QSizeF size = measureTextMm(surfaceOf(g).font(), markup::measuringCopy(s));
+    QPointF a = figureOrigin(g) + QPointF(x, y);
+    if (ko == 1)
+        g.KOORDTRANS(x, y, a.rx(), a.ry());
+    const double dx = arx == 2 ? size.width() : arx == 1 ? size.width() / 2 : 0;
+    const double dy = ary == 2 ? size.height() : ary == 1 ? size.height() / 2 : 0;
+    return QRectF(a - QPointF(dx, dy), size);
+}
+
+// The figure's texts as they are drawn, so that the groundwater's label finds a free place.
+struct Texts {
+    clsGRAFIK &g;
+    std::vector<QRectF> belegt;
+
+    void write(double x, double y, const QString &s, int16_t ko, int16_t arx, int16_t ary)
+    {
+        g.TEXT(x, y, s, ko, 0, arx, ary);
+        if (!s.isEmpty())
+            belegt.push_back(textRect(g, x, y, s, ko, arx, ary));
+    }
+    // A key in its column, narrowed or shortened to end inside it.
+    void key(double x, double y, const QString &s, double breite)
+    {
+        Surface &t = surfaceOf(g);
+        const FontSpec vorher = t.font();
+        const FittedKey k = fitKey(s, breite, vorher);
+        FontSpec f = vorher;
+        f.stretch = k.stretch;
+        t.setFont(f);
+        write(x, y, k.text, 1, 0, 2);
+        t.setFont(vorher);
+    }
+    bool free(const QRectF &r) const
+    {
+        return std::none_of(belegt.begin(), belegt.end(),
+                            [&](const QRectF &b) { return r.intersects(b.adjusted(0.05, 0.05, -0.05, -0.05)); });
+    }
+};
+
+void drawHeadings(Texts &t, const KeyColumns &k)
+{
+    static const char *const koepfe[] = {"KENG", "KENT", "KENV", "KENL", "KENF"};
+    if (k.kopf != 7)
+        t.g.SCHRIFTEINSTELLUNGEN(QString(), int16_t(k.kopf), 0, 0, 0, 0);
+    for (size_t c = 0; c < 5; ++c)
+        t.write(t.g.RL() + k.x[c], 2, QString::fromLatin1(koepfe[c]), 2, 0, 0);
+    if (k.kopf != 7)
+        labelFont(t.g);
+}
+
+// One boundary: its line with the kink to the bore axis, its depth, and the keys standing on it.
+void drawRow(Texts &t, const ProfileLayout &L, const KeyColumns &k, size_t i)
+{
+    clsGRAFIK &g = t.g;
+    const ProfileRow &r = L.zeilen[i];
+    const double l = r.tiefe, b = r.grenze;
+    const QString tiefe = Format(b, QStringLiteral("##0.00"));
+    if (!L.lagen || i == 0) {
+        drawLine(g, 0, l, 13.5, l);
+        drawLine(g, 13.5, l, 15, b);
+        drawLine(g, 15, b, 16.5, l);
+        drawLine(g, 16.5, l, 65, l);
+        t.write(13, l, tiefe, 1, 2, 2);
+    } else if (!r.beschriftet) {
+        drawLine(g, 14, b, 16, b);
+    } else if (!r.rechts) {
+        drawLine(g, 0, l, 13.5, l);
+        drawLine(g, 13.5, l, 15, b);
+        t.write(13, l, tiefe, 1, 2, 2);
+    } else {
+        // A row of keys runs on under them; any other ends with its depth.
+        const double ende = r.gruppe >= 0 ? 65 : 17 + measureTextMm(surfaceOf(g).font(), tiefe).width() + 0.5;
+        drawLine(g, 15, b, 16.5, l);
+        drawLine(g, 16.5, l, ende, l);
+        t.write(17, l, tiefe, 1, 0, 2);
+    }
+    if (i == 0 || r.gruppe < 0 || size_t(r.gruppe) >= L.gruppen.size())
+        return;
+    const SectionKeys &keys = L.gruppen[size_t(r.gruppe)];
+    for (size_t c = 0; c < 5; ++c)
+        t.key(k.x[c], l, keys[c], k.breite[c]);
+}
+
+// What the reader of a crowded profile needs to know: which cells stand for several keys,
+// which depths are not written. Below the plot, where the profile has no axis numbers.
+void drawNotes(Texts &t, const ProfileLayout &L)
+{
+    QStringList notes;
+    if (L.gemischt)
+        notes << kSeveralKeys + QStringLiteral(" mehrere Schlüssel");
+    if (L.jede > 1)
+        notes << QStringLiteral("Tiefe an jeder %1. Grenze").arg(L.jede);
+    double y = t.g.ELY() - t.g.RU() + 2;
+    for (const QString &n : notes) {
+        t.write(t.g.RL(), y, n, 2, 0, 0);
+        y += measureTextMm(surfaceOf(t.g).font(), n).height() + 0.2;
+    }
+}
+
+// The groundwater's depth 4.5 mm above its line at the left of the plot, as long as no other
+// text is there; otherwise the nearest height above the level mark, and smaller, where it meets
+// none and stays clear of the frame's edges.
+void drawGroundwaterLabel(Texts &t, double d, double MY, const QString &s)
+{
+    clsGRAFIK &g = t.g;
+    Surface &target = surfaceOf(g);
+    const FontSpec vorher = target.font();
+    const QPointF o = figureOrigin(g);
+    const QRectF figur(o, QSizeF(g.ELX(), g.ELY()));
+    const double oben = o.y() + g.RO(), unten = o.y() + g.ELY() - g.RU();
+    const auto passt = [&](const QRectF &r) {
+        const bool quer = (r.top() < oben && r.bottom() > oben) || (r.top() < unten && r.bottom() > unten);
+        return figur.contains(r) && !quer && t.free(r);
+    };
+    FontSpec f = vorher;
+    double abstand = 4.5;
+    bool gefunden = false;
+    for (int groesse = int(vorher.size); groesse >= kSmallestLabel && !gefunden; --groesse) {
+        f.size = groesse;
+        target.setFont(f);
+        const double hoehe = measureTextMm(f, s).height();
+        for (int schritt = 0; schritt <= 24 && !gefunden; ++schritt) {
+            // 4.5 mm, then 5.0, 4.0, 5.5, 3.5, ...: above the mark's 1.5 mm in any case.
+            abstand = 4.5 + (schritt % 2 ? 0.5 : -0.5) * ((schritt + 1) / 2);
+            gefunden = abstand >= hoehe + 1.6 && passt(textRect(g, 1, d - abstand * MY, s, 1, 0, 0));
+        }
+    }
+    if (!gefunden) {
+        f.size = kSmallestLabel;
+        abstand = 4.5;
+    }
+    target.setFont(f);
+    opaqueText(g, 1, d - abstand * MY, s, 1, 0, 0);
+    target.setFont(vorher);
+}
+
+} // namespace
+
+void mdiSEITE1::BILD11(int OBJ, float XDL, float YDO)
+{
+    FigureDrawing fig(*this, 11, QStringLiteral("picBILD11"), OBJ, XDL, YDO);
+    if (!fig.begin())
+        return;
+    clsGRAFIK *g = fig.g;
+    // A new evaluation may have changed the depths: the depth scale is found anew with the
+    // depth limit, or the deeper part of every depth figure would run out of its box.
+    if (D_.BONEU
+        && !fig.step([&] {
+               writeFrame(11, {{"OX", 1}, {"OY", -1}, {"RL", 10}, {"RR", 5}, {"RO", 10}, {"RU", 11}, {"MYMX", 0},
+                                   {"MX", 1}, {"MY", 0}, {"XMIN", 0}, {"XMAX", 65}, {"YMIN", 0}, {"YMAX", 0}});
+           }))
+        return;
+    if (!fig.bindTarget())
+        return;
+    if (!fig.draw([&] {
+            const Candidates &l = depthCandidates();
+            xAxis(*g, {0, 0, 1, 0, {0, 65}, {65}, {1}, {1}, {0}, QString(), QStringLiteral("#")});
+            yAxis(*g, {0, int16_t(D_.BONEU ? -1 : 0), 1, 0, l.min, l.diff, l.it, l.git, l.zl, QStringLiteral("z [m]"),
+                        QStringLiteral("#0")});
+            g->setEPTYP(0);
+            g->setEABL(0);
+            g->setEABLN(0);
+        }))
+        return;
+    if (!fig.draw([&] {
+            const std::vector<double> x{0, 65}, y = toDoubles(D_.Z);
+            g->SKALEN(-1, &x, &y);
+        }))
+        return;
+    if (!fig.draw([&] {
+            MY_ = readFrame(11, "MY");
+            YMAX_ = readFrame(11, "YMAX");
+        }))
+        return;
+    Texts t{*g, {}};
+    if (!fig.draw([&] {
+            drawTitle(*g, QStringLiteral("Profil"));
+            t.belegt.push_back(textRect(*g, 1, 1, QStringLiteral("Profil"), 2, 0, 0));
+        })
+        || !fig.draw([&] { labelFont(*g); }))
+        return;
+    // Every boundary is labelled inside the plot, down to the axis' last depth, at a size that
+    // prints readably; see ProfileLayout for how crowded labels give way.
+    ProfileLayout lage;
+    KeyColumns spalten;
+    if (!fig.draw([&] {
+            const double plotEnde = g->YMIN() + (g->ELY() - g->RO() - g->RU()) * g->MY();
+            const FontSpec font = surfaceOf(*g).font();
+            lage = layoutProfile(D_.Z, sectionKeys(D_), MY_, std::min(g->YMAX(), plotEnde), font);
+            spalten = keyColumns(lage.gruppen, lage.groesse, keysFrom(lage, font), font);
+        }))
+        return;
+    if (!fig.draw([&] { drawHeadings(t, spalten); }))
+        return;
+    if (D_.NN != 0
+        && !fig.draw([&] {
+               const QString nn = QStringLiteral("NN = ") + Format(D_.NN, QStringLiteral("##0.00")) + QStringLiteral(" m");
+               t.write(57.5, 5.5, nn, 2, 0, 0);
+               g->KOTENDREIECK(49, 0, 1.5 * MY_, 0, 0, 0);
+           }))
+        return;
+    if (lage.groesse != 7 && !fig.draw([&] { g->SCHRIFTEINSTELLUNGEN(QString(), int16_t(lage.groesse), 0, 0, 0, 0); }))
+        return;
+    if (!fig.draw([&] { drawLine(*g, 15, 0, 15, D_.SUMDEZ); }))
+        return;
+    for (size_t i = 0; i < lage.zeilen.size(); ++i)
+        if (!fig.draw([&] { drawRow(t, lage, spalten, i); }))
+            return;
+    if (!fig.draw([&] { drawNotes(t, lage); }) || !fig.draw([&] { labelFont(*g); }))
+        return;
+    if (D_.BOZGW
+        && !fig.draw([&] {
+               const double d = double(D_.NN - D_.ZGW);
+               g->LINIENEINSTELLUNGEN(0, 0, paletteRgb(9));
+               drawLine(*g, 0, d, 15, d);
+               drawGroundwaterLabel(t, d, MY_, Format(d, QStringLiteral("##0.00")) + QStringLiteral("m"));
+               g->KOTENDREIECK(5, d, 1.5 * MY_, 0, 1, 0);
+           }))
+        return;
+    fig.finish();
+}
+
+} // namespace vnt

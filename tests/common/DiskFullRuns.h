@@ -1,0 +1,129 @@
+// A user's operation run again and again on a disk that fails at its first write, then at its
+// second, and so on, until the operation no longer reaches the failing write: after each failed
+// run the test checks what the database holds, and that the user saw one box about the disk.
+// The operation is repeated as a user would after freeing space: from what the window still
+// holds, so the last run shows that nothing typed was lost.
+#pragma once
+
+#include "common/FullDisk.h"
+#include "platform/ui.h"
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace vnt::test {
+
+// Answers each box by a rule instead of a script, since how many questions a run asks depends
+// on where the disk failed. Records every box; restores the previous sink when it ends.
+class RuleBoxes : public ui::BoxSink {
+public:
+    // The answer to a box that is not the disk's, or 0 for one the operation must not show.
+    std::function<int(const ui::BoxRecord &)> answer;
+    std::function<int(QDialog &)> modal;
+    std::vector<ui::BoxRecord> records;
+
+    RuleBoxes() : previous_(&ui::sink()) { ui::setSink(this); }
+    ~RuleBoxes() override { ui::setSink(previous_ == this ? nullptr : previous_); }
+    RuleBoxes(const RuleBoxes &) = delete;
+    RuleBoxes &operator=(const RuleBoxes &) = delete;
+
+    static bool isDiskBox(const ui::BoxRecord &r)
+    {
+        for (const char *title : {"Datenträger voll", "Schreibfehler", "Disk full", "Write error"})
+            if (r.title == QString::fromUtf8(title))
+                return true;
+        return false;
+    }
+    int diskBoxes() const
+    {
+        int n = 0;
+        for (const auto &r : records)
+            n += isDiskBox(r) ? 1 : 0;
+        return n;
+    }
+
+    int msgBox(const QString &prompt, int style, const QString &title) override
+    {
+        records.push_back({QStringLiteral("msgbox"), title, prompt, style});
+        if (isDiskBox(records.back()))
+            return ui::vbOK;
+        const int a = answer ? answer(records.back()) : 0;
+        if (a == 0) {
+            ADD_FAILURE() << "unexpected box: " << title.toStdString() << ": " << prompt.toStdString();
+            return ui::vbCancel;
+        }
+        return a;
+    }
+    QString inputBox(const QString &prompt, const QString &title, const QString &) override
+    {
+        ADD_FAILURE() << "unexpected input box: " << title.toStdString() << ": " << prompt.toStdString();
+        return {};
+    }
+    int showModal(QDialog &dlg) override
+    {
+        records.push_back({QStringLiteral("modal"), dlg.windowTitle(), dlg.objectName(), 0});
+        if (!modal) {
+            ADD_FAILURE() << "unexpected window: " << dlg.objectName().toStdString();
+            return QDialog::Rejected;
+        }
+        return modal(dlg);
+    }
+    bool printDialog(ui::PrintRequest &, const QString &) override { return false; }
+    bool colorDialog(QColor &, const QString &) override { return false; }
+    bool folderDialog(QString &, const QString &) override { return false; }
+
+private:
+    BoxSink *previous_;
+};
+
+struct DiskRuns {
+    QString file;                        // the database on the failing disk
+    DiskFault fault = DiskFault::Full;
+    // The user's operation; true when it reports that it went through.
+    std::function<bool(RuleBoxes &)> operation;
+    // Checks the database after a run that met the failure (n: the write that failed).
+    std::function<void(long n)> afterFailure;
+    long limit = 2000;                   // more writes than this fails the test
+};
+
+// Runs the operation with its n-th write failing for n = 1, 2, ... until a run no longer
+// reaches the failing write; that last run must go through without a box about the disk.
+// Every run that meets the failure must report failure and show exactly one box about the disk,
+// naming the file. Returns how many runs met the failure.
+inline long failEveryWrite(const DiskRuns &r)
+{
+    long n = 1;
+    for (; n <= r.limit; ++n) {
+        SCOPED_TRACE("the write that fails: " + std::to_string(n));
+        RuleBoxes boxes;
+        bool ok = false, fired = false;
+        {
+            FullDisk disk(r.file, n, r.fault);
+            ok = r.operation(boxes);
+            fired = disk.fired();
+        }
+        if (!fired) {
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(boxes.diskBoxes(), 0);
+            return n - 1;
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(boxes.diskBoxes(), 1);
+        for (const auto &b : boxes.records)
+            if (RuleBoxes::isDiskBox(b))
+                EXPECT_TRUE(b.text.contains(r.file)) << b.text.toStdString();
+        if (r.afterFailure)
+            r.afterFailure(n);
+        if (::testing::Test::HasFailure())
+            return n;   // the first run that went wrong tells enough
+    }
+    ADD_FAILURE() << "the operation still wrote after " << r.limit << " writes";
+    return n;
+}
+
+} // namespace vnt::test

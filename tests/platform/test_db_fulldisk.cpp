@@ -1,0 +1,165 @@
+// A unit of work on a disk that fills up, or fails, at each of its writes in turn: it lands
+// whole or not at all, whatever its caller does after the first error, and a guarded
+// procedure tells the user once and stops.
+#include "common/DbDump.h"
+#include "common/FullDisk.h"
+#include "common/QStringPrint.h"
+#include "common/TestSupport.h"
+#include "platform/Guard.h"
+#include "platform/db/Database.h"
+#include "platform/errors.h"
+
+#include <QTemporaryDir>
+
+#include <optional>
+
+using namespace vnt;
+using namespace vnt::db;
+using namespace vnt::test;
+
+namespace {
+
+class DiskFullTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString file;
+    ConnectionPtr cnn;
+
+    void SetUp() override
+    {
+        FullDisk::install();
+        file = dir.filePath(QStringLiteral("VANT.mdb"));
+        fresh();
+    }
+
+    // The database as it was before any unit ran.
+    void fresh()
+    {
+        cnn.reset();
+        QFile::remove(file);
+        QFile(file).open(QIODevice::WriteOnly);
+        cnn = openDatabase(file);
+        cnn->Execute(QStringLiteral("CREATE TABLE [U] ([ID] INTEGER, [X] TEXT);"
+                                    "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<59) "
+                                    "INSERT INTO [U] SELECT i, 'alt' FROM n;"));
+    }
+
+    QString contents() const { return dump(cnn, QStringLiteral("SELECT * FROM [U] ORDER BY [ID], [X]")); }
+
+    // A unit as a caller writes it that goes on after each error (as OK in an error box does):
+    // updates over many pages, a nested unit through a recordset, rows added, then the commit.
+    // The errors it met, in order.
+    std::vector<VbError> runUnitGoingOn()
+    {
+        std::vector<VbError> errors;
+        auto attempt = [&](const std::function<void()> &f) {
+            try {
+                f();
+            } catch (const VbError &e) {
+                errors.push_back(e);
+            }
+        };
+        std::optional<TransactionScope> unit;
+        attempt([&] { unit.emplace(cnn); });
+        for (int k = 0; k < 40; k += 4)
+            attempt([&] { cnn->Execute(QStringLiteral("UPDATE [U] SET [X]=printf('%0900d', %1) WHERE [ID]=%1").arg(k)); });
+        attempt([&] {
+            TransactionScope inner(cnn);
+            Recordset rs;
+            rs.Open(QStringLiteral("SELECT * FROM [U] WHERE [ID]>=50"), cnn);
+            for (; !rs.isEOF(); rs.MoveNext()) {
+                rs.setField(1, Variant(QString(800, QLatin1Char('n'))));
+                rs.Update();
+            }
+            inner.commit();
+        });
+        for (int k = 0; k < 5; ++k)
+            attempt([&] { cnn->Execute(QStringLiteral("INSERT INTO [U] VALUES (%1, printf('%0700d', %1))").arg(100 + k)); });
+        attempt([&] { unit->commit(); });
+        return errors;
+    }
+};
+
+} // namespace
+
+TEST_F(DiskFullTest, AUnitLandsWholeOrNotAtAllAtEveryWriteThatFails)
+{
+    for (const DiskFault fault : {DiskFault::Full, DiskFault::IoError}) {
+        SCOPED_TRACE(fault == DiskFault::Full ? "full" : "I/O error");
+        fresh();
+        const QString before = contents();
+        long n = 1;
+        for (; n < 500; ++n) {
+            SCOPED_TRACE("write " + std::to_string(n));
+            std::vector<VbError> errors;
+            bool fired = false;
+            {
+                FullDisk disk(file, n, fault);
+                errors = runUnitGoingOn();
+                fired = disk.fired();
+            }
+            EXPECT_FALSE(cnn->inTransaction());
+            if (!fired) {
+                EXPECT_TRUE(errors.empty());
+                break;
+            }
+            // Nothing of the unit stays: the writes after the failure did not commit alone.
+            EXPECT_EQ(contents(), before);
+            ASSERT_FALSE(errors.empty());
+            // Every error from the failure on is that failure: one piece of work, one report.
+            const VbError &first = errors.front();
+            EXPECT_TRUE(first.failure);
+            EXPECT_EQ(first.number, fault == DiskFault::Full ? err::DiskFull : err::DeviceIOError);
+            EXPECT_TRUE(first.description.contains(file)) << first.description.toStdString();
+            for (const VbError &e : errors)
+                EXPECT_EQ(e.failure, first.failure) << e.description.toStdString();
+        }
+        EXPECT_GT(n, 10);   // the unit wrote to the disk that often before it could land
+        ASSERT_LT(n, 500);
+        const QString after = contents();
+        EXPECT_NE(after, before);
+        EXPECT_EQ(dump(cnn, QStringLiteral("SELECT count(*), sum(length([X])) FROM [U]")), "65;20620");
+    }
+}
+
+// A guarded procedure with a procedure of its own in it (as the record save calls the column
+// accessor): the first failed write shows one box naming the file, and the procedure ends.
+TEST_F(DiskFullTest, AGuardedProcedureSaysItOnceAndStops)
+{
+    struct Case {
+        DiskFault fault;
+        QLocale::Language language;
+        const char *title;
+        const char *words;
+    };
+    for (const Case &c : {Case{DiskFault::Full, QLocale::German, "Datenträger voll", "Der Datenträger ist voll"},
+                          Case{DiskFault::Full, QLocale::English, "Disk full", "The disk is full"},
+                          Case{DiskFault::IoError, QLocale::German, "Schreibfehler", "kann nicht geschrieben werden"}}) {
+        LocaleScope locale(c.language);
+        fresh();
+        const QString before = contents();
+        Boxes boxes;
+        boxes.answer(ui::vbOK);
+        {
+            FullDisk disk(file, 2, c.fault);
+            Guard outer(QStringLiteral("VB-Fehler: "), QStringLiteral("OK"));
+            std::optional<TransactionScope> unit;
+            outer.step([&] { unit.emplace(cnn); });
+            for (int k = 0; k < 40; k += 4) {
+                Guard inner(QStringLiteral("Werte der Spalte X können nicht geschrieben werden!\nVB-Error: "),
+                            QStringLiteral("Datenfehler"));
+                inner.step([&] { cnn->Execute(QStringLiteral("UPDATE [U] SET [X]=printf('%0900d', %1) WHERE [ID]=%1").arg(k)); });
+                outer.step([&] { cnn->Execute(QStringLiteral("UPDATE [U] SET [X]='z' WHERE [ID]=%1").arg(k + 1)); });
+            }
+            outer.step([&] { unit->commit(); });
+            EXPECT_TRUE(outer.left());
+            EXPECT_TRUE(unit->failed());
+        }
+        ASSERT_EQ(boxes.records().size(), 1u);
+        EXPECT_EQ(boxes.records()[0].title, QString::fromUtf8(c.title));
+        EXPECT_TRUE(boxes.records()[0].text.contains(QString::fromUtf8(c.words))) << boxes.records()[0].text.toStdString();
+        EXPECT_TRUE(boxes.records()[0].text.contains(file));
+        EXPECT_EQ(boxes.records()[0].style, ui::vbOKOnly + ui::vbCritical);
+        EXPECT_EQ(contents(), before);
+    }
+}
