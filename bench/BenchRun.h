@@ -23,6 +23,7 @@ namespace vnt::bench {
 struct Times {
     double real = 0;   // in the benchmark's own unit
     double cpu = 0;
+    double peakMB = 0; // the counter "peak_MB" where the benchmark keeps one
 };
 
 class Results {
@@ -54,10 +55,13 @@ public:
         for (const Run &run : runs) {
             if (run.error_occurred)
                 continue;
+            const auto peak = run.counters.find("peak_MB");
+            const Times t{run.GetAdjustedRealTime(), run.GetAdjustedCPUTime(),
+                          peak == run.counters.end() ? 0.0 : double(peak->second)};
             if (run.run_type == Run::RT_Iteration)
-                results_.keep(run.benchmark_name(), {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()});
+                results_.keep(run.benchmark_name(), t);
             else if (run.aggregate_name == "median")
-                results_.keep(run.run_name.str(), {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()});
+                results_.keep(run.run_name.str(), t);
         }
     }
 
@@ -76,6 +80,12 @@ inline Results runBenchmarks(int &argc, char **argv)
     return results;
 }
 
+inline constexpr const char *kKeepVariable = "VANTREL_BENCH_KEEP";
+
+// True in a process that runBenchmarkRounds started for one group: what the parent made once
+// (projects, files) is not made again there.
+inline bool isRoundChild() { return std::getenv(kKeepVariable) != nullptr; }
+
 // Runs each group of benchmarks (a --benchmark_filter expression) in a process of its own, one
 // after the other, `rounds` times over, and returns each round's times. A side measured in a
 // process that has just held the other side's rows runs on a heap and caches the other left
@@ -86,12 +96,11 @@ inline Results runBenchmarks(int &argc, char **argv)
 inline std::vector<Results> runBenchmarkRounds(int &argc, char **argv, const std::vector<std::string> &groups,
                                                int rounds)
 {
-    static const char *const kKeep = "VANTREL_BENCH_KEEP";
-    if (const char *file = std::getenv(kKeep)) {
+    if (const char *file = std::getenv(kKeepVariable)) {
         const Results results = runBenchmarks(argc, argv);
         std::ofstream out(file);
         for (const auto &[name, t] : results.all())
-            out << name << '\t' << t.real << '\t' << t.cpu << '\n';
+            out << name << '\t' << t.real << '\t' << t.cpu << '\t' << t.peakMB << '\n';
         out.close();   // exit() below closes no stream of ours
         std::fflush(stdout);
         std::exit(0);
@@ -102,7 +111,7 @@ inline std::vector<Results> runBenchmarkRounds(int &argc, char **argv, const std
     if (keepFd < 0)
         return {runBenchmarks(argc, argv)};
     ::close(keepFd);
-    const std::string keepSetting = std::string(kKeep) + '=' + keepName;
+    const std::string keepSetting = std::string(kKeepVariable) + '=' + keepName;
     std::vector<Results> all;
     for (int round = 0; round < rounds; ++round) {
         Results results;
@@ -128,7 +137,7 @@ inline std::vector<Results> runBenchmarkRounds(int &argc, char **argv, const std
             std::ifstream in(keepName);
             std::string name;
             Times t;
-            while (in >> name >> t.real >> t.cpu)
+            while (in >> name >> t.real >> t.cpu >> t.peakMB)
                 results.keep(name, t);
         }
         all.push_back(std::move(results));

@@ -8,8 +8,10 @@
 // section number, every value read, on a connection opened as the program's is (read-write, no
 // mutex). Each side runs in a process of its own, so that neither works on a heap or caches
 // the other left behind, three rounds in turn, each ratio the median of its rounds'; the peak
-// memory is measured in a process that does nothing else.
+// memory is measured in a process that does nothing else. The data step over one record shows
+// its cost that does not grow with the records.
 #include "BenchRun.h"
+#include "PlainSteps.h"
 #include "pages/multiple/AggregationDataStep.h"
 #include "pages/multiple/MultipleRun.h"
 #include "pages/multiple/mdiMSEITE1.h"
@@ -244,44 +246,15 @@ void BM_PlainRead(benchmark::State &state)
     sqlite3 *db = nullptr;
     sqlite3_open_v2(project(int(state.range(0))).project.toUtf8().constData(), &db,
                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    const char *const tables[][2] = {{"A2", "DEZ,PER,BRZ,NTZ,AUZ,PPZ,STZ"},
-                                     {"E3", "KENT,KENV,KENL,KENF,ZKT,ZKV,ZKL,ZKF"},
-                                     {"E4", "KENG"}};
-    for (auto _ : state) {
-        std::vector<int> ids;
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(db, "SELECT ID FROM E1 WHERE AKT ORDER BY KEN", -1, &st, nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            ids.push_back(sqlite3_column_int(st, 0));
-        sqlite3_finalize(st);
-        double sum = 0;
-        for (size_t first = 0; first < ids.size(); first += 500) {
-            std::string list;
-            for (size_t i = first; i < std::min(ids.size(), first + 500); ++i)
-                list += (list.empty() ? "" : ",") + std::to_string(ids[i]);
-            for (const auto &t : tables) {
-                const std::string sql = std::string("SELECT ID,I2,") + t[1] + " FROM " + t[0] + " WHERE ID IN (" + list
-                                      + ") ORDER BY ID,I2";
-                sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
-                const int columns = sqlite3_column_count(st);
-                while (sqlite3_step(st) == SQLITE_ROW)
-                    for (int i = 0; i < columns; ++i)
-                        if (sqlite3_column_type(st, i) == SQLITE_TEXT)
-                            benchmark::DoNotOptimize(sqlite3_column_text(st, i));
-                        else
-                            sum += sqlite3_column_double(st, i);
-                sqlite3_finalize(st);
-            }
-        }
-        benchmark::DoNotOptimize(sum);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bench::readActiveSections(db));
     sqlite3_close(db);
 }
 
-BENCHMARK(BM_PlainRead)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Aggregation)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainRead)->Arg(1)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Aggregation)->Arg(1)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadPage1)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadSections)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadSections)->Arg(1)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Arithmetic)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -325,6 +298,22 @@ int main(int argc, char **argv)
             std::printf("page1_load_%s: %.2f ms vs %.2f ms, ratio %.2f (aim none)\n", n, load.program, load.plain,
                         load.ratio);
     }
+    // What the data step costs whatever the number of records, measured on one record: its own
+    // reading (the combinations one key at a time, the cost set, the presets' rates, the record
+    // list) and, after it, the arithmetic and the writing of M3 and M4.
+    const auto fixed = vnt::bench::medianPair(rounds, "BM_Aggregation/1", "BM_PlainRead/1");
+    const auto fixedRead = vnt::bench::medianPair(rounds, "BM_ReadSections/1", "BM_PlainRead/1");
+    if (fixed.ratio > 0 && fixedRead.ratio > 0)
+        std::printf("aggregation_fixed: %.2f ms over one record vs %.2f ms: its reading %.2f ms, the arithmetic and "
+                    "writing M3 and M4 %.2f ms\n",
+                    fixed.program, fixed.plain, fixedRead.program, fixed.program - fixedRead.program);
+    const auto small = vnt::bench::medianPair(rounds, "BM_Aggregation/100", "BM_PlainRead/100");
+    const auto arithmetic = vnt::bench::medianPair(rounds, "BM_Arithmetic/100", "BM_PlainRead/100");
+    if (fixed.ratio > 0 && small.ratio > 0 && arithmetic.ratio > 0)
+        std::printf("aggregation_100 less its fixed part: %.2f ms vs %.2f ms, ratio %.2f, the arithmetic %.2f ms of it "
+                    "(aim none: where the ratio at 100 goes)\n",
+                    small.program - fixed.program, small.plain, (small.program - fixed.program) / small.plain,
+                    arithmetic.program);
     const double peak = peakMemoryOfOneRun();
     if (peak > 0)
         std::printf("peak memory of one data step over %d records: %.1f MB (aim under 130)\n", kMemoryRecords, peak);

@@ -1,7 +1,7 @@
 // Cost of the recordset against a bare sqlite3_step loop over the same 100,000-row query: a
 // forward walk reads the typed columns straight from the statement and must stay within a
-// small factor of what the engine itself needs; the snapshot, which copies every row into
-// Variants at Open so that it can move freely, is shown beside it.
+// small factor of what the engine itself needs; the snapshot, which keeps every row at Open so
+// that it can move freely, within twice that.
 //
 // The bare loop is the recordset's honest opponent: the same query (rows, columns, order), the
 // same open mode as the program's connection (read-write, no mutex), one statement prepared
@@ -136,7 +136,7 @@ int main(int argc, char **argv)
         std::printf("recordset_walk: %.2f ms vs %.2f ms, ratio %.2f (aim 1.2)\n", forward.program, forward.plain,
                     forward.ratio);
     if (snapshot.ratio > 0)
-        std::printf("recordset_snapshot: %.2f ms vs %.2f ms, ratio %.2f (aim none: it moves freely)\n",
-                    snapshot.program, snapshot.plain, snapshot.ratio);
+        std::printf("recordset_snapshot: %.2f ms vs %.2f ms, ratio %.2f (aim 2)\n", snapshot.program, snapshot.plain,
+                    snapshot.ratio);
     return 0;
 }

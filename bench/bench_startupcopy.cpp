@@ -8,6 +8,7 @@
 // The database is generated in the benchmark's temporary folder; VANTREL_BENCH_MB sets its
 // size in megabytes (default 30; the figures of a large project need 300).
 #include "BenchRun.h"
+#include "PlainSteps.h"
 #include "platform/db/Database.h"
 #include "platform/db/DatabaseFile.h"
 
@@ -115,11 +116,8 @@ void BM_CpFdatasync(benchmark::State &state)
         state.PauseTiming();
         ::sync();
         state.ResumeTiming();
-        std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing);
-        const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0 || ::fdatasync(fd) != 0)
+        if (!bench::copyAndFlush(source, target))
             state.SkipWithError("fdatasync failed");
-        ::close(fd);
     }
 }
 

@@ -30,4 +30,9 @@ QString cutRecordList(const QStringList &names, double room, const std::function
     return kept + more;
 }
 
+QString cutRecordList(const QStringList &names, int characters)
+{
+    return cutRecordList(names, characters, [](const QString &s) { return double(s.size()); });
+}
+
 } // namespace vnt

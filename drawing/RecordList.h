@@ -12,5 +12,10 @@ namespace vnt {
 // always taken whole. Where names are left out, the list ends with ", ..." and says how many
 // records there are in all, so that a reader of a cut list still knows what is compared.
 QString cutRecordList(const QStringList &names, double room, const std::function<double(const QString &)> &width);
+// The same for a text that has no width of its own to fill (a window title, a tooltip): the room
+// counted in characters, about as many as the header's line holds on paper. A list of every name
+// would grow with the project, and the window system measures such a text at every change.
+inline constexpr int kRecordListCharacters = 200;
+QString cutRecordList(const QStringList &names, int characters = kRecordListCharacters);
 
 } // namespace vnt

@@ -33,12 +33,11 @@ QColor serienFarbe(int pstyp, bool &known) {
 
 clsGRAFIK::clsGRAFIK(const RunContext &ctx) : ctx_(ctx) {
     if (const db::ConnectionPtr cnn = ctx.cnnX(); cnn && cnn->isOpen()) {
+        // Only the first active record counts: read forward, the others are never fetched.
         db::Recordset rs;
-        rs.Open(QStringLiteral("SELECT [ID] FROM [E1] WHERE [AKT]=true"), cnn);
-        if (!rs.isEOF()) {
-            rs.MoveFirst();
-            eid_ = rs.Fields(QStringLiteral("ID")).toLong();
-        }
+        rs.Open(QStringLiteral("SELECT [ID] FROM [E1] WHERE [AKT]=true"), cnn, db::CursorType::ForwardOnly);
+        if (!rs.isEOF())
+            eid_ = rs.Fields(0).toLong();
         rs.Close();
     }
 }

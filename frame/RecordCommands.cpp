@@ -360,10 +360,11 @@ bool panelOK(RecordHost &host)
             return fail();
         ok = g.step([&] { cnn->Execute(QStringLiteral("DELETE FROM [E1] WHERE [ID]=%1").arg(id)); });
     } else {
+        // The highest id is the last entry of the id's index: no row of the table is read.
         ok = g.step([&] {
             db::Recordset rs;
-            rs.Open(QStringLiteral("SELECT * FROM [E1] ORDER BY [ID] Desc"), cnn);
-            id = rs.isEOF() ? 1 : rs.Fields(QStringLiteral("ID")).toLong() + 1;
+            rs.Open(QStringLiteral("SELECT MAX([ID]) FROM [E1]"), cnn, db::CursorType::ForwardOnly);
+            id = rs.isNullField(0) ? 1 : rs.Fields(0).toLong() + 1;
             rs.Close();
         });
     }

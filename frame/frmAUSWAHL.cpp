@@ -8,6 +8,8 @@
 #include "platform/ui.h"
 
 #include <QCloseEvent>
+#include <QHash>
+#include <QItemSelection>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -76,33 +78,36 @@ void frmAUSWAHL::Form_Load()
 
     Guard g(kError, windowTitle());
     g.step([] { sys::setHourglass(true); });
+    // Read once from the first row on, only the columns the list shows; the entries and their
+    // marks go into the list at once, so that its cost does not grow with the entries before.
     db::Recordset rs;
     bool opened = false;
     g.step([&] {
-        rs.Open(QStringLiteral("SELECT * FROM [E1] WHERE ID>0 ORDER BY [KEN]"), ctx_.cnnX());
+        rs.Open(QStringLiteral("SELECT [ID],[KEN],[KOM],[AKT] FROM [E1] WHERE ID>0 ORDER BY [KEN]"), ctx_.cnnX(),
+                db::CursorType::ForwardOnly);
         opened = true;
     });
-    bool oneSelected = false;
+    QStringList names;
+    std::vector<int> marked;
     while (opened && !g.left()) {
         bool atEnd = true;
         g.step([&] { atEnd = rs.isEOF(); });
         if (atEnd || g.left())
             break;
         g.step([&] {
-            const Variant kom = rs.Fields(QStringLiteral("KOM"));
-            lstKEN->addItem(rs.Fields(QStringLiteral("KEN")).text());
-            ids_.push_back(rs.Fields(QStringLiteral("ID")).toLong());
+            const Variant kom = rs.Fields(2);
+            names << rs.Fields(1).text();
+            ids_.push_back(rs.Fields(0).toLong());
             KOMLISTE << (kom.isNull() ? QString() : kom.text());
-            if (rs.Fields(QStringLiteral("AKT")).toBool() && !(mode_ == QLatin1String("O") && oneSelected)) {
-                lstKEN->item(lstKEN->count() - 1)->setSelected(true);
-                oneSelected = true;
-            }
+            if (rs.Fields(3).toBool() && !(mode_ == QLatin1String("O") && !marked.empty()))
+                marked.push_back(int(names.size()) - 1);
         });
         g.step([&] { rs.MoveNext(); });
     }
     if (KOMLISTE.isEmpty())
         KOMLISTE << QString();
     g.always([&] { rs.Close(); });
+    g.always([&] { fillList(names, marked); });
     if (g.left()) {
         sys::setHourglass(false);
         return;   // the rules stay off for a list that was not loaded in full
@@ -113,6 +118,36 @@ void frmAUSWAHL::Form_Load()
     });
     sys::setHourglass(false);
     BOLADEN = false;
+}
+
+void frmAUSWAHL::fillList(const QStringList &names, const std::vector<int> &marked)
+{
+    lstKEN->addItems(names);
+    // Neighbouring marks become one range of the selection.
+    QItemSelection selection;
+    for (size_t k = 0; k < marked.size();) {
+        size_t last = k;
+        while (last + 1 < marked.size() && marked[last + 1] == marked[last] + 1)
+            ++last;
+        selection.select(lstKEN->model()->index(marked[k], 0), lstKEN->model()->index(marked[last], 0));
+        k = last + 1;
+    }
+    lstKEN->selectionModel()->select(selection, QItemSelectionModel::Select);
+}
+
+QHash<int32_t, bool> frmAUSWAHL::listedMarks() const
+{
+    std::vector<bool> selected(ids_.size(), false);
+    for (const QModelIndex &i : lstKEN->selectionModel()->selectedIndexes())
+        if (i.row() >= 0 && size_t(i.row()) < selected.size())
+            selected[size_t(i.row())] = true;
+    QHash<int32_t, bool> marks;
+    marks.reserve(qsizetype(ids_.size()));
+    // The first entry of an id counts, as a search from the top would find it.
+    for (size_t k = 0; k < ids_.size(); ++k)
+        if (!marks.contains(ids_[k]))
+            marks.insert(ids_[k], selected[k]);
+    return marks;
 }
 
 void frmAUSWAHL::lstKEN_Click()
@@ -158,20 +193,18 @@ void frmAUSWAHL::cmdOK_Click()
     g.step([&] { unit.emplace(ctx_.cnnX(), db::TransactionScope::Unchanged::Discard); });
     db::Recordset rs;
     g.step([&] { rs.Open(QStringLiteral("SELECT [ID],[AKT] FROM [E1] WHERE ID>0"), ctx_.cnnX()); });
-    std::vector<std::pair<int32_t, bool>> marks;
-    for (int k = 0; k < lstKEN->count(); ++k)
-        marks.emplace_back(ids_[size_t(k)], lstKEN->item(k)->isSelected());
+    // Each row finds its entry's mark by its id at once: a search through the list for every
+    // row would grow with the square of the records.
+    const QHash<int32_t, bool> marks = listedMarks();
     bool more = false;
     g.step([&] { more = rs.isOpen() && !rs.isEOF(); });
     while (more && !g.left()) {
         g.step([&] {
-            const int32_t id = rs.Fields(QStringLiteral("ID")).toLong();
-            for (const auto &[listed, selected] : marks)
-                if (listed == id) {
-                    rs.setField(QStringLiteral("AKT"), Variant(selected));
-                    rs.Update();
-                    break;
-                }
+            const auto mark = marks.constFind(rs.Fields(0).toLong());
+            if (mark != marks.cend()) {
+                rs.setField(1, Variant(*mark));
+                rs.Update();
+            }
         });
         g.step([&] { rs.MoveNext(); });
         more = false;

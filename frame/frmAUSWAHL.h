@@ -6,6 +6,7 @@
 #include "platform/RunContext.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QStringList>
 #include <cstdint>
 #include <vector>
@@ -38,6 +39,10 @@ protected:
 
 private:
     void Form_Load();
+    // The entries and the rows selected among them, in one go.
+    void fillList(const QStringList &names, const std::vector<int> &marked);
+    // The selection of each listed record by its id.
+    QHash<int32_t, bool> listedMarks() const;
 
     RunContext &ctx_;
     QString mode_;

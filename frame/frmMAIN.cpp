@@ -9,6 +9,7 @@
 #include "frmINFO.h"
 #include "frmMAIN_Shared.h"
 
+#include "drawing/RecordList.h"
 #include "platform/BusyScope.h"
 #include "platform/Guard.h"
 #include "platform/db/DatabaseFile.h"
@@ -364,7 +365,8 @@ void frmMAIN::PANELDATENSATZ()
             QStringList names;
             for (; !rs.isEOF(); rs.MoveNext())
                 names << rs.Fields(QStringLiteral("KEN")).toString();
-            tip = names.join(QStringLiteral(", "));
+            // Cut as the pages' headers cut their record lists.
+            tip = cutRecordList(names);
         }
     }
     rs.Close();

@@ -7,6 +7,7 @@
 #include "frame/frmMAIN_Shared.h"
 #include "frame/mdiAUTOSTART.h"
 #include "platform/Guard.h"
+#include "platform/db/Database.h"
 #include "platform/db/DatabaseFile.h"
 #include "platform/errors.h"
 #include "platform/system.h"
@@ -43,6 +44,32 @@ void frmmain_shared::removeColdJournals(const QStringList &databases)
 }
 
 // ---------------------------------------------------------------- start-up
+
+namespace {
+
+// A project made before an index of the template had it gets it in the working copy, and
+// with the next Save in the project; nothing else of the file changes. Without it the program
+// still works, only slower: a copy that takes no index (read only) starts all the same.
+void addMissingIndexes(const db::ConnectionPtr &cnn)
+{
+    static const char *const kIndexes[][2] = {{"IX_E1_AKT", "CREATE INDEX IX_E1_AKT ON E1 (AKT)"},
+                                              {"IX_E1_KEN", "CREATE INDEX IX_E1_KEN ON E1 (KEN)"}};
+    for (const auto &[name, statement] : kIndexes) {
+        try {
+            db::Recordset rs;
+            const Variant wanted[] = {Variant(QString::fromLatin1(name))};
+            rs.Open(QStringLiteral("SELECT [name] FROM [sqlite_master] WHERE [type]='index' AND [name]=?"), wanted, cnn,
+                    db::CursorType::ForwardOnly);
+            const bool missing = rs.isEOF();
+            rs.Close();
+            if (missing)
+                cnn->Execute(QString::fromLatin1(statement));
+        } catch (const VbError &) {
+        }
+    }
+}
+
+} // namespace
 
 bool frmMAIN::abandonStart()
 {
@@ -266,6 +293,7 @@ bool frmMAIN::openWorkingCopy(Guard &g)
 
     if (!g.step([&] { cnnX_ = db::openDatabase(working); }) || !cnnX_)
         return abandonStart();
+    addMissingIndexes(cnnX_);
     if (!g.step([&] { PANELDATENSATZ(); }))
         return abandonStart();
     return true;

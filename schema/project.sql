@@ -18,6 +18,11 @@ CREATE TABLE E1 (
     FNE FLOAT
 );
 CREATE UNIQUE INDEX IX_E1_ID ON E1 (ID);
+-- Nearly every piece of work begins with the first active record, and a record is saved
+-- after a look for its name; a saved record's row is written anew at the end of the table.
+-- The start-up adds these indexes to older projects.
+CREATE INDEX IX_E1_AKT ON E1 (AKT);
+CREATE INDEX IX_E1_KEN ON E1 (KEN);
 
 -- Depth of each section's lower edge, ground level = 0.
 CREATE TABLE E2 (

@@ -4,6 +4,7 @@
 #include "platform/ui.h"
 
 #include "data/WriteFailures.h"
+#include "drawing/RecordList.h"
 #include "drawing/clsKOPFFUSS.h"
 #include "pages/common/PrintJob.h"
 #include "pages/common/frmKONTEXT.h"
@@ -157,7 +158,7 @@ QString ResultPage::pageTitle() const
     }
     const PageHeaderContent c = headerContent();
     const QString page = QStringLiteral("Seite %1 von %2").arg(c.SEITE).arg(c.SEITENANZAHL);
-    const QString what = (first->evaluationTitle() + QLatin1Char(' ') + names.join(QStringLiteral(", "))).trimmed();
+    const QString what = (first->evaluationTitle() + QLatin1Char(' ') + cutRecordList(names)).trimmed();
     return what.isEmpty() ? page : what + QString::fromUtf8(" – ") + page;
 }
 

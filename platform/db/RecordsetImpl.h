@@ -6,6 +6,7 @@
 #include "Database.h"
 #include "DatabaseInternal.h"
 #include "StatementCache.h"
+#include "Values.h"
 #include "../errors.h"
 
 #include <sqlite3.h>
@@ -33,8 +34,9 @@ struct Recordset::Impl {
         return const_cast<std::vector<Column> &>(*colsShared);
     }
     bool ownColumns = false;
-    std::vector<Variant> values;        // row-major, cols().size() per row
-    std::vector<sqlite3_int64> rowids;
+    BlockArray<Cell> cells;             // row-major, cols().size() per row
+    TextStore texts;                    // the cells' texts
+    BlockArray<sqlite3_int64> rowids;
     long pos = 0;                       // -1 before the first row, rows() past the last
     bool onDeleted = false;             // the current row was deleted; pos is the row after it
     bool updatable = false;
@@ -59,6 +61,8 @@ struct Recordset::Impl {
 
     long rows() const { return long(rowids.size()); }
     int width() const { return int(cols().size()); }
+    const Cell &cell(long row, int i) const { return cells[size_t(row) * size_t(width()) + size_t(i)]; }
+    Variant value(long row, int i) const { return valueOf(cell(row, i), texts); }
     bool hasRow() const { return forward ? cursor != nullptr : !onDeleted && pos >= 0 && pos < rows(); }
 
     // Forward only: the next row, or the end, where the statement goes back at once so that
@@ -80,7 +84,7 @@ struct Recordset::Impl {
         return cnn->handle();
     }
 
-    void readRow(sqlite3_stmt *s, std::vector<Variant> &out, long at) const;
+    void readRow(sqlite3_stmt *s, long at);
     Lease statement(const QString &sql) const;
     void reread(sqlite3_int64 rowid, long at);
     void step(sqlite3_stmt *s);

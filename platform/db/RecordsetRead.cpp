@@ -156,10 +156,9 @@ void Recordset::Impl::readSnapshot(std::optional<Lease> &lease)
             n = takeColumns(st, plan);
         if (rc == SQLITE_DONE)
             break;
-        const size_t at = values.size();
-        values.resize(at + size_t(n));
+        const Column *columns = cols().data();
         for (int i = 0; i < n; ++i)
-            values[at + i] = readValue(st, i, cols()[i].type);
+            cells.push_back(readCell(st, i, columns[i].type, texts));
         rowids.push_back(rowidRead ? sqlite3_column_int64(st, n) : 0);
     }
     updatable = rowidRead && plan.anyWritable;
@@ -175,9 +174,8 @@ void Recordset::Impl::readSnapshot(std::optional<Lease> &lease)
         Column &c = ownCols()[i];
         c.type = VarType::Double;
         for (long r = 0; r < rows(); ++r) {
-            const Variant &v = values[size_t(r) * n + i];
-            if (!v.isNull()) {
-                c.type = v.type();
+            if (const VarType t = cell(r, i).type; t != VarType::Null) {
+                c.type = t;
                 break;
             }
         }
@@ -343,7 +341,7 @@ Variant Recordset::Fields(int i) const
         raise(err::NoCurrentRecord);
     if (d->forward)
         return readValue(d->cursor->s, i, d->undeclared[size_t(i)] ? VarType::Empty : d->cols()[i].type);
-    return d->values[size_t(d->pos) * d->width() + i];
+    return d->value(d->pos, i);
 }
 
 bool Recordset::isNullField(int i) const

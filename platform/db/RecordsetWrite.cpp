@@ -10,11 +10,11 @@
 
 namespace vnt::db {
 
-void Recordset::Impl::readRow(sqlite3_stmt *s, std::vector<Variant> &out, long at) const
+void Recordset::Impl::readRow(sqlite3_stmt *s, long at)
 {
     const int n = width();
     for (int i = 0; i < n; ++i)
-        out[size_t(at) * n + i] = readValue(s, i, cols()[i].type);
+        cells[size_t(at) * n + i] = readCell(s, i, cols()[i].type, texts);
 }
 
 // The connection's kept statement of a write by rowid or of a row read again.
@@ -33,7 +33,7 @@ void Recordset::Impl::reread(sqlite3_int64 rowid, long at)
     sqlite3_bind_int64(st.s, 1, rowid);
     const int rc = sqlite3_step(st.s);
     if (rc == SQLITE_ROW)
-        readRow(st.s, values, at);
+        readRow(st.s, at);
     else if (rc != SQLITE_DONE)
         raiseEngine(db(), rc);
 }
@@ -74,7 +74,8 @@ void Recordset::Impl::writeEdit()
     step(st.s);
     if (sqlite3_changes(db()) == 0)
         raise(err::RowNotFound);
-    std::copy(buffer.begin(), buffer.end(), values.begin() + size_t(pos) * width());
+    for (int i = 0; i < width(); ++i)
+        cells[size_t(pos) * width() + i] = cellOf(buffer[i], texts);
     // A value converted to its column's type is stored as it stands; one of a column of no
     // declared type is read back as the engine keeps it.
     if (!typed)
@@ -100,7 +101,8 @@ void Recordset::Impl::writeNew()
     step(st.s);
     const sqlite3_int64 rowid = sqlite3_last_insert_rowid(db());
     rowids.push_back(rowid);
-    values.insert(values.end(), buffer.begin(), buffer.end());
+    for (const Variant &v : buffer)
+        cells.push_back(cellOf(v, texts));
     pos = rows() - 1;
     onDeleted = false;
     reread(rowid, pos);
@@ -132,11 +134,12 @@ void Recordset::setField(int i, const Variant &v)
     // A value the row already holds is no change: writing it would dirty a page and cost a
     // sync for nothing.
     auto holds = [&](const Variant &now) { return now.type() == stored.type() && now == stored; };
-    if (d->mode == Impl::Mode::None && holds(d->values[size_t(d->pos) * d->width() + i]))
+    if (d->mode == Impl::Mode::None && holds(d->value(d->pos, i)))
         return;
     if (d->mode == Impl::Mode::None) {
-        const auto row = d->values.begin() + size_t(d->pos) * d->width();
-        d->buffer.assign(row, row + d->width());
+        d->buffer.clear();
+        for (int j = 0; j < d->width(); ++j)
+            d->buffer.push_back(d->value(d->pos, j));
         d->dirty.assign(size_t(d->width()), false);
         d->mode = Impl::Mode::Edit;
     }
@@ -148,7 +151,7 @@ void Recordset::setField(int i, const Variant &v)
             d->dirty[j] = false;
         }
     }
-    d->dirty[i] = d->mode == Impl::Mode::Add || !holds(d->values[size_t(d->pos) * d->width() + i]);
+    d->dirty[i] = d->mode == Impl::Mode::Add || !holds(d->value(d->pos, i));
 }
 
 void Recordset::setField(const QString &name, const Variant &v)
@@ -220,8 +223,8 @@ void Recordset::Delete()
     sqlite3_bind_int64(st.s, 1, d->rowids[d->pos]);
     d->step(st.s);
     const int w = d->width();
-    d->values.erase(d->values.begin() + size_t(d->pos) * w, d->values.begin() + size_t(d->pos + 1) * w);
-    d->rowids.erase(d->rowids.begin() + d->pos);
+    d->cells.erase(size_t(d->pos) * w, size_t(d->pos + 1) * w);
+    d->rowids.erase(size_t(d->pos), size_t(d->pos) + 1);
     d->onDeleted = true;
 }
 

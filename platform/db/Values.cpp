@@ -33,57 +33,134 @@ QString columnText(sqlite3_stmt *s, int i)
     return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, i)), sqlite3_column_bytes(s, i));
 }
 
-Variant readValue(sqlite3_stmt *s, int i, VarType type)
+namespace {
+
+// The type a stored value is read as: its column's declared type where the value fits it,
+// else what the value is. A value that does not fit its column's declared type (written by
+// another program) is passed on as what it is rather than lost.
+VarType typeRead(sqlite3_stmt *s, int i, VarType declared)
 {
     const int st = sqlite3_column_type(s, i);
     if (st == SQLITE_NULL)
-        return Variant::null();
+        return VarType::Null;
     const bool number = st == SQLITE_INTEGER || st == SQLITE_FLOAT;
-    switch (type) {
+    const auto within = [&](int64_t low, int64_t high) {
+        const sqlite3_int64 v = sqlite3_column_int64(s, i);
+        return v >= low && v <= high;
+    };
+    switch (declared) {
     case VarType::Integer:
-        if (st == SQLITE_INTEGER) {
-            const sqlite3_int64 v = sqlite3_column_int64(s, i);
-            if (v >= INT16_MIN && v <= INT16_MAX)
-                return Variant(int16_t(v));
-        }
+        if (st == SQLITE_INTEGER && within(INT16_MIN, INT16_MAX))
+            return VarType::Integer;
         break;
     case VarType::Long:
-        if (st == SQLITE_INTEGER) {
-            const sqlite3_int64 v = sqlite3_column_int64(s, i);
-            if (v >= INT32_MIN && v <= INT32_MAX)
-                return Variant(int32_t(v));
-        }
+        if (st == SQLITE_INTEGER && within(INT32_MIN, INT32_MAX))
+            return VarType::Long;
         break;
     case VarType::Single:
-        if (number)
-            return Variant(float(sqlite3_column_double(s, i)));
-        break;
     case VarType::Double:
-        if (number)
-            return Variant(sqlite3_column_double(s, i));
-        break;
     case VarType::Boolean:
-        if (number)
-            return Variant(sqlite3_column_double(s, i) != 0.0);
-        break;
     case VarType::Date:
         if (number)
-            return Variant::date(sqlite3_column_double(s, i));
+            return declared;
         break;
     case VarType::String:
         if (st != SQLITE_BLOB)
-            return Variant(columnText(s, i));
+            return VarType::String;
         break;
     default:
         break;
     }
-    // A value that does not fit its column's declared type (written by another program) is
-    // passed on as what it is rather than lost.
-    switch (st) {
-    case SQLITE_INTEGER: return Variant::fromLongLong(sqlite3_column_int64(s, i));
-    case SQLITE_FLOAT: return Variant(sqlite3_column_double(s, i));
+    // A whole number as Long where it fits, else as Double.
+    if (st == SQLITE_INTEGER)
+        return within(INT32_MIN, INT32_MAX) ? VarType::Long : VarType::Double;
+    return st == SQLITE_FLOAT ? VarType::Double : VarType::String;
+}
+
+} // namespace
+
+Variant readValue(sqlite3_stmt *s, int i, VarType type)
+{
+    switch (typeRead(s, i, type)) {
+    case VarType::Null: return Variant::null();
+    case VarType::Integer: return Variant(int16_t(sqlite3_column_int64(s, i)));
+    case VarType::Long: return Variant(int32_t(sqlite3_column_int64(s, i)));
+    case VarType::Single: return Variant(float(sqlite3_column_double(s, i)));
+    case VarType::Double: return Variant(sqlite3_column_double(s, i));
+    case VarType::Boolean: return Variant(sqlite3_column_double(s, i) != 0.0);
+    case VarType::Date: return Variant::date(sqlite3_column_double(s, i));
     default: return Variant(columnText(s, i));
     }
+}
+
+namespace {
+
+Cell textCell(const char *bytes, size_t length, TextStore &texts)
+{
+    Cell c;
+    c.type = VarType::String;
+    c.whole = int64_t(texts.add(bytes, length));
+    c.length = uint32_t(length);
+    return c;
+}
+
+} // namespace
+
+Cell readCell(sqlite3_stmt *s, int i, VarType type, TextStore &texts)
+{
+    Cell c;
+    c.type = typeRead(s, i, type);
+    switch (c.type) {
+    case VarType::Null: break;
+    case VarType::Integer:
+    case VarType::Long: c.whole = sqlite3_column_int64(s, i); break;
+    case VarType::Single: c.real = double(float(sqlite3_column_double(s, i))); break;
+    case VarType::Double:
+    case VarType::Date: c.real = sqlite3_column_double(s, i); break;
+    case VarType::Boolean: c.whole = sqlite3_column_double(s, i) != 0.0; break;
+    default: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(s, i));
+        return textCell(text ? text : "", size_t(sqlite3_column_bytes(s, i)), texts);
+    }
+    }
+    return c;
+}
+
+Cell cellOf(const Variant &v, TextStore &texts)
+{
+    Cell c;
+    c.type = v.type();
+    switch (c.type) {
+    case VarType::Empty:
+    case VarType::Null: break;
+    case VarType::Boolean: c.whole = v.toBool(); break;
+    case VarType::Integer:
+    case VarType::Long: c.whole = v.toLong(); break;
+    case VarType::Single:
+    case VarType::Double:
+    case VarType::Date: c.real = v.toDouble(); break;
+    case VarType::String: {
+        const QByteArray utf8 = v.toString().toUtf8();
+        return textCell(utf8.constData(), size_t(utf8.size()), texts);
+    }
+    }
+    return c;
+}
+
+Variant valueOf(const Cell &c, const TextStore &texts)
+{
+    switch (c.type) {
+    case VarType::Empty: return Variant();
+    case VarType::Null: return Variant::null();
+    case VarType::Boolean: return Variant(c.whole != 0);
+    case VarType::Integer: return Variant(int16_t(c.whole));
+    case VarType::Long: return Variant(int32_t(c.whole));
+    case VarType::Single: return Variant(float(c.real));
+    case VarType::Double: return Variant(c.real);
+    case VarType::Date: return Variant::date(c.real);
+    case VarType::String: return Variant(QString::fromUtf8(texts.at(uint64_t(c.whole)), qsizetype(c.length)));
+    }
+    return Variant();
 }
 
 void bindValue(sqlite3 *db, sqlite3_stmt *s, int pos, const Variant &v)

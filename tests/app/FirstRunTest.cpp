@@ -54,9 +54,25 @@ TEST(FirstRun, RunScriptBuildsOnlyTheProgramAndTheDemoInstaller)
     const QStringList targets = targetsRunScriptBuilds();
     ASSERT_FALSE(targets.isEmpty());
     ASSERT_FALSE(targets[0].startsWith(QLatin1Char('<'))) << targets[0].toStdString();
+    const QString ninjaProgram = QStringLiteral(VANTREL_NINJA);
+    if (ninjaProgram.isEmpty())
+        GTEST_SKIP() << "no ninja to ask; run.sh installs it before it builds";
+    // run.sh builds with Ninja: a build of another generator cannot answer for it, a Ninja build
+    // laid out from the same sources can (configured only, nothing built).
+    QString tree = buildPath({});
+    QTemporaryDir scratch;
+    if (!QFile::exists(tree + QStringLiteral("/build.ninja"))) {
+        QProcess cmake;
+        cmake.start(QStringLiteral(VANTREL_CMAKE), {QStringLiteral("-S"), QStringLiteral(VANTREL_SOURCE_DIR), QStringLiteral("-B"),
+                                                    scratch.path(), QStringLiteral("-G"), QStringLiteral("Ninja"),
+                                                    QStringLiteral("-DCMAKE_MAKE_PROGRAM=") + ninjaProgram});
+        ASSERT_TRUE(cmake.waitForFinished(300000));
+        ASSERT_EQ(cmake.exitCode(), 0) << cmake.readAllStandardError().toStdString();
+        tree = scratch.path();
+    }
     // Every command those targets need, whether built already or not.
     QProcess ninja;
-    ninja.start(QStringLiteral(VANTREL_NINJA), QStringList{QStringLiteral("-C"), buildPath({}), QStringLiteral("-t"), QStringLiteral("commands")} + targets);
+    ninja.start(ninjaProgram, QStringList{QStringLiteral("-C"), tree, QStringLiteral("-t"), QStringLiteral("commands")} + targets);
     ASSERT_TRUE(ninja.waitForFinished(60000));
     ASSERT_EQ(ninja.exitCode(), 0) << ninja.readAllStandardError().toStdString();
     const QString commands = QString::fromUtf8(ninja.readAllStandardOutput());

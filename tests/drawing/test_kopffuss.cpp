@@ -2,6 +2,7 @@
 // cut, the project and page number at the right margin, the three footer columns, margins,
 // optional lines and user texts that contain braces.
 #include "drawing/clsKOPFFUSS.h"
+#include "drawing/RecordList.h"
 #include "common/TestSupport.h"
 #include "test_drawing_support.h"
 
@@ -168,6 +169,21 @@ TEST(Kopffuss, RecordLineCutAtTheRightMarginSaysHowManyRecordsItCompares)
     k.KENNZEICHNUNG(Variant(longName));
     k.KOPFFUSSZEILE();
     EXPECT_TRUE(find(paper, QStringLiteral("Datensatz ") + longName));
+}
+
+// The same rule for texts that have no width to fill, counted in characters: the first name
+// whole however long, and a cut list with the number of records in all.
+TEST(Kopffuss, RecordListWithinCharacters)
+{
+    const QStringList ten = {"N-0", "N-1", "N-2", "N-3", "N-4", "N-5", "N-6", "N-7", "N-8", "N-9"};
+    const struct { QStringList names; int characters; const char *cut; } cases[] = {
+        {{}, 20, ""},
+        {{"A-1", "B-2", "C-3"}, 12, "A-1, B-2, C-3"},
+        {ten, 30, "N-0, N-1, ... (insgesamt 10)"},
+        {{"Wasserbohrung-7", "B-2"}, 5, "Wasserbohrung-7, ... (insgesamt 2)"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(cutRecordList(c.names, c.characters), QString::fromLatin1(c.cut)) << c.cut;
 }
 
 TEST(Kopffuss, OptionalLines)

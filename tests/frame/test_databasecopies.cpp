@@ -384,7 +384,9 @@ qint64 bytesReadSoFar()
 TEST(DatabaseCopies, StartupReadsTheProjectDatabaseOnce)
 {
     Installation inst;
-    sql(inst.projectDb(), QStringLiteral("CREATE TABLE FILL (X BLOB);"
+    // A project of today's template: the start-up has no index to add to its copy.
+    sql(inst.projectDb(), QStringLiteral("CREATE INDEX IX_E1_AKT ON E1 (AKT); CREATE INDEX IX_E1_KEN ON E1 (KEN);"
+                                         "CREATE TABLE FILL (X BLOB);"
                                          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 8000) "
                                          "INSERT INTO FILL SELECT randomblob(2000) FROM n;"));
     const qint64 size = QFileInfo(inst.projectDb()).size();

@@ -5,6 +5,7 @@
 #include "frame/mdiAUTOSTART.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLockFile>
 #include <QLabel>
 #include <QMenu>
@@ -239,6 +240,69 @@ TEST(Startup, ActiveRecordPanel)
         EXPECT_EQ(frm.panel(6)->text(), QString::fromLatin1(c.text));
         EXPECT_EQ(frm.panel(6)->toolTip(), QString::fromLatin1(c.tip));
     }
+}
+
+// Thousands of active records: the tooltip names as many as the pages' headers would, then cuts.
+TEST(Startup, ActiveRecordPanelOfManyRecordsKeepsItsTooltipShort)
+{
+    Installation inst;
+    sql(inst.projectDb(), QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                                         "INSERT INTO E1 SELECT i, printf('R%04d', i), NULL, 1 FROM n;"));
+    Boxes boxes;
+    frmMAIN frm;
+    ASSERT_TRUE(frm.MDIForm_Load(inst.program));
+    EXPECT_EQ(frm.panel(6)->text(), QStringLiteral("R0001,..."));
+    const QString tip = frm.panel(6)->toolTip();
+    EXPECT_TRUE(tip.startsWith(QStringLiteral("R0001, R0002, R0003, "))) << tip.left(40).toStdString();
+    EXPECT_TRUE(tip.endsWith(QStringLiteral(", ... (insgesamt 5000)"))) << tip.right(40).toStdString();
+    EXPECT_LE(tip.size(), 200);
+}
+
+namespace {
+// How the engine would run the query on the file: the first step of its plan.
+QString queryPlan(const QString &file, const QString &query)
+{
+    sqlite3 *db = nullptr;
+    QString out;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *st = nullptr;
+        const QByteArray sql = "EXPLAIN QUERY PLAN " + query.toUtf8();
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            out = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 3)));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+}
+} // namespace
+
+// A project made before the record table had its indexes of the active marks and the names gets
+// them in its working copy, its rows unchanged; the project file itself is left as it is, and
+// the first active record and a record by its name are then found through them instead of
+// reading the whole table.
+TEST(Startup, AnOlderProjectGetsTheIndexesOfTheRecordTableInItsWorkingCopy)
+{
+    Installation inst;
+    sql(inst.projectDb(), QStringLiteral("INSERT INTO E1 VALUES (3,'B',NULL,0),(1,'A','a',1),(2,'C',NULL,1);"));
+    const QString rows = QStringLiteral("SELECT group_concat(ID || KEN || ifnull(KOM, '-') || AKT, '|') FROM (SELECT * FROM E1 ORDER BY rowid)");
+    const QString index = QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index' AND tbl_name='E1' "
+                                         "AND (sql LIKE '%(AKT)' OR sql LIKE '%(KEN)')");
+    const QByteArray projectBefore = [&] {
+        QFile f(inst.projectDb());
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    Boxes boxes;
+    frmMAIN frm;
+    ASSERT_TRUE(frm.MDIForm_Load(inst.program));
+    EXPECT_EQ(scalar(inst.working(), index), QStringLiteral("2"));
+    EXPECT_EQ(scalar(inst.working(), rows), scalar(inst.projectDb(), rows));
+    for (const char *query : {"SELECT [ID] FROM [E1] WHERE [AKT]=true", "SELECT * FROM [E1] WHERE [KEN]='A' AND [ID]<>0"})
+        EXPECT_TRUE(queryPlan(inst.working(), QString::fromLatin1(query)).startsWith(QStringLiteral("SEARCH"))) << query;
+    EXPECT_EQ(scalar(inst.projectDb(), index), QStringLiteral("0"));
+    QFile project(inst.projectDb());
+    ASSERT_TRUE(project.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(project.readAll() == projectBefore) << "the project file was written";
 }
 
 namespace {

@@ -76,6 +76,20 @@ TEST_F(RecordTest, DialogListsByNameAndPreselectsByMode)
     }
 }
 
+// Active records apart from each other in the list: each is selected, and OK writes each
+// entry's mark to its own record.
+TEST_F(RecordTest, ActiveRecordsApartInTheListAreSelectedAndWrittenBackByTheirIds)
+{
+    exec(QStringLiteral("UPDATE E1 SET AKT = (ID IN (1, 2, 4))"));
+    ctx.tag = QStringLiteral("L");
+    frmAUSWAHL d(ctx);
+    EXPECT_EQ(selectedNames(d), QStringList({"A", "C", "M"}));
+    d.lstKEN->item(0)->setSelected(false);   // "A"
+    d.lstKEN->item(1)->setSelected(true);    // "b"
+    d.cmdOK_Click();
+    EXPECT_EQ(active(), "1,3,4");
+}
+
 TEST_F(RecordTest, OpenModeKeepsOneEntry)
 {
     ctx.tag = QStringLiteral("O");

@@ -670,3 +670,65 @@ TEST_F(DbTest, ForwardWalkAndSnapshotOfOneTextStayApart)
         EXPECT_EQ(scalar("SELECT [KEN] FROM [T] WHERE [ID]=1"), Variant(QString("R%1").arg(round)));
     }
 }
+
+// A snapshot larger than its storage's blocks, with a text longer than a block: every value
+// reads back as stored, also after a row in the middle is deleted, a text changed and a row
+// added, and in the next snapshot, which writes over the blocks the first one gave back.
+TEST_F(DbTest, ASnapshotOfManyRowsKeepsEveryValue)
+{
+    constexpr int kRows = 20000;
+    const QString longText(100000, QChar(0x00E4));
+    auto ken = [&](int id) { return id == 777 ? longText : QStringLiteral("Bohrung-%1-ß").arg(id); };
+    {
+        TransactionScope unit(cnn);
+        cnn->Execute("DELETE FROM [T]");
+        for (int id = 1; id <= kRows; ++id)
+            cnn->Execute(QStringLiteral("INSERT INTO [T] ([ID],[KEN],[D]) VALUES (%1,%2,%3)")
+                             .arg(id)
+                             .arg(sqlText(ken(id)), id % 10 ? QString::number(id * 0.5) : QStringLiteral("NULL")));
+        unit.commit();
+    }
+    auto expectRows = [&](Recordset &rs, const std::vector<int> &ids) {
+        rs.MoveFirst();
+        for (const int id : ids) {
+            ASSERT_FALSE(rs.isEOF());
+            ASSERT_EQ(rs.Fields(0), Variant(int32_t(id)));
+            ASSERT_EQ(rs.Fields(1), Variant(ken(id))) << id;
+            ASSERT_EQ(rs.Fields(2), id % 10 ? Variant(id * 0.5) : Variant::null()) << id;
+            rs.MoveNext();
+        }
+        EXPECT_TRUE(rs.isEOF());
+    };
+    std::vector<int> ids;
+    for (int id = 1; id <= kRows; ++id)
+        ids.push_back(id);
+    for (int pass = 0; pass < 2; ++pass) {
+        Recordset rs;
+        rs.Open("SELECT [ID],[KEN],[D] FROM [T] ORDER BY [ID]", cnn);
+        ASSERT_EQ(rs.RecordCount(), long(ids.size()));
+        expectRows(rs, ids);
+        if (pass == 1)
+            break;
+        for (int k = 0; k < 5000; ++k)
+            rs.MovePrevious();
+        rs.Delete();   // row 15001, in a block other than the last
+        ids.erase(ids.begin() + 15000);
+        expectRows(rs, ids);
+        rs.MoveLast();
+        rs.setField(1, Variant(QStringLiteral("neu")));
+        rs.Update();
+        rs.AddNew();
+        rs.setField(0, Variant(int32_t(kRows + 1)));
+        rs.setField(1, Variant(ken(kRows + 1)));
+        rs.setField(2, Variant(0.25));
+        rs.Update();
+        rs.MoveLast();
+        EXPECT_EQ(rs.Fields(1), Variant(ken(kRows + 1)));
+        rs.MovePrevious();
+        EXPECT_EQ(rs.Fields(1), Variant(QStringLiteral("neu")));
+        cnn->Execute(QStringLiteral("UPDATE [T] SET [KEN]=%1, [D]=%2 WHERE [ID]=%3")
+                         .arg(sqlText(ken(kRows)), QStringLiteral("NULL")).arg(kRows));
+        cnn->Execute(QStringLiteral("UPDATE [T] SET [D]=0.5 * [ID] WHERE [ID]=%1").arg(kRows + 1));
+        ids.push_back(kRows + 1);
+    }
+}
