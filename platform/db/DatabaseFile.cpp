@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -166,10 +167,15 @@ private:
     sqlite3 *db_;
 };
 
+void copyThroughEngine(sqlite3_file *in, int fd, sqlite3_int64 size, const QString &path, const QString &database);
+
 // Copies the source's bytes into scratch while a read transaction holds its shared lock, through
 // a descriptor the engine holds or else through the engine's own reads. Returns false for a
-// database the bytes of whose file are not the whole database.
-bool copyUnderReadLock(Connection &source, const QString &scratch, const QString &database)
+// database the bytes of whose file are not the whole database. `beside`, when given, runs on a
+// thread of its own while the lock is held, from before the first byte is copied until after
+// `copied` has run on this one: what it reads of the source is what the copy holds.
+bool copyUnderReadLock(Connection &source, const QString &scratch, const QString &database,
+                       const std::function<void()> &beside = {}, const std::function<void()> &copied = {})
 {
     sqlite3 *db = source.handle();
     if (firstText(db, "PRAGMA journal_mode").compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
@@ -187,15 +193,34 @@ bool copyUnderReadLock(Connection &source, const QString &scratch, const QString
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    if (const int engineFd = engineDescriptorOf(source.path());
-        engineFd >= 0 && kernelCopy(engineFd, fd, size, database))
-        return true;
+    // Looked for before another connection of this process opens the file.
+    const int engineFd = engineDescriptorOf(source.path());
+    std::thread side;
+    if (beside)
+        side = std::thread(beside);
+    struct Joiner {
+        std::thread &t;
+        ~Joiner()
+        {
+            if (t.joinable())
+                t.join();
+        }
+    } joiner{side};
+    if (!(engineFd >= 0 && kernelCopy(engineFd, fd, size, database)))
+        copyThroughEngine(in, fd, size, source.path(), database);
+    if (copied)
+        copied();
+    return true;
+}
+
+void copyThroughEngine(sqlite3_file *in, int fd, sqlite3_int64 size, const QString &path, const QString &database)
+{
     constexpr sqlite3_int64 kChunk = 1 << 20;
     const std::unique_ptr<char[]> buffer(new char[kChunk]);
     for (sqlite3_int64 at = 0; at < size;) {
         const int n = int(std::min(kChunk, size - at));
         if (in->pMethods->xRead(in, buffer.get(), n, at) != SQLITE_OK)
-            raise(err::DatabaseError, QStringLiteral("The database file cannot be read: '%1'").arg(source.path()));
+            raise(err::DatabaseError, QStringLiteral("The database file cannot be read: '%1'").arg(path));
         for (int done = 0; done < n;) {
             const ssize_t w = ::write(fd, buffer.get() + done, size_t(n - done));
             if (w < 0 && errno == EINTR)
@@ -206,7 +231,6 @@ bool copyUnderReadLock(Connection &source, const QString &scratch, const QString
         }
         at += n;
     }
-    return true;
 }
 
 // The names of a database's tables, each with the names of its columns, all in upper case.
@@ -287,30 +311,13 @@ namespace {
 
 using Tables = QHash<QString, QSet<QString>>;
 
-// The defect of the file, with the tables it needs read from where the caller says. A file
-// whose pages the system holds in memory already (a fresh copy) is checked through a mapping
-// of it, which reads those pages where they are instead of reading the file once more.
-QString defectOf(const QString &path, const std::function<Tables()> &needed, bool mapped = false)
+// The defect of the open database, with the tables it needs read from where the caller says.
+QString defectOfOpen(sqlite3 *db, const std::function<Tables()> &needed)
 {
-    if (!QFileInfo(path).isFile())
-        raise(err::FileNotFound, QStringLiteral("File not found: ") + path);
-    sqlite3 *db = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    struct Closer {
-        sqlite3 *&db;
-        ~Closer() { sqlite3_close_v2(db); }
-    } closer{db};
-    if (rc != SQLITE_OK)
-        return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-    sqlite3_busy_timeout(db, 30000);
-    if (mapped) {
-        const QByteArray mapping = "PRAGMA mmap_size=" + QByteArray::number(QFileInfo(path).size());
-        sqlite3_exec(db, mapping.constData(), nullptr, nullptr, nullptr);
-    }
     // The quick check reads every page and checks the structure of every table, index and the
     // free list; it leaves out only the comparison of index entries with their rows.
     sqlite3_stmt *st = nullptr;
-    rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr);
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr);
     QString verdict;
     if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW)
         verdict = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
@@ -329,6 +336,53 @@ QString defectOf(const QString &path, const std::function<Tables()> &needed, boo
     } catch (const VbError &e) {
         return e.description;
     }
+}
+
+struct Closer {
+    sqlite3 *&db;
+    ~Closer() { sqlite3_close_v2(db); }
+};
+
+// A file whose pages the system holds in memory already is checked through a mapping of it,
+// which reads those pages where they are instead of reading the file once more.
+void mapWhole(sqlite3 *db, const QString &path)
+{
+    const QByteArray mapping = "PRAGMA mmap_size=" + QByteArray::number(QFileInfo(path).size());
+    sqlite3_exec(db, mapping.constData(), nullptr, nullptr, nullptr);
+}
+
+// The defect of the file at path.
+QString defectOf(const QString &path, const std::function<Tables()> &needed, bool mapped = false)
+{
+    if (!QFileInfo(path).isFile())
+        raise(err::FileNotFound, QStringLiteral("File not found: ") + path);
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const Closer closer{db};
+    if (rc != SQLITE_OK)
+        return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    sqlite3_busy_timeout(db, 30000);
+    if (mapped)
+        mapWhole(db, path);
+    return defectOfOpen(db, needed);
+}
+
+// The defect of a source another connection of this process holds a read lock on, read while
+// its copy is made; nothing when it cannot be read at once (a writer of another program waiting
+// for that lock keeps new readers out), and then the copy is checked instead. Read only: the
+// source is never written.
+std::optional<QString> lockedSourceDefect(const QString &path, const std::function<Tables()> &needed)
+{
+    sqlite3 *db = nullptr;
+    const Closer closer{db};
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return std::nullopt;
+    mapWhole(db, path);
+    if (sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return std::nullopt;
+    QString defect = defectOfOpen(db, needed);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    return defect;
 }
 
 std::function<Tables()> tablesOfModel(const QString &model)
@@ -356,10 +410,24 @@ QString copyCheckedDatabase(const QString &source, const QString &destination, c
     FileSystemObject fso;
     const QString target = fso.CheckedCopyTarget(source, destination, true);
     const QString scratch = fso.FreshScratchBeside(target);
+    // The check is processor work, the copy and its way to the disk are the device's: the source
+    // is checked while it is copied under the same read lock, and the copy written to disk while
+    // the check goes on, so that the whole costs little more than the longest of the three.
+    std::optional<QString> defect;
+    std::exception_ptr checkFailure;
+    int syncError = -1;
+    const auto checkSource = [&] {
+        try {
+            defect = lockedSourceDefect(source, tablesOfModel(model));
+        } catch (...) {
+            checkFailure = std::current_exception();
+        }
+    };
+    const auto syncCopy = [&] { syncError = syncData(scratch); };
     try {
         Connection from;
         from.Open(connectionStringFor(source));
-        if (!copyUnderReadLock(from, scratch, target))
+        if (!copyUnderReadLock(from, scratch, target, checkSource, syncCopy))
             backup(from, scratch, from.ConnectionTimeout);
         from.Close();
     } catch (const VbError &e) {
@@ -367,28 +435,31 @@ QString copyCheckedDatabase(const QString &source, const QString &destination, c
         // A source the engine cannot even read through is refused as the check would refuse it;
         // what is left is an error of the copy itself.
         if (e.number == err::DatabaseError)
-            if (const QString defect = defectOf(source, tablesOfModel(model)); !defect.isEmpty())
-                return defect;
+            if (const QString found = defectOf(source, tablesOfModel(model)); !found.isEmpty())
+                return found;
         throw;
     }
-    // Writing the copy to disk waits on the device and the check on the processor: side by
-    // side they cost little more than the longer of the two.
-    int syncError = 0;
-    std::thread sync([&] { syncError = syncData(scratch); });
-    QString defect;
-    std::exception_ptr checkFailure;
-    try {
-        defect = defectOf(scratch, tablesOfModel(model), true);
-    } catch (...) {
-        checkFailure = std::current_exception();
-    }
-    sync.join();
     try {
         if (checkFailure)
             std::rethrow_exception(checkFailure);
-        if (!defect.isEmpty()) {
+        if (!defect) {
+            // The source could not be checked beside its copy: the copy is, while it goes to disk.
+            std::thread sync;
+            if (syncError < 0)
+                sync = std::thread(syncCopy);
+            try {
+                defect = defectOf(scratch, tablesOfModel(model), true);
+            } catch (...) {
+                checkFailure = std::current_exception();
+            }
+            if (sync.joinable())
+                sync.join();
+            if (checkFailure)
+                std::rethrow_exception(checkFailure);
+        }
+        if (!defect->isEmpty()) {
             QFile::remove(scratch);
-            return defect;
+            return *defect;
         }
         if (syncError != 0)
             raiseWriteError(syncError, target);
