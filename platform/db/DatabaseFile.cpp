@@ -5,6 +5,7 @@
 // the online backup instead.
 #include "DatabaseFile.h"
 #include "Database.h"
+#include "StructureCheck.h"
 #include "../errors.h"
 #include "../fso.h"
 
@@ -312,21 +313,12 @@ namespace {
 using Tables = QHash<QString, QSet<QString>>;
 
 // The defect of the open database, with the tables it needs read from where the caller says.
-QString defectOfOpen(sqlite3 *db, const std::function<Tables()> &needed)
+QString defectOfOpen(sqlite3 *db, const std::function<Tables()> &needed, bool mapped)
 {
     // The quick check reads every page and checks the structure of every table, index and the
     // free list; it leaves out only the comparison of index entries with their rows.
-    sqlite3_stmt *st = nullptr;
-    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr);
-    QString verdict;
-    if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW)
-        verdict = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-    const QString engineMessage = QString::fromUtf8(sqlite3_errmsg(db));
-    sqlite3_finalize(st);
-    if (rc != SQLITE_ROW)
-        return engineMessage;
-    if (verdict != QLatin1String("ok"))
-        return verdict.remove(QStringLiteral("*** in database main ***\n"));
+    if (const QString verdict = structureDefect(db, mapped); !verdict.isEmpty())
+        return verdict;
     // A model that cannot be read is the installation's fault, not this file's: its error is raised.
     const Tables tables = needed();
     if (tables.isEmpty())
@@ -364,7 +356,7 @@ QString defectOf(const QString &path, const std::function<Tables()> &needed, boo
     sqlite3_busy_timeout(db, 30000);
     if (mapped)
         mapWhole(db, path);
-    return defectOfOpen(db, needed);
+    return defectOfOpen(db, needed, mapped);
 }
 
 // The defect of a source another connection of this process holds a read lock on, read while
@@ -380,7 +372,7 @@ std::optional<QString> lockedSourceDefect(const QString &path, const std::functi
     mapWhole(db, path);
     if (sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK)
         return std::nullopt;
-    QString defect = defectOfOpen(db, needed);
+    QString defect = defectOfOpen(db, needed, true);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     return defect;
 }

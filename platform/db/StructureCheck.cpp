@@ -1,0 +1,329 @@
+// The split structure check. The engine checks one table with its indexes as thoroughly as in
+// the check of the whole file, but leaves to that check what concerns the file as a whole: the
+// free list, and that no page belongs to two trees or to none. Those are done here from the
+// pages each tree is made of, which the engine lists (dbstat) on the same connection that
+// checked the tree.
+#include "StructureCheck.h"
+
+#include <QByteArray>
+#include <QFileInfo>
+#include <QList>
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <sqlite3.h>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace vnt::db {
+
+namespace {
+
+QString errorText(sqlite3 *db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
+
+QString withoutPrefix(QString verdict) { return verdict.remove(QStringLiteral("*** in database main ***\n")); }
+
+// The first row of a check statement, or the engine's message when it fails.
+QString firstRow(sqlite3 *db, const QByteArray &sql)
+{
+    sqlite3_stmt *st = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+    QString out;
+    if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW)
+        out = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    else
+        out = errorText(db);
+    sqlite3_finalize(st);
+    return withoutPrefix(out);
+}
+
+QString singleCheck(sqlite3 *db)
+{
+    const QString verdict = firstRow(db, "PRAGMA quick_check(1)");
+    return verdict == QLatin1String("ok") ? QString() : verdict;
+}
+
+qint64 number(sqlite3 *db, const char *sql, bool *ok)
+{
+    sqlite3_stmt *st = nullptr;
+    qint64 out = 0;
+    *ok = sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW;
+    if (*ok)
+        out = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return out;
+}
+
+void mapWhole(sqlite3 *db, const char *path)
+{
+    const QByteArray mapping = "PRAGMA mmap_size=" + QByteArray::number(QFileInfo(QString::fromUtf8(path)).size());
+    sqlite3_exec(db, mapping.constData(), nullptr, nullptr, nullptr);
+}
+
+// A table and the names of its trees as the engine lists their pages: its own and its indexes'.
+struct Table {
+    QByteArray name;
+    QList<QByteArray> trees;
+};
+
+// The tables of the file in the order of the schema, the schema's own tree first; empty when
+// the schema cannot be read (the single check then says why).
+QList<Table> tablesOf(sqlite3 *db)
+{
+    QList<Table> out{{"sqlite_master", {"sqlite_schema", "sqlite_master"}}};
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT type, name, tbl_name FROM sqlite_master WHERE rootpage > 0 ORDER BY rowid", -1,
+                           &st, nullptr)
+        != SQLITE_OK)
+        return {};
+    int rc;
+    QList<std::pair<QByteArray, QByteArray>> indexes;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const QByteArray type(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        const QByteArray name(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
+        const QByteArray table(reinterpret_cast<const char *>(sqlite3_column_text(st, 2)));
+        if (type == "table")
+            out.append({name, {name}});
+        else
+            indexes.append({table, name});
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        return {};
+    for (const auto &[table, index] : indexes) {
+        const auto it = std::find_if(out.begin(), out.end(), [&](const Table &t) { return t.name == table; });
+        if (it == out.end())
+            return {};   // an index of no table: only the whole check can say what is wrong
+        it->trees.append(index);
+    }
+    return out;
+}
+
+QByteArray quoted(const QByteArray &text) { return '\'' + QByteArray(text).replace('\'', "''") + '\''; }
+
+// What one table's check found, and the pages of its trees.
+struct Finding {
+    QString defect;
+    std::vector<quint32> pages;
+};
+
+// A connection of one worker beside db, reading the state db reads.
+class Reader {
+public:
+    Reader(const char *path, bool mapped)
+    {
+        if (sqlite3_open_v2(path, &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            return;
+        if (mapped)
+            mapWhole(db_, path);
+        open_ = sqlite3_exec(db_, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~Reader()
+    {
+        if (open_)
+            sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(db_);
+    }
+    Reader(const Reader &) = delete;
+    Reader &operator=(const Reader &) = delete;
+    bool isOpen() const { return open_; }
+
+    Finding check(const Table &t) const
+    {
+        Finding f;
+        const QString verdict = firstRow(db_, "PRAGMA quick_check(" + quoted(t.name) + ')');
+        if (verdict != QLatin1String("ok")) {
+            f.defect = verdict;
+            return f;
+        }
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db_, "SELECT pageno FROM dbstat WHERE name = ?", -1, &st, nullptr) != SQLITE_OK) {
+            f.defect = errorText(db_);
+            return f;
+        }
+        for (const QByteArray &tree : t.trees) {
+            sqlite3_reset(st);
+            sqlite3_bind_text(st, 1, tree.constData(), int(tree.size()), SQLITE_STATIC);
+            int rc;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+                f.pages.push_back(quint32(sqlite3_column_int64(st, 0)));
+            if (rc != SQLITE_DONE) {
+                f.defect = errorText(db_);
+                break;
+            }
+        }
+        sqlite3_finalize(st);
+        return f;
+    }
+
+private:
+    sqlite3 *db_ = nullptr;
+    bool open_ = false;
+};
+
+quint32 bigEndian(const unsigned char *p) { return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3]; }
+
+// Every page of the file once, the way the whole check counts them.
+class PageCount {
+public:
+    PageCount(sqlite3 *db, quint32 pages, quint32 pageSize) : db_(db), size_(pageSize), seen_(pages + 1, false)
+    {
+        // The page that holds the engine's lock bytes is never part of the database.
+        const quint64 lockPage = 1073741824ull / pageSize + 1;
+        if (lockPage <= pages)
+            seen_[lockPage] = true;
+    }
+
+    // Marks page p; false with the defect when it is no page of the file or already taken.
+    bool take(quint32 p)
+    {
+        if (p == 0 || p >= seen_.size())
+            defect_ = QStringLiteral("invalid page number %1").arg(p);
+        else if (seen_[p])
+            defect_ = QStringLiteral("2nd reference to page %1").arg(p);
+        else
+            seen_[p] = true;
+        return defect_.isEmpty();
+    }
+
+    // The free list from the file's header: its trunk pages, the leaves they name and its size.
+    void freeList()
+    {
+        unsigned char header[100];
+        if (!read(1, 0, header, sizeof header))
+            return;
+        const quint32 usable = size_ - header[20];
+        const quint32 expected = bigEndian(header + 36);
+        quint32 left = expected;
+        std::vector<unsigned char> trunk(size_);
+        for (quint32 page = bigEndian(header + 32); page != 0;) {
+            if (!take(page))
+                return;
+            --left;
+            if (!read(page, 0, trunk.data(), size_))
+                return;
+            const quint32 leaves = bigEndian(trunk.data() + 4);
+            if (leaves > usable / 4 - 2) {
+                defect_ = QStringLiteral("Main freelist: freelist leaf count too big on page %1").arg(page);
+                return;
+            }
+            for (quint32 i = 0; i < leaves; ++i)
+                if (!take(bigEndian(trunk.data() + 8 + 4 * i))) {
+                    defect_.prepend(QStringLiteral("Main freelist: "));
+                    return;
+                }
+            left -= std::min(left, leaves);
+            page = bigEndian(trunk.data());
+        }
+        if (left != 0)
+            defect_ = QStringLiteral("Main freelist: size is %1 but should be %2").arg(expected - left).arg(expected);
+    }
+
+    void unused()
+    {
+        for (quint32 p = 1; p < seen_.size() && defect_.isEmpty(); ++p)
+            if (!seen_[p])
+                defect_ = QStringLiteral("Page %1 is never used").arg(p);
+    }
+
+    const QString &defect() const { return defect_; }
+
+private:
+    bool read(quint32 page, quint32 offset, unsigned char *to, quint32 n)
+    {
+        sqlite3_file *f = nullptr;
+        if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods
+            || f->pMethods->xRead(f, to, int(n), sqlite3_int64(page - 1) * size_ + offset) != SQLITE_OK) {
+            defect_ = QStringLiteral("failed to get page %1").arg(page);
+            return false;
+        }
+        return true;
+    }
+
+    sqlite3 *db_;
+    quint32 size_;
+    std::vector<bool> seen_;
+    QString defect_;
+};
+
+// Each connection beside db reads the schema and each table's check and page list is a
+// statement of its own: on a small file that costs more than the check it spreads.
+qint64 &splitFrom()
+{
+    static qint64 bytes = 8 << 20;
+    return bytes;
+}
+
+// The split check of db's file, or nothing when it cannot be done on this file here.
+std::optional<QString> splitCheck(sqlite3 *db, bool mapped)
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    bool ok = false;
+    const qint64 pages = number(db, "PRAGMA page_count", &ok);
+    const qint64 pageSize = ok ? number(db, "PRAGMA page_size", &ok) : 0;
+    if (!ok || cores < 2 || pages * pageSize < splitFrom() || pages > 0xffffffffll || pageSize < 512
+        || number(db, "PRAGMA auto_vacuum", &ok) != 0 || !ok)
+        return std::nullopt;
+    const QList<Table> tables = tablesOf(db);
+    if (tables.isEmpty())
+        return std::nullopt;
+
+    const char *path = sqlite3_db_filename(db, "main");
+    std::vector<Finding> findings(size_t(tables.size()));
+    std::atomic<int> next{0};
+    std::atomic<bool> refused{false};
+    const auto work = [&] {
+        const Reader reader(path, mapped);
+        if (!reader.isOpen()) {
+            refused = true;
+            return;
+        }
+        for (int i; !refused && (i = next++) < tables.size();)
+            findings[size_t(i)] = reader.check(tables[i]);
+    };
+    std::vector<std::thread> helpers;
+    const int workers = int(std::min<qint64>(std::clamp(cores, 2u, 4u), tables.size()));
+    for (int i = 1; i < workers; ++i)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread &t : helpers)
+        t.join();
+    if (refused)
+        return std::nullopt;
+
+    for (const Finding &f : findings)
+        if (!f.defect.isEmpty())
+            return f.defect;
+    PageCount count(db, quint32(pages), quint32(pageSize));
+    for (const Finding &f : findings)
+        for (const quint32 p : f.pages)
+            if (!count.take(p))
+                return count.defect();
+    count.freeList();
+    count.unused();
+    return count.defect();
+}
+
+} // namespace
+
+qint64 setSplitCheckFrom(qint64 bytes) { return std::exchange(splitFrom(), bytes); }
+
+QString structureDefect(sqlite3 *db, bool mapped)
+{
+    // The checks beside db must read what db reads: its read transaction keeps every writer out.
+    const bool began = sqlite3_get_autocommit(db);
+    if (began && sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const QString message = errorText(db);
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return message;
+    }
+    const std::optional<QString> split = splitCheck(db, mapped);
+    const QString defect = split ? *split : singleCheck(db);
+    if (began)
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    return defect;
+}
+
+} // namespace vnt::db

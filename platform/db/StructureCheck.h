@@ -1,0 +1,30 @@
+// The engine's structure check of a whole database file, spread over the processor's cores: a
+// large project's check is processor work that would otherwise be the longest part of the
+// start-up.
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+struct sqlite3;
+
+namespace vnt::db {
+
+// The first defect the engine's quick check finds in the database open on db, or "" when it
+// finds none. db holds a read transaction for the whole call (begun here when it holds none),
+// so that every connection the check opens beside it reads the same state of the file;
+// `mapped` maps the file whole on them, as on db.
+//
+// Each table is checked with its indexes on a connection of its own, several at a time, and
+// every page of the file is accounted for once: in a table's or index's tree, or in the free
+// list. That is what the single check of the whole file does; a file the split check cannot
+// take apart (pointer-map pages of an auto-vacuum file, a schema that cannot be read), or that
+// a connection beside db cannot begin to read at once (a writer waiting for the file keeps new
+// readers out), goes through the single check on db.
+// A file smaller than some megabytes goes through the single check, which costs it less.
+QString structureDefect(sqlite3 *db, bool mapped);
+
+// For tests: the file size from which the check is split; returns the size it replaces.
+qint64 setSplitCheckFrom(qint64 bytes);
+
+} // namespace vnt::db
