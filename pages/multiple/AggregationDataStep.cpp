@@ -318,11 +318,46 @@ bool readCombinations(RunContext &ctx, std::vector<Combination> &combinations)
     return true;
 }
 
+// The data step's reads of one database in one read transaction: read one by one, each of its
+// many values would lock and unlock the file and look for a journal beside it, which costs a
+// small project more than the reading. It ends with a commit whatever happens, as each read
+// (and any write made meanwhile) would have ended alone.
+class ReadTogether {
+public:
+    explicit ReadTogether(const db::ConnectionPtr &cnn) : cnn_(cnn)
+    {
+        if (cnn_ && cnn_->isOpen())
+            cnn_->BeginTrans();
+        else
+            cnn_.reset();
+    }
+    ~ReadTogether()
+    {
+        if (!cnn_)
+            return;
+        try {
+            cnn_->CommitTrans();
+        } catch (...) {
+            try {
+                cnn_->RollbackTrans();
+            } catch (...) {
+            }
+        }
+    }
+    ReadTogether(const ReadTogether &) = delete;
+    ReadTogether &operator=(const ReadTogether &) = delete;
+
+private:
+    db::ConnectionPtr cnn_;
+};
+
 } // namespace
 
 bool readAggregationInput(RunContext &ctx, AggregationInput &in)
 {
     in = AggregationInput{};
+    const ReadTogether projectReads(ctx.cnnX());
+    const ReadTogether presetReads(ctx.cnnX_V() != ctx.cnnX() ? ctx.cnnX_V() : nullptr);
     float FKG = 0;
     if (!readCosts(ctx, in.costs, FKG))
         return false;

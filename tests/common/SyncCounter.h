@@ -1,5 +1,6 @@
-// Counts the disk syncs the database engine asks for: a file layer wrapped around the default
-// one, made the default for every connection opened after install(). A commit that changed
+// Counts the disk syncs the database engine asks for, and the read transactions it begins: a
+// file layer wrapped around the default one, made the default for every connection opened
+// after install(). A commit that changed
 // pages syncs the database file once (and its journal before that); a commit that changed
 // nothing syncs nothing.
 #pragma once
@@ -14,6 +15,7 @@ namespace vnt::test {
 struct SyncCounts {
     long database = 0;   // syncs of a main database file: one per commit that changed pages
     long all = 0;        // every sync, journals included
+    long reads = 0;      // shared locks taken on a main database file: one per read transaction
 };
 
 namespace detail {
@@ -25,6 +27,12 @@ inline std::atomic<long> &databaseSyncs()
 }
 
 inline std::atomic<long> &allSyncs()
+{
+    static std::atomic<long> n{0};
+    return n;
+}
+
+inline std::atomic<long> &readLocks()
 {
     static std::atomic<long> n{0};
     return n;
@@ -56,7 +64,12 @@ inline int cSync(sqlite3_file *f, int flags)
     return real(f)->pMethods->xSync(real(f), flags);
 }
 inline int cFileSize(sqlite3_file *f, sqlite3_int64 *s) { return real(f)->pMethods->xFileSize(real(f), s); }
-inline int cLock(sqlite3_file *f, int l) { return real(f)->pMethods->xLock(real(f), l); }
+inline int cLock(sqlite3_file *f, int l)
+{
+    if (l == SQLITE_LOCK_SHARED && reinterpret_cast<CountingFile *>(f)->mainDb)
+        ++readLocks();
+    return real(f)->pMethods->xLock(real(f), l);
+}
 inline int cUnlock(sqlite3_file *f, int l) { return real(f)->pMethods->xUnlock(real(f), l); }
 inline int cCheckReserved(sqlite3_file *f, int *r) { return real(f)->pMethods->xCheckReservedLock(real(f), r); }
 inline int cFileControl(sqlite3_file *f, int op, void *a) { return real(f)->pMethods->xFileControl(real(f), op, a); }
@@ -117,7 +130,7 @@ inline void installSyncCounter()
 
 inline SyncCounts syncCounts()
 {
-    return {detail::databaseSyncs().load(), detail::allSyncs().load()};
+    return {detail::databaseSyncs().load(), detail::allSyncs().load(), detail::readLocks().load()};
 }
 
 // The syncs between construction and the call.
@@ -127,7 +140,7 @@ public:
     SyncCounts counted() const
     {
         const SyncCounts now = syncCounts();
-        return {now.database - start_.database, now.all - start_.all};
+        return {now.database - start_.database, now.all - start_.all, now.reads - start_.reads};
     }
 
 private:

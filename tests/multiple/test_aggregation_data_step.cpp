@@ -1,6 +1,7 @@
 // The data step over real tables: which records and sections it reads, and the M3 and M4
 // rows it leaves behind, also when writing fails.
 #include "MultipleFixture.h"
+#include "common/SyncCounter.h"
 #include "pages/multiple/AggregationDataStep.h"
 #include "pages/multiple/MultipleRun.h"
 
@@ -173,4 +174,29 @@ TEST_F(DataStep, ProgressStepsThroughCombinationsRecordsAndBothTables)
     EXPECT_EQ(records.isEmpty() ? 0 : records.last(), 50);
     expected << records << 50 << writing << writing << 59;
     EXPECT_EQ(ctx.progressValues, expected);
+}
+
+// However many combinations and records it reads, the data step reads each database in one
+// read transaction: one taken for every value it reads would cost a small project more than
+// the reading itself.
+class DataStepReads : public DataStep {
+protected:
+    void SetUp() override
+    {
+        installSyncCounter();   // before the fixture opens its databases
+        DataStep::SetUp();
+    }
+};
+
+TEST_F(DataStepReads, EachDatabaseIsReadInOneTransaction)
+{
+    cnn->Execute(QStringLiteral("INSERT INTO M2 (IDM, I1, KENT) VALUES (1, 0, 'T1'), (1, 1, 'T2'), (1, 2, 'T1'),"
+                                " (1, 3, 'T2'), (1, 4, 'T1'), (1, 5, NULL);"));
+    AggregationInput in;
+    const SyncMeter meter;
+    ASSERT_TRUE(readAggregationInput(ctx, in));
+    EXPECT_EQ(meter.counted().reads, 2) << "the project and the presets";
+    EXPECT_EQ(in.combinations.size(), 6u);
+    EXPECT_EQ(in.sections.size(), 3u);
+    EXPECT_EQ(meter.counted().database, 0) << "nothing was written";
 }
