@@ -335,14 +335,6 @@ struct Closer {
     ~Closer() { sqlite3_close_v2(db); }
 };
 
-// A file whose pages the system holds in memory already is checked through a mapping of it,
-// which reads those pages where they are instead of reading the file once more.
-void mapWhole(sqlite3 *db, const QString &path)
-{
-    const QByteArray mapping = "PRAGMA mmap_size=" + QByteArray::number(QFileInfo(path).size());
-    sqlite3_exec(db, mapping.constData(), nullptr, nullptr, nullptr);
-}
-
 // The defect of the file at path.
 QString defectOf(const QString &path, const std::function<Tables()> &needed, bool mapped = false)
 {
@@ -355,7 +347,7 @@ QString defectOf(const QString &path, const std::function<Tables()> &needed, boo
         return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
     sqlite3_busy_timeout(db, 30000);
     if (mapped)
-        mapWhole(db, path);
+        mapWholeFile(db);
     return defectOfOpen(db, needed, mapped);
 }
 
@@ -369,7 +361,7 @@ std::optional<QString> lockedSourceDefect(const QString &path, const std::functi
     const Closer closer{db};
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         return std::nullopt;
-    mapWhole(db, path);
+    mapWholeFile(db);
     if (sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK)
         return std::nullopt;
     QString defect = defectOfOpen(db, needed, true);

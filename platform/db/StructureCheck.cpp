@@ -56,12 +56,6 @@ qint64 number(sqlite3 *db, const char *sql, bool *ok)
     return out;
 }
 
-void mapWhole(sqlite3 *db, const char *path)
-{
-    const QByteArray mapping = "PRAGMA mmap_size=" + QByteArray::number(QFileInfo(QString::fromUtf8(path)).size());
-    sqlite3_exec(db, mapping.constData(), nullptr, nullptr, nullptr);
-}
-
 // A table and the names of its trees as the engine lists their pages: its own and its indexes'.
 struct Table {
     QByteArray name;
@@ -117,7 +111,7 @@ public:
         if (sqlite3_open_v2(path, &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
             return;
         if (mapped)
-            mapWhole(db_, path);
+            mapWholeFile(db_);
         open_ = sqlite3_exec(db_, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) == SQLITE_OK;
     }
     ~Reader()
@@ -307,6 +301,13 @@ std::optional<QString> splitCheck(sqlite3 *db, bool mapped)
 }
 
 } // namespace
+
+void mapWholeFile(sqlite3 *db)
+{
+    const QString path = QString::fromUtf8(sqlite3_db_filename(db, "main"));
+    const QByteArray mapping = "PRAGMA mmap_size=" + QByteArray::number(QFileInfo(path).size());
+    sqlite3_exec(db, mapping.constData(), nullptr, nullptr, nullptr);
+}
 
 qint64 setSplitCheckFrom(qint64 bytes) { return std::exchange(splitFrom(), bytes); }
 

@@ -24,6 +24,10 @@ namespace vnt::db {
 // A file smaller than some megabytes goes through the single check, which costs it less.
 QString structureDefect(sqlite3 *db, bool mapped);
 
+// Lets db read its main file through a mapping of the whole file: pages the system holds in
+// memory already are read where they are instead of being copied once more.
+void mapWholeFile(sqlite3 *db);
+
 // For tests: the file size from which the check is split; returns the size it replaces.
 qint64 setSplitCheckFrom(qint64 bytes);
 
