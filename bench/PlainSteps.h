@@ -70,4 +70,16 @@ inline bool copyAndFlush(const std::string &source, const std::string &target)
     return flushed;
 }
 
+// The timed loop of that opponent: each copy starts with nothing dirty in the system's caches.
+inline void timeCopyAndFlush(benchmark::State &state, const std::string &source, const std::string &target)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        ::sync();
+        state.ResumeTiming();
+        if (!copyAndFlush(source, target))
+            state.SkipWithError("fdatasync failed");
+    }
+}
+
 } // namespace vnt::bench

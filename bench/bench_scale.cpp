@@ -307,13 +307,7 @@ void BM_CpFdatasync(benchmark::State &state)
 {
     const std::string source = projectFile(int(state.range(0))).toStdString();
     const std::string target = source + ".cp";
-    for (auto _ : state) {
-        state.PauseTiming();
-        ::sync();
-        state.ResumeTiming();
-        if (!bench::copyAndFlush(source, target))
-            state.SkipWithError("fdatasync failed");
-    }
+    bench::timeCopyAndFlush(state, source, target);
     std::filesystem::remove(target);
     keepPeak(state);
 }

@@ -110,15 +110,7 @@ void BM_StartupCopy(benchmark::State &state)
 // cp, then fdatasync of the copy.
 void BM_CpFdatasync(benchmark::State &state)
 {
-    const std::string source = projectFile().toStdString();
-    const std::string target = folder().filePath("CP.mdb").toStdString();
-    for (auto _ : state) {
-        state.PauseTiming();
-        ::sync();
-        state.ResumeTiming();
-        if (!bench::copyAndFlush(source, target))
-            state.SkipWithError("fdatasync failed");
-    }
+    bench::timeCopyAndFlush(state, projectFile().toStdString(), folder().filePath("CP.mdb").toStdString());
 }
 
 // Taken in turn, so that a drift of the machine's speed falls on every side alike.
