@@ -182,8 +182,12 @@ void mdiSEITE1::BILD13(int OBJ, float XDL, float YDO)
         return;
     const AdvanceRates v = advanceRates(D_);
     if (!fig.draw([&] {
+            // A section without net time has a net rate of 0 but a gross one: the axis is fitted
+            // to both outlines, not only to the net rates that are otherwise the larger.
+            std::vector<double> x = v.netto;
+            x.insert(x.end(), v.brutto.begin(), v.brutto.end());
             const std::vector<double> y = toDoubles(D_.Z);
-            g->SKALEN(-1, &v.netto, &y);
+            g->SKALEN(-1, &x, &y);
         }))
         return;
     if (!fig.draw([&] { drawTitle(*g, QStringLiteral("Vortriebsgeschwindigkeit / Personal")); })
