@@ -592,6 +592,9 @@ TEST(Page1Figures, RateAxisNumbersEveryRateItDraws)
     };
     const Case cases[] = {
         {"a section without net time", {{1, 1, 0}, {2, 1, 0.25}, {3, 0, 0.25}, {4, 1, 0}}, 4},
+        {"13.2 m/h: between the candidates 12 and 14", {{10, 5, 0}, {23.2, 1, 0.5}}, 13.2},
+        {"130 m/h: past the last candidate", {{10, 5, 0}, {140, 1, 0.5}}, 130},
+        {"ten times the above without net time", {{10, 5, 0}, {142, 0, 1}}, 132},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
