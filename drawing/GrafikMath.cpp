@@ -1,6 +1,7 @@
 // Geometry of the figures: automatic axes, scales, angles, clipping.
 #include "drawing/GrafikMath.h"
 
+#include "platform/NumberFormat.h"
 #include "platform/errors.h"
 
 #include <algorithm>
@@ -247,6 +248,32 @@ void logarithmicScale(int BOMIN, int BOMAX, Achse &a, const Liste &LMIN, const L
     a.ZL = atInt(LZL, 0);
 }
 
+// The ticks of a linear axis that carry a number: the first and then every IT/ZL-th, the step
+// rounded from the last numbered tick. Where IT/ZL is not whole that can stop well short of the
+// axis' end (7 ticks numbered every 3.5th: ticks 0 and 4). A value drawn up to the tick after
+// the last number is read from that number; one further out would have its ticks counted, so
+// then the last tick is numbered as well.
+std::vector<int> numberedTicks(const Achse &a, const std::vector<double> &DATEN)
+{
+    std::vector<int> out;
+    if (a.ZL == 0 || a.TICKS.empty())
+        return out;
+    int next = 0;
+    for (int k = 0; k <= a.IT; ++k)
+        if (k == next) {
+            out.push_back(k);
+            next = int(RoundHalfEven(next + double(a.IT) / a.ZL));
+        }
+    double largest = -std::numeric_limits<double>::infinity();
+    fromData(false, false, DATEN, largest);
+    const double end = a.TICKS.back();
+    largest = std::min(largest, end);
+    const double tolerance = 1e-6 * std::fabs(end - a.TICKS.front());
+    if (!out.empty() && out.back() < a.IT && a.TICKS[size_t(out.back()) + 1] < largest - tolerance)
+        out.push_back(a.IT);
+    return out;
+}
+
 } // namespace
 
 void SKALENAUTOMATIK(int NR, int BOMIN, int BOMAX, int SKT, const std::vector<double> &DATEN, Achse &a,
@@ -273,6 +300,7 @@ void SKALENAUTOMATIK(int NR, int BOMIN, int BOMAX, int SKT, const std::vector<do
         } else {
             linearScale(NR, BOMIN, BOMAX, a, LMIN, LDIFF, LIT, LGIT, LZL);
         }
+        a.ZAHLEN = numberedTicks(a, DATEN);
     } else
         logarithmicScale(BOMIN, BOMAX, a, LMIN, LIT, LGIT, LZL);
 }

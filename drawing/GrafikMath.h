@@ -22,12 +22,14 @@ double LOG10(double x);
 
 // Limits, range and ticks of one axis from its data and candidate lists. Non-finite data
 // values are left out. On a linear axis the lists are continued (continueLists) as far as the
-// data reach, so that the axis holds its largest value. Raises VbError 11 for an interval count of 0 and 9 for a list that is
-// too short for the chosen candidate.
+// data reach, so that the axis holds its largest value, and a value the axis draws lies at
+// most one tick past a number. Raises VbError 11 for an interval count of 0 and 9 for a list
+// that is too short for the chosen candidate.
 struct Achse {
     double MIN = 0, MAX = 0;
     std::vector<double> TICKS;      // tick positions (decimal logarithms on a log axis)
     std::vector<double> GITTER;     // grid positions on a log axis
+    std::vector<int> ZAHLEN;        // the ticks of a linear axis that carry a number
     int IT = 0, GITTERANZAHL = 0, GIT = 0, ZL = 0;
 };
 void SKALENAUTOMATIK(int NR, int BOMIN, int BOMAX, int SKT, const std::vector<double> &DATEN, Achse &a,

@@ -10,6 +10,7 @@
 #include "platform/errors.h"
 
 #include <QScrollBar>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -217,14 +218,15 @@ void clsGRAFIK::drawAxes() {
         return l;
     };
 
-    // The ticks of one axis, with grid lines and numbers at every n-th tick, or on a log axis
-    // at its grid positions. `at` maps an axis value to the drawing's coordinate along the
-    // axis; the callbacks draw across it, so one walk serves both axes.
+    // The ticks of one axis, with grid lines at every n-th tick and numbers at the ticks its
+    // scale chose, or on a log axis both at its grid positions. `at` maps an axis value to the
+    // drawing's coordinate along the axis; the callbacks draw across it, so one walk serves both
+    // axes.
     auto teilung = [&](const grafik::Achse &a, int16_t skt, const QString &muster,
                        const std::function<double(double)> &at, const std::function<void(double)> &strich,
                        const std::function<void(double)> &gitter,
                        const std::function<void(double, const QString &)> &zahl) {
-        int nextGrid = 0, nextNum = 0, gi = 0;
+        int nextGrid = 0, gi = 0;
         for (int k = 0; k <= a.IT && k < int(a.TICKS.size()); ++k) {
             const double T = a.TICKS[size_t(k)];
             if (!finite(T)) continue;
@@ -235,10 +237,8 @@ void clsGRAFIK::drawAxes() {
                     gitter(p);
                     nextGrid = int(RoundHalfEven(nextGrid + double(a.IT) / a.GIT));
                 }
-                if (k == nextNum && a.ZL != 0) {
+                if (std::find(a.ZAHLEN.begin(), a.ZAHLEN.end(), k) != a.ZAHLEN.end())
                     zahl(p, Format(T, muster));
-                    nextNum = int(RoundHalfEven(nextNum + double(a.IT) / a.ZL));
-                }
             } else if (gi <= a.GITTERANZAHL && gi < int(a.GITTER.size())) {
                 const double pos = a.GITTER[size_t(gi)];
                 const double gp = at(pos);

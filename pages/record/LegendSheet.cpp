@@ -126,6 +126,39 @@ void legendKey(clsGRAFIK &g, double x, double y, const QString &key, double brei
     t.setFont(vorher);
 }
 
+bool drawOneColumnLists(FigureDrawing &fig, clsGRAFIK &g, const LegendList &geraete, const LegendList &gesteine,
+                        const LegendenBlatt &blatt, const std::function<double(double)> &zeile)
+{
+    const auto text = [&](double x, double y, const QString &s) {
+        return fig.draw([&] { g.TEXT(x, zeile(y), s, 2, 0, 0, 0); });
+    };
+    // A key ends before its comment, 14 mm to the right.
+    const auto schluessel = [&](double y, const QString &s) {
+        return fig.draw([&] { legendKey(g, 19, zeile(y), s, 13.5); });
+    };
+    // Where not even the closer rows fit, a list shows its first rows and says so below its
+    // label.
+    const auto auszug = [&](double y, int gezeigt, int alle) {
+        return gezeigt == alle || text(1, y + 3, QStringLiteral("(1 bis %1 von %2)").arg(gezeigt).arg(alle));
+    };
+    const struct {
+        const char *titel;
+        const LegendList &liste;
+        int letzte;
+        double oben;
+    } listen[] = {{"Geräte:", geraete, blatt.UBK, 7}, {"Gesteine:", gesteine, blatt.UBR, 12 + kRow * blatt.UBK}};
+    for (const auto &l : listen)
+        for (int n = 0; n <= l.letzte; ++n) {
+            const double y = l.oben + kRow * n;
+            if ((n == 0 && !text(1, y, QString::fromUtf8(l.titel)))
+                || (n == 0 && !auszug(y, l.letzte + 1, int(l.liste.schluessel.size())))
+                || !schluessel(y, l.liste.schluessel[size_t(n)])
+                || !text(33, y, legendComment(l.liste.kommentar[size_t(n)])))
+                return false;
+        }
+    return true;
+}
+
 bool drawTwoColumnLists(FigureDrawing &fig, clsGRAFIK &g, const LegendList &geraete, const LegendList &gesteine,
                         const LegendenBlatt &blatt, const std::function<double(double)> &zeile, double breite)
 {

@@ -37,6 +37,12 @@ int zweiSpaltenZeilen(int geraete, int gesteine);
 // smaller down to 5 pt, then narrower still; never cut, never over the text beside it.
 void legendKey(clsGRAFIK &g, double x, double y, const QString &key, double breite);
 
+// The device and rock rows of a one-column legend, the devices from 7 mm below the figure's
+// top and the rocks 5 mm below them, at the heights `zeile` gives; false once the figure was
+// left.
+bool drawOneColumnLists(FigureDrawing &fig, clsGRAFIK &g, const LegendList &geraete, const LegendList &gesteine,
+                        const LegendenBlatt &blatt, const std::function<double(double)> &zeile);
+
 // The device and rock rows of a two-column legend, each column `breite` mm wide, the rows at
 // the heights `zeile` gives for the one-column layout's y; false once the figure was left.
 bool drawTwoColumnLists(FigureDrawing &fig, clsGRAFIK &g, const LegendList &geraete, const LegendList &gesteine,

@@ -182,8 +182,12 @@ void mdiSEITE1::BILD13(int OBJ, float XDL, float YDO)
         return;
     const AdvanceRates v = advanceRates(D_);
     if (!fig.draw([&] {
+            // A section without net time has a net rate of 0 but a gross one: the axis is fitted
+            // to both outlines, not only to the net rates that are otherwise the larger.
+            std::vector<double> x = v.netto;
+            x.insert(x.end(), v.brutto.begin(), v.brutto.end());
             const std::vector<double> y = toDoubles(D_.Z);
-            g->SKALEN(-1, &v.netto, &y);
+            g->SKALEN(-1, &x, &y);
         }))
         return;
     if (!fig.draw([&] { drawTitle(*g, QStringLiteral("Vortriebsgeschwindigkeit / Personal")); })
@@ -316,32 +320,11 @@ void mdiSEITE1::BILD14(int OBJ, float XDL, float YDO)
     const auto text = [&](double x, double y, const QString &s, int16_t arx = 0) {
         return fig.draw([&] { g->TEXT(x, zeile(y), s, 2, 0, arx, 0); });
     };
-    // A key ends before its comment, 14 mm to the right.
-    const auto schluessel = [&](double y, const QString &s) {
-        return fig.draw([&] { legendKey(*g, 19, zeile(y), s, 13.5); });
-    };
-    // Where not even the closer rows fit, a list shows its first rows and says so below its
-    // label.
-    const auto auszug = [&](double y, int gezeigt, int alle) {
-        return gezeigt == alle || text(1, y + 3, QStringLiteral("(1 bis %1 von %2)").arg(gezeigt).arg(alle));
-    };
     const double spalte = fig.box ? (fig.box->sizeMm().width() - 6) / 2 : 37;
     if (blatt.spalten == 2 && !drawTwoColumnLists(fig, *g, geraete, gesteine, blatt, zeile, spalte))
         return;
-    for (int n = 0; blatt.spalten == 1 && n <= blatt.UBK; ++n) {
-        const double y = 7 + 3 * n;
-        if ((n == 0 && !text(1, y, QStringLiteral("Geräte:"))) || (n == 0 && !auszug(y, blatt.UBK + 1, UBK + 1))
-            || !schluessel(y, geraete.schluessel[size_t(n)])
-            || !text(33, y, legendComment(geraete.kommentar[size_t(n)])))
-            return;
-    }
-    for (int n = 0; blatt.spalten == 1 && n <= blatt.UBR; ++n) {
-        const double y = 12 + 3 * blatt.UBK + 3 * n;
-        if ((n == 0 && !text(1, y, QStringLiteral("Gesteine:"))) || (n == 0 && !auszug(y, blatt.UBR + 1, UBR + 1))
-            || !schluessel(y, gesteine.schluessel[size_t(n)])
-            || !text(33, y, legendComment(gesteine.kommentar[size_t(n)])))
-            return;
-    }
+    if (blatt.spalten == 1 && !drawOneColumnLists(fig, *g, geraete, gesteine, blatt, zeile))
+        return;
     const std::pair<double, const char *> zeiten[] = {
         {17, "AUZ: Arbeitsbedingte Unterbrechungszeiten"},
         {20, "PPZ: Planmäßige Pausenzeiten"},

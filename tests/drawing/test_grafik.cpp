@@ -375,6 +375,50 @@ TEST(GrafikMath, AutomaticAxisReachesDataBeyondTheLastCandidate) {
     EXPECT_EQ(g2, (Liste{1, 1}));
 }
 
+// Numbers every IT/ZL-th tick, rounded; where that leaves more than one tick between the last
+// number and a value the axis draws, the axis' end is numbered too. The ticks always reach it.
+TEST(GrafikMath, AutomaticAxisNumbersItsTicksUpToItsData)
+{
+    struct Lists {
+        Liste min, diff, it, zl;
+    };
+    // Part of the advance rate's lists (14 m/h: 7 ticks numbered every 3.5th), and a range of 50
+    // in 5 ticks numbered every 2.5th.
+    const Lists rate{{0, 10, 12, 14}, {10, 12, 14}, {5, 6, 7}, {5, 3, 2}};
+    const Lists fifty{{0, 40, 45, 50}, {40, 45, 50}, {4, 3, 5}, {4, 3, 2}};
+    const Lists unnumbered{{0, 10, 12, 14}, {10, 12, 14}, {5, 6, 7}, {0, 0, 0}};
+    struct Case {
+        const char *what;
+        const Lists &l;
+        int bomax;
+        double max0;
+        std::vector<double> data;
+        std::vector<double> numbers;
+    };
+    const Case cases[] = {
+        {"every tick numbered", rate, -1, 0, {0, 9}, {0, 2, 4, 6, 8, 10}},
+        {"data between the candidates 12 and 14", rate, -1, 0, {3, 13.2, 1}, {0, 8, 14}},
+        {"data past the last candidate", rate, -1, 0, {130}, {0, 80, 140}},
+        {"a stored axis with data up to the tick after the last number", rate, 0, 14, {9.5, 10}, {0, 8}},
+        {"a stored axis with data just past that tick", rate, 0, 14, {10.5}, {0, 8, 14}},
+        {"a stored axis with data beyond its end", rate, 0, 14, {20}, {0, 8, 14}},
+        {"50 numbered to 40 with data inside the last tick", fifty, -1, 0, {48}, {0, 20, 40}},
+        {"an axis without numbers", unnumbered, -1, 0, {13.2}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Achse a;
+        a.MAX = c.max0;
+        SKALENAUTOMATIK(-1, 0, c.bomax, 0, c.data, a, c.l.min, c.l.diff, c.l.it, Liste(c.l.it.size(), 1), c.l.zl);
+        ASSERT_FALSE(a.TICKS.empty());
+        EXPECT_DOUBLE_EQ(a.TICKS.back(), a.MAX);
+        std::vector<double> numbers;
+        for (int k : a.ZAHLEN)
+            numbers.push_back(a.TICKS.at(size_t(k)));
+        EXPECT_EQ(numbers, c.numbers);
+    }
+}
+
 TEST(GrafikMath, AutomaticLogarithmicAxis) {
     const Liste L{1, 10, 100, 1000};
     Achse a;

@@ -120,6 +120,16 @@ const Stroke *textStroke(const RecordingSurface &s, const QString &text)
     return nullptr;
 }
 
+// One figure of the page drawn on a sheet of its own at the box's place.
+std::shared_ptr<RecordingSurface> printedFigure(mdiSEITE1 &page, void (mdiSEITE1::*bild)(int, float, float))
+{
+    auto rec = std::make_shared<RecordingSurface>();
+    rec->setPrinter(true);
+    page.setPrintTarget(rec);
+    (page.*bild)(1, 0, 0);
+    return rec;
+}
+
 } // namespace
 
 TEST(Page1Data, ReadsRecordAppliesFactorsAndLeavesGapsEmpty)
@@ -564,6 +574,63 @@ TEST(Page1Figures, RatesAndCrewShareOneFrame)
     EXPECT_LT(g13->XMAX(), 10);
     EXPECT_GE(g17->XMAX(), 4);
     EXPECT_FALSE(coloured(*rec, QColor(0, 128, 0)).empty());
+}
+
+// The rate axis as printed holds every rate the figure draws: both outlines stay inside the
+// plot, the ticks run to its right end and a number stands at or beyond the largest rate, also
+// where that rate is a gross one (a section without net time has a net rate of 0) and where
+// it ends between two range candidates, below the last one or past it.
+TEST(Page1Figures, RateAxisNumbersEveryRateItDraws)
+{
+    struct Section {
+        double z, ntz, auz;
+    };
+    struct Case {
+        const char *what;
+        std::vector<Section> sections;
+        double largest;   // m/h
+    };
+    const Case cases[] = {
+        {"a section without net time", {{1, 1, 0}, {2, 1, 0.25}, {3, 0, 0.25}, {4, 1, 0}}, 4},
+        {"13.2 m/h: between the candidates 12 and 14", {{10, 5, 0}, {23.2, 1, 0.5}}, 13.2},
+        {"130 m/h: past the last candidate", {{10, 5, 0}, {140, 1, 0.5}}, 130},
+        {"ten times the above without net time", {{10, 5, 0}, {142, 0, 1}}, 132},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        test::Boxes boxes;
+        Fixture f;
+        for (size_t i = 0; i < c.sections.size(); ++i)
+            f.section(int(i), c.sections[i].z, c.sections[i].ntz, c.sections[i].auz);
+        mdiSEITE1 page(f.ctx);
+        const auto rec = printedFigure(page, &mdiSEITE1::BILD13);
+        const clsGRAFIK *g = page.GRAFIK(13);
+        ASSERT_TRUE(g);
+        const QRectF box = page.boxRectMm(page.pictureBox(QStringLiteral("picBILD13")));
+        const QRectF plot = box.adjusted(g->RL(), g->RO(), -g->RR(), -g->RU());
+        for (const QColor &farbe : {paletteColor(4), paletteColor(1)})
+            for (const Stroke &s : coloured(*rec, farbe)) {
+                const QRectF r = test::strokeBounds(s), inner = plot.adjusted(-0.01, -0.01, 0.01, 0.01);
+                EXPECT_TRUE(inner.contains(r.topLeft()) && inner.contains(r.bottomRight()))
+                    << farbe.name().toStdString() << " " << test::at(r.topLeft()).toStdString() << " "
+                    << test::at(r.bottomRight()).toStdString();
+            }
+        // The rate axis lies along the plot's top: its ticks point up from there, its numbers
+        // stand above them.
+        double lastTick = -1, largestNumber = -1;
+        for (const Stroke &s : rec->strokes(Primitive::Line))
+            if (s.points[0].x() == s.points[1].x() && std::fabs(s.points[0].y() - plot.top()) < 0.01
+                && std::fabs(s.points[1].y() - (plot.top() - 1.5)) < 0.01)
+                lastTick = std::max(lastTick, s.points[0].x());
+        for (const Stroke &s : rec->strokes(Primitive::Text)) {
+            bool zahl = false;
+            const double v = QString(s.text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&zahl);
+            if (zahl && test::strokeBounds(s).bottom() <= plot.top())
+                largestNumber = std::max(largestNumber, v);
+        }
+        EXPECT_NEAR(lastTick, plot.right(), 0.01);
+        EXPECT_GE(largestNumber, c.largest - 0.05) << "axis to " << g->XMAX();
+    }
 }
 
 // Another target code draws again through the figure's previous object and target, which
