@@ -912,6 +912,47 @@ TEST(Page1Figures, GroundwaterStaysInsideThePlotOrIsNamedUnderIt)
     }
 }
 
+// The key columns' headings stand apart however narrow their columns: where the keys need more
+// room than the plot has, they give it up and the headings keep theirs.
+TEST(Page1Figures, KeyHeadingsNeverTouchTheirNeighbours)
+{
+    struct Case {
+        const char *what;
+        int sections;
+        double depth;
+        QString keys;   // an UPDATE of E3 and E4
+    };
+    const QString wide = QStringLiteral(
+        "UPDATE E3 SET KENT = 'FOERDERSCHNECKE-900', KENV = 'VERROHRUNG-1500-DW', KENL = 'SCHNECKENBOHRER-FZ', "
+        "KENF = 'FOERDERSCHNECKE-900'; UPDATE E4 SET KENG = 'U'");
+    const Case cases[] = {
+        {"keys of the demo's width", 5, 18, {}},
+        {"wide keys in four columns", 5, 18, wide},
+        {"wide keys and an empty column", 5, 18, wide + QStringLiteral("; UPDATE E3 SET KENV = ''")},
+        {"wide keys in layers", 30, 15, wide + QStringLiteral("; UPDATE E4 SET KENG = 'G' || (I2 % 4)")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        test::Boxes boxes;
+        Fixture f;
+        for (int i = 0; i < c.sections; ++i)
+            f.section(i, c.depth * (i + 1) / c.sections, 1);
+        for (const QString &q : c.keys.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            f.ctx.cnn->Execute(q);
+        mdiSEITE1 page(f.ctx);
+        const PrintedProfile p = printProfile(page);
+        std::vector<QRectF> heads;
+        for (const char *name : {"KENG", "KENT", "KENV", "KENL", "KENF"}) {
+            const Stroke *h = textStroke(*p.rec, QString::fromLatin1(name));
+            ASSERT_TRUE(h) << name;
+            EXPECT_GE(h->font.size, 5) << name;
+            heads.push_back(test::strokeBounds(*h));
+        }
+        for (size_t i = 1; i < heads.size(); ++i)
+            EXPECT_GE(heads[i].left() - heads[i - 1].right(), 0.5) << "heading " << i;
+    }
+}
+
 // A bore ten times as deep as the demo's and every time six times as long: each axis of the
 // sheet reaches its data, so every section line and curve stays inside its plot (the ticks
 // 1.5 mm outside aside) and the time axis is numbered up to the total gross time.
