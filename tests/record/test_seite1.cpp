@@ -857,7 +857,7 @@ TEST(Page1Figures, GroundwaterStaysInsideThePlotOrIsNamedUnderIt)
         std::vector<double> depths;
         float nn, zgw;
         bool line;          // its line drawn at its depth
-        const char *note;   // the note under the plot; "" where its depth stands beside the line
+        const char *note;   // the note under the plot, %1 its depth; "" where the depth stands beside the line
     };
     const std::vector<double> crowdedTop{0.5, 0.51, 10, 20, 40, 60, 80, 100, 120, 140, 160, 180};
     const std::vector<double> bp101{3, 7.5, 12, 16, 18};
@@ -868,9 +868,9 @@ TEST(Page1Figures, GroundwaterStaysInsideThePlotOrIsNamedUnderIt)
         {"a depth close above, none below", {6.57, 144.15}, 76.95f, 53.35f, true, ""},
         {"just below ground on a deep bore", {60, 120, 171.06}, 375.38f, 375.25f, true, ""},
         {"below the bore's end, on the axis", bp101, 112.4f, 93.4f, true, ""},
-        {"below the axis' end", bp101, 112.4f, 62.4f, false, "Grundwasser bei 50,00m, unter dem Bohrende"},
-        {"above ground", bp101, 112.4f, 114.4f, false, "Grundwasser bei -2,00m, über Gelände"},
-        {"no room beside its line", deep, 200, 45.5f, true, "Grundwasser bei 154,50m"},
+        {"below the axis' end", bp101, 112.4f, 62.4f, false, "Grundwasser bei %1, unter dem Bohrende"},
+        {"above ground", bp101, 112.4f, 114.4f, false, "Grundwasser bei %1, über Gelände"},
+        {"no room beside its line", deep, 200, 45.5f, true, "Grundwasser bei %1"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -884,7 +884,7 @@ TEST(Page1Figures, GroundwaterStaysInsideThePlotOrIsNamedUnderIt)
         EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1String("; ")).toStdString();
 
         const QString depth = Format(c.nn - c.zgw, QStringLiteral("##0.00")) + QLatin1Char('m');
-        const QString note = QString::fromUtf8(c.note);
+        const QString note = *c.note ? QString::fromUtf8(c.note).arg(depth) : QString();
         const QRectF inside = p.plot.adjusted(-0.01, -0.01, 0.01, 0.01);
         const double y = p.plot.top() + double(c.nn - c.zgw) / p.my;
         bool line = false, label = false, named = false;
