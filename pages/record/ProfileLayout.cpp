@@ -219,7 +219,7 @@ FittedKey fitKey(const QString &key, double breite, const FontSpec &font)
 KeyColumns keyColumns(const std::vector<SectionKeys> &shown, int groesse, double from, const FontSpec &font)
 {
     constexpr double plotEnde = 65, luft = 0.5, zwischen = 1;
-    static const char *const koepfe[5] = {"KENG", "KENT", "KENV", "KENL", "KENF"};
+    static const char *const namen[5] = {"KENG", "KENT", "KENV", "KENL", "KENF"};
     FontSpec f = font;
     f.size = groesse;
     f.stretch = 1;
@@ -240,24 +240,30 @@ KeyColumns keyColumns(const std::vector<SectionKeys> &shown, int groesse, double
         from = 17;
     }
     const double raum = plotEnde - luft - from - 4 * zwischen;
-    std::array<double, 5> natuerlich{};
-    double summe = 0;
+    std::array<double, 5> natuerlich{}, kopf{};
+    double summe = 0, koepfe = 0;
     for (k.kopf = 7;; --k.kopf) {
         FontSpec h = font;
         h.size = k.kopf;
-        summe = 0;
+        summe = koepfe = 0;
         for (size_t c = 0; c < 5; ++c) {
-            natuerlich[c] = std::max(noetig[c], textWidth(h, QString::fromLatin1(koepfe[c])));
+            kopf[c] = textWidth(h, QString::fromLatin1(namen[c]));
+            natuerlich[c] = std::max(noetig[c], kopf[c]);
             summe += natuerlich[c];
+            koepfe += kopf[c];
         }
         if (summe <= raum || k.kopf <= kSmallestLabel)
             break;
     }
-    const double extra = summe <= raum ? (raum - summe) / 5 : 0, faktor = summe <= raum ? 1 : raum / summe;
+    // Where the keys need more than there is, they give up room, not the headings: a key is
+    // narrowed or shortened to its column, a heading would run into the next one.
+    const double extra = summe <= raum ? (raum - summe) / 5 : 0;
+    const bool koepfeZuerst = summe > raum && koepfe < raum;
+    const double faktor = summe <= raum ? 1 : koepfeZuerst ? (raum - koepfe) / (summe - koepfe) : raum / summe;
     double x = from;
     for (size_t c = 0; c < 5; ++c) {
         k.x[c] = x;
-        k.breite[c] = natuerlich[c] * faktor + extra;
+        k.breite[c] = koepfeZuerst ? kopf[c] + (natuerlich[c] - kopf[c]) * faktor : natuerlich[c] * faktor + extra;
         x += k.breite[c] + zwischen;
     }
     return k;

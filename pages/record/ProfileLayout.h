@@ -64,7 +64,8 @@ struct KeyColumns {
 // The columns 10 mm apart from x 17 as long as every key fits into its own at no less than 60 %
 // of its width (the last ending before the plot's right edge at 65); otherwise, or with
 // `from` past 17, columns as wide as their keys and headings need, shared out between `from`
-// and the plot's right edge.
+// and the plot's right edge; where that is too little, every column keeps its heading's width
+// and the keys share what is left.
 KeyColumns keyColumns(const std::vector<SectionKeys> &shown, int groesse, double from, const FontSpec &font);
 
 // A key as it is drawn into a column `breite` wide at the font's size: narrowed down to 60 % of

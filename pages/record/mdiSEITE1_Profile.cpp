@@ -122,9 +122,22 @@ void drawRow(Texts &t, const ProfileLayout &L, const KeyColumns &k, size_t i)
         t.key(k.x[c], l, keys[c], k.breite[c]);
 }
 
+// Where the groundwater's level is shown: inside the drawn depths its line and mark, with its
+// depth beside them or, where no place there is free, in a note under the plot; outside them
+// only that note, which says where the level lies.
+struct Groundwater {
+    double d = 0;           // depth below ground
+    bool gezeigt = false;   // its line and mark are drawn
+    bool beschriftet = false;
+    int groesse = 7;   // the label's points, and where its top left corner stands (world)
+    double x = 1, oben = 0;
+    QString text, note;
+};
+
 // What the reader of a crowded profile needs to know: which cells stand for several keys,
-// which depths are not written. Below the plot, where the profile has no axis numbers.
-void drawNotes(Texts &t, const ProfileLayout &L)
+// which depths are not written, and where the groundwater lies when the figure cannot show it
+// at its depth. Below the plot, where the profile has no axis numbers.
+void drawNotes(Texts &t, const ProfileLayout &L, const Groundwater &w)
 {
     QStringList notes;
     if (L.gemischt)
@@ -136,43 +149,99 @@ void drawNotes(Texts &t, const ProfileLayout &L)
         t.write(t.g.RL(), y, n, 2, 0, 0);
         y += measureTextMm(surfaceOf(t.g).font(), n).height() + 0.2;
     }
+    if (w.note.isEmpty())
+        return;
+    // In the groundwater's blue, at the size of the notes above it.
+    t.g.SCHRIFTEINSTELLUNGEN(QString(), int16_t(surfaceOf(t.g).font().size), 0, 0, 0, paletteRgb(9));
+    t.write(t.g.RL(), y, w.note, 2, 0, 0);
+}
+
+// The height of the groundwater's mark in millimetres: 1.5 mm above its line and half that
+// below, less where the level lies closer to the plot's top or bottom; 0 where not even a
+// small mark fits.
+double groundwaterMark(const clsGRAFIK &g, double d, double MY, double unten)
+{
+    const double hoch = std::min({1.5, (d - g.YMIN()) / MY, 2 * (unten - d) / MY});
+    return hoch >= 0.5 ? hoch : 0;
 }
 
 // The groundwater's depth 4.5 mm above its line at the left of the plot, as long as no other
-// text is there; otherwise the nearest height above the level mark, and smaller, where it meets
-// none and stays clear of the frame's edges.
-void drawGroundwaterLabel(Texts &t, double d, double MY, const QString &s)
+// text is there; otherwise the nearest height above the mark or below the line, and smaller,
+// where it meets no text and stays inside the plot. False where there is no such place.
+bool placeGroundwaterLabel(Texts &t, Groundwater &w, double MY, const QRectF &plot)
 {
     clsGRAFIK &g = t.g;
     Surface &target = surfaceOf(g);
     const FontSpec vorher = target.font();
-    const QPointF o = figureOrigin(g);
-    const QRectF figur(o, QSizeF(g.ELX(), g.ELY()));
-    const double oben = o.y() + g.RO(), unten = o.y() + g.ELY() - g.RU();
-    const auto passt = [&](const QRectF &r) {
-        const bool quer = (r.top() < oben && r.bottom() > oben) || (r.top() < unten && r.bottom() > unten);
-        return figur.contains(r) && !quer && t.free(r);
-    };
+    const QRectF innen = plot.adjusted(-1e-6, -1e-6, 1e-6, 1e-6);
     FontSpec f = vorher;
-    double abstand = 4.5;
     bool gefunden = false;
-    for (int groesse = int(vorher.size); groesse >= kSmallestLabel && !gefunden; --groesse) {
+    for (int groesse = 7; groesse >= kSmallestLabel && !gefunden; --groesse) {
         f.size = groesse;
         target.setFont(f);
-        const double hoehe = measureTextMm(f, s).height();
-        for (int schritt = 0; schritt <= 24 && !gefunden; ++schritt) {
-            // 4.5 mm, then 5.0, 4.0, 5.5, 3.5, ...: above the mark's 1.5 mm in any case.
-            abstand = 4.5 + (schritt % 2 ? 0.5 : -0.5) * ((schritt + 1) / 2);
-            gefunden = abstand >= hoehe + 1.6 && passt(textRect(g, 1, d - abstand * MY, s, 1, 0, 0));
+        const double hoehe = measureTextMm(f, w.text).height();
+        // Offsets of the label's top from the line: 4.5 mm above it first, then by the gap
+        // between label and line, above the mark's 1.5 mm or below the strokes it has under the line.
+        std::vector<std::pair<double, double>> lagen;   // gap, offset
+        for (double a = hoehe + 1.6; a <= 10.5 + 1e-9; a += 0.25)
+            lagen.emplace_back(a - hoehe, -a);
+        for (double b = 1; b <= 6 + 1e-9; b += 0.25)
+            lagen.emplace_back(b, b);
+        std::sort(lagen.begin(), lagen.end());
+        if (4.5 >= hoehe + 1.6)
+            lagen.insert(lagen.begin(), {0, -4.5});
+        // At x 1, or up to the frame where the depths written left of the axis leave no room.
+        for (size_t i = 0; i < lagen.size() * 2 && !gefunden; ++i) {
+            const double x = i % 2 ? 0.3 : 1, oben = w.d + lagen[i / 2].second * MY;
+            const QRectF r = textRect(g, x, oben, w.text, 1, 0, 0);
+            gefunden = innen.contains(r) && t.free(r);
+            if (gefunden) {
+                w.groesse = groesse;
+                w.x = x;
+                w.oben = oben;
+            }
         }
     }
-    if (!gefunden) {
-        f.size = kSmallestLabel;
-        abstand = 4.5;
-    }
-    target.setFont(f);
-    opaqueText(g, 1, d - abstand * MY, s, 1, 0, 0);
     target.setFont(vorher);
+    return gefunden;
+}
+
+// Where the groundwater at depth `d` is shown, with the figure's texts so far.
+Groundwater placeGroundwater(Texts &t, double d, double MY, double unten, double bohrende)
+{
+    clsGRAFIK &g = t.g;
+    Groundwater w;
+    w.d = d;
+    w.text = Format(d, QStringLiteral("##0.00")) + QStringLiteral("m");
+    const QString bei = QStringLiteral("Grundwasser bei ") + w.text;
+    w.gezeigt = d >= g.YMIN() && d <= unten;
+    if (!w.gezeigt) {
+        w.note = bei
+                 + (d < g.YMIN()   ? QStringLiteral(", über Gelände")
+                    : d > bohrende ? QStringLiteral(", unter dem Bohrende")
+                                   : QStringLiteral(", unter dem gezeichneten Bereich"));
+        return w;
+    }
+    const QPointF o = figureOrigin(g);
+    const QRectF plot(o + QPointF(g.RL(), g.RO()), o + QPointF(g.ELX() - g.RR(), g.ELY() - g.RU()));
+    w.beschriftet = placeGroundwaterLabel(t, w, MY, plot);
+    if (!w.beschriftet)
+        w.note = bei;
+    return w;
+}
+
+void drawGroundwater(Texts &t, const Groundwater &w, double MY, double unten)
+{
+    clsGRAFIK &g = t.g;
+    g.LINIENEINSTELLUNGEN(0, 0, paletteRgb(9));
+    drawLine(g, 0, w.d, 15, w.d);
+    if (w.beschriftet) {
+        // The size through the drawing object: its text runs take their font from there.
+        g.SCHRIFTEINSTELLUNGEN(QString(), int16_t(w.groesse), 0, 0, 0, paletteRgb(9));
+        opaqueText(g, w.x, w.oben, w.text, 1, 0, 0);
+    }
+    if (const double hoch = groundwaterMark(g, w.d, MY, unten); hoch > 0)
+        g.KOTENDREIECK(5, w.d, hoch * MY, 0, 1, 0);
 }
 
 } // namespace
@@ -224,10 +293,12 @@ void mdiSEITE1::BILD11(int OBJ, float XDL, float YDO)
     // prints readably; see ProfileLayout for how crowded labels give way.
     ProfileLayout lage;
     KeyColumns spalten;
+    double unten = 0;
     if (!fig.draw([&] {
             const double plotEnde = g->YMIN() + (g->ELY() - g->RO() - g->RU()) * g->MY();
             const FontSpec font = surfaceOf(*g).font();
-            lage = layoutProfile(D_.Z, sectionKeys(D_), MY_, std::min(g->YMAX(), plotEnde), font);
+            unten = std::min(g->YMAX(), plotEnde);
+            lage = layoutProfile(D_.Z, sectionKeys(D_), MY_, unten, font);
             spalten = keyColumns(lage.gruppen, lage.groesse, keysFrom(lage, font), font);
         }))
         return;
@@ -247,16 +318,18 @@ void mdiSEITE1::BILD11(int OBJ, float XDL, float YDO)
     for (size_t i = 0; i < lage.zeilen.size(); ++i)
         if (!fig.draw([&] { drawRow(t, lage, spalten, i); }))
             return;
-    if (!fig.draw([&] { drawNotes(t, lage); }) || !fig.draw([&] { labelFont(*g); }))
+    // A level outside the drawn depths is named under the plot rather than drawn where the
+    // depth axis does not reach; the axis keeps the bore's scale, which the page's other depth
+    // figures share.
+    Groundwater wasser;
+    if (D_.BOZGW && !fig.draw([&] {
+            const double bohrende = D_.Z.empty() ? 0.0 : double(*std::max_element(D_.Z.begin(), D_.Z.end()));
+            wasser = placeGroundwater(t, double(D_.NN - D_.ZGW), MY_, unten, bohrende);
+        }))
         return;
-    if (D_.BOZGW
-        && !fig.draw([&] {
-               const double d = double(D_.NN - D_.ZGW);
-               g->LINIENEINSTELLUNGEN(0, 0, paletteRgb(9));
-               drawLine(*g, 0, d, 15, d);
-               drawGroundwaterLabel(t, d, MY_, Format(d, QStringLiteral("##0.00")) + QStringLiteral("m"));
-               g->KOTENDREIECK(5, d, 1.5 * MY_, 0, 1, 0);
-           }))
+    if (!fig.draw([&] { drawNotes(t, lage, wasser); }) || !fig.draw([&] { labelFont(*g); }))
+        return;
+    if (wasser.gezeigt && !fig.draw([&] { drawGroundwater(t, wasser, MY_, unten); }))
         return;
     fig.finish();
 }

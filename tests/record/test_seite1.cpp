@@ -76,6 +76,13 @@ struct Fixture {
                       .arg(i).arg(dez).arg(ntz).arg(auz).arg(ppz).arg(stz).arg(ntz + auz + ppz + stz).arg(per));
     }
 
+    // Sections ending at these depths, an hour each.
+    void sections(const std::vector<double> &depths)
+    {
+        for (size_t i = 0; i < depths.size(); ++i)
+            section(int(i), depths[i], 1);
+    }
+
     int count(const QString &sql)
     {
         db::Recordset rs;
@@ -795,10 +802,34 @@ QStringList unreadable(const RecordingSurface &rec, const QRectF &box, const QRe
             out << what + QStringLiteral(" across the frame");
         for (const auto &[q, name] : seen)
             if (r.intersects(q.adjusted(0.05, 0.05, -0.05, -0.05)))
-                out << what + QStringLiteral(" over '%1'").arg(name);
+                out << what + QStringLiteral(" over '%1' at %2").arg(name, test::at(q.topLeft()));
         seen.emplace_back(r, s.text);
     }
     return out;
+}
+
+// Figure 11 of a page as printed, with its box and its plot on the sheet.
+struct PrintedProfile {
+    std::shared_ptr<RecordingSurface> rec = std::make_shared<RecordingSurface>();
+    QRectF box, plot;
+    double my = 0;
+};
+
+PrintedProfile printProfile(mdiSEITE1 &page)
+{
+    PrintedProfile p;
+    p.rec->setPrinter(true);
+    page.setPrintTarget(p.rec);
+    page.BILD11(1, -1, 1);
+    const clsGRAFIK *g = page.GRAFIK(11);
+    if (!g) {
+        ADD_FAILURE() << "no figure 11";
+        return p;
+    }
+    p.box = page.boxRectMm(page.pictureBox(QStringLiteral("picBILD11"))).translated(-1, 1);
+    p.plot = p.box.adjusted(g->RL(), g->RO(), -g->RR(), -g->RU());
+    p.my = g->MY();
+    return p;
 }
 
 // The profile printed readably, whatever the record: no text under 5 pt, none over another
@@ -852,24 +883,16 @@ TEST(Page1Figures, ProfileLabelsReadableOnPaper)
         SCOPED_TRACE(c.what);
         test::Boxes boxes;
         Fixture f;
-        for (size_t i = 0; i < c.depths.size(); ++i)
-            f.section(int(i), c.depths[i], 1);
+        f.sections(c.depths);
         f.ctx.cnn->Execute(QStringLiteral("UPDATE E1 SET ZGW = %1").arg(double(c.zgw)));
         for (const QString &q : c.keys.split(QLatin1Char(';'), Qt::SkipEmptyParts))
             f.ctx.cnn->Execute(q);
         mdiSEITE1 page(f.ctx);
-        auto rec = std::make_shared<RecordingSurface>();
-        rec->setPrinter(true);
-        page.setPrintTarget(rec);
-        page.BILD11(1, -1, 1);
-        const clsGRAFIK *g = page.GRAFIK(11);
-        ASSERT_TRUE(g);
-        const QRectF box = page.boxRectMm(page.pictureBox(QStringLiteral("picBILD11"))).translated(-1, 1);
-        const QRectF plot = box.adjusted(g->RL(), g->RO(), -g->RR(), -g->RU());
-        const QStringList faults = unreadable(*rec, box, plot);
+        const PrintedProfile p = printProfile(page);
+        const QStringList faults = unreadable(*p.rec, p.box, p.plot);
         EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1String("; ")).toStdString();
 
-        const QStringList texts = rec->texts();
+        const QStringList texts = p.rec->texts();
         EXPECT_TRUE(texts.contains(Format(100 - c.zgw, QStringLiteral("##0.00")) + QLatin1Char('m')));
         // Where not every depth fits, the note names which are written: every n-th.
         int jede = 1;
@@ -887,6 +910,113 @@ TEST(Page1Figures, ProfileLabelsReadableOnPaper)
         // the faults above; where the columns have room it stays whole.
         if (c.keys == longKey)
             EXPECT_TRUE(texts.contains(QStringLiteral("FOERDERSCHNECKE-900")));
+    }
+}
+
+// The groundwater on paper wherever it lies. Within the drawn depths: its blue line at its
+// depth, its mark and its depth inside the plot and over no other text, the depth beside the
+// line or, where no place there is free, in a note under the plot. Below the axis' end or above
+// ground: nothing of it in the plot, and a note under it that names the level and where it lies.
+TEST(Page1Figures, GroundwaterStaysInsideThePlotOrIsNamedUnderIt)
+{
+    struct Case {
+        const char *what;
+        std::vector<double> depths;
+        float nn, zgw;
+        bool line;          // its line drawn at its depth
+        const char *note;   // the note under the plot, %1 its depth; "" where the depth stands beside the line
+    };
+    const std::vector<double> crowdedTop{0.5, 0.51, 10, 20, 40, 60, 80, 100, 120, 140, 160, 180};
+    const std::vector<double> bp101{3, 7.5, 12, 16, 18};
+    // Three-digit depths 3.75 mm apart down the whole plot.
+    const std::vector<double> deep{110, 120, 130, 140, 150, 160, 170, 180, 190, 200};
+    const Case cases[] = {
+        {"among crowded depths at the top", crowdedTop, 112.4f, 98.5f, true, ""},
+        {"a depth close above, none below", {6.57, 144.15}, 76.95f, 53.35f, true, ""},
+        {"just below ground on a deep bore", {60, 120, 171.06}, 375.38f, 375.25f, true, ""},
+        {"below the bore's end, on the axis", bp101, 112.4f, 93.4f, true, ""},
+        {"below the axis' end", bp101, 112.4f, 62.4f, false, "Grundwasser bei %1, unter dem Bohrende"},
+        {"above ground", bp101, 112.4f, 114.4f, false, "Grundwasser bei %1, über Gelände"},
+        {"no room beside its line", deep, 200, 45.5f, true, "Grundwasser bei %1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        test::Boxes boxes;
+        Fixture f;
+        f.sections(c.depths);
+        f.ctx.cnn->Execute(QStringLiteral("UPDATE E1 SET NN = %1, ZGW = %2").arg(double(c.nn)).arg(double(c.zgw)));
+        mdiSEITE1 page(f.ctx);
+        const PrintedProfile p = printProfile(page);
+        const QStringList faults = unreadable(*p.rec, p.box, p.plot);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1String("; ")).toStdString();
+
+        const QString depth = Format(c.nn - c.zgw, QStringLiteral("##0.00")) + QLatin1Char('m');
+        const QString note = *c.note ? QString::fromUtf8(c.note).arg(depth) : QString();
+        const QRectF inside = p.plot.adjusted(-0.01, -0.01, 0.01, 0.01);
+        const double y = p.plot.top() + double(c.nn - c.zgw) / p.my;
+        bool line = false, label = false, named = false;
+        for (const Stroke &s : p.rec->strokes()) {
+            if (s.color != QColor(0, 0, 255))
+                continue;
+            const QRectF r = test::strokeBounds(s);
+            if (s.kind == Primitive::Text && s.text == note) {
+                named = true;
+                EXPECT_GE(r.top(), p.plot.bottom()) << "the note stands under the plot";
+                continue;
+            }
+            EXPECT_TRUE(r.left() >= inside.left() && r.right() <= inside.right() && r.top() >= inside.top()
+                        && r.bottom() <= inside.bottom())
+                << "'" << s.text.toStdString() << "' at " << test::at(r.topLeft()).toStdString() << " "
+                << test::at(r.bottomRight()).toStdString();
+            label = label || (s.kind == Primitive::Text && s.text == depth);
+            line = line
+                   || (s.kind == Primitive::Line && std::abs(r.top() - y) < 1e-3 && std::abs(r.bottom() - y) < 1e-3
+                       && std::abs(r.left() - p.plot.left()) < 1e-3 && std::abs(r.width() - 15) < 1e-3);
+        }
+        EXPECT_EQ(line, c.line);
+        EXPECT_EQ(label, note.isEmpty());
+        EXPECT_EQ(named, !note.isEmpty()) << c.note;
+    }
+}
+
+// The key columns' headings stand apart however narrow their columns: where the keys need more
+// room than the plot has, they give it up and the headings keep theirs.
+TEST(Page1Figures, KeyHeadingsNeverTouchTheirNeighbours)
+{
+    struct Case {
+        const char *what;
+        int sections;
+        double depth;
+        QString keys;   // an UPDATE of E3 and E4
+    };
+    const QString wide = QStringLiteral(
+        "UPDATE E3 SET KENT = 'FOERDERSCHNECKE-900', KENV = 'VERROHRUNG-1500-DW', KENL = 'SCHNECKENBOHRER-FZ', "
+        "KENF = 'FOERDERSCHNECKE-900'; UPDATE E4 SET KENG = 'U'");
+    const Case cases[] = {
+        {"keys of the demo's width", 5, 18, {}},
+        {"wide keys in four columns", 5, 18, wide},
+        {"wide keys and an empty column", 5, 18, wide + QStringLiteral("; UPDATE E3 SET KENV = ''")},
+        {"wide keys in layers", 30, 15, wide + QStringLiteral("; UPDATE E4 SET KENG = 'G' || (I2 % 4)")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        test::Boxes boxes;
+        Fixture f;
+        for (int i = 0; i < c.sections; ++i)
+            f.section(i, c.depth * (i + 1) / c.sections, 1);
+        for (const QString &q : c.keys.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            f.ctx.cnn->Execute(q);
+        mdiSEITE1 page(f.ctx);
+        const PrintedProfile p = printProfile(page);
+        std::vector<QRectF> heads;
+        for (const char *name : {"KENG", "KENT", "KENV", "KENL", "KENF"}) {
+            const Stroke *h = textStroke(*p.rec, QString::fromLatin1(name));
+            ASSERT_TRUE(h) << name;
+            EXPECT_GE(h->font.size, 5) << name;
+            heads.push_back(test::strokeBounds(*h));
+        }
+        for (size_t i = 1; i < heads.size(); ++i)
+            EXPECT_GE(heads[i].left() - heads[i - 1].right(), 0.5) << "heading " << i;
     }
 }
 
