@@ -245,8 +245,11 @@ bool frmMAIN::projectFolderAndTemplateExist(Guard &g)
     if (!g.step([&] { folderExists = fsoX.FolderExists(projektspfad_ + QLatin1Char('/') + projekt_); }))
         return abandonStart();
     if (!folderExists) {
-        ui::MsgBox(sprache_ == 1 ? QStringLiteral("Project directory ") + projekt_ + QStringLiteral(" dosn't exist!")
-                                 : QStringLiteral("Projektsverzeichnis ") + projekt_ + QStringLiteral(" existiert nicht!"),
+        // The folder the frame program named may be anywhere: the path tells the user where to look.
+        ui::MsgBox((sprache_ == 1
+                        ? QStringLiteral("Project directory ") + projekt_ + QStringLiteral(" dosn't exist!")
+                        : QStringLiteral("Projektsverzeichnis ") + projekt_ + QStringLiteral(" existiert nicht!"))
+                       + QLatin1Char('\n') + projektspfad_ + QLatin1Char('/') + projekt_,
                    ui::vbOKOnly | ui::vbExclamation, title());
         return abandonStart();
     }
