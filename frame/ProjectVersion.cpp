@@ -1,6 +1,8 @@
 // The saved state of the project: the stamp each Save leaves in the database it writes, and the
-// file's change counter. The stamp's table is created by the first Save of a project; runs
-// that do not know it leave it alone, and a project without it reads as unstamped.
+// version of the file's contents. The stamp's table comes into a project with its first Save;
+// runs that do not know it leave it alone, and a project without it reads as unstamped. In a
+// working copy its row also remembers the project's contents the copy stands on; a project's own
+// row has them empty.
 #include "frame/ProjectVersion.h"
 
 #include "platform/DateText.h"
@@ -16,6 +18,7 @@ namespace vnt {
 namespace {
 
 const QString kTable = QStringLiteral("SPEICHERSTAND");
+const QString kContents = QStringLiteral("DATEISTAND");
 
 // The connection's sync setting for the span of one write, put back however it is left.
 class UnsyncedWrite {
@@ -46,22 +49,43 @@ private:
     QString previous_;
 };
 
+// The stamp's table, with the column of the contents a table of an earlier version lacks.
+void makeTable(const db::ConnectionPtr &cnn)
+{
+    cnn->Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS [") + kTable
+                 + QStringLiteral("] ([STEMPEL] TEXT, [BENUTZER] TEXT COLLATE NOCASE, [BEARBEITER] TEXT, "
+                                  "[ZEIT] DATETIME, [")
+                 + kContents + QStringLiteral("] TEXT)"));
+    db::Recordset rs;
+    const Variant names[] = {Variant(kTable), Variant(kContents)};
+    rs.Open(QStringLiteral("SELECT [name] FROM pragma_table_info(?) WHERE [name]=?"), names, cnn,
+            db::CursorType::ForwardOnly);
+    const bool lacking = rs.isEOF();
+    rs.Close();
+    if (lacking)
+        cnn->Execute(QStringLiteral("ALTER TABLE [") + kTable + QStringLiteral("] ADD COLUMN [") + kContents
+                     + QStringLiteral("] TEXT"));
+}
+
 void writeStamp(const db::ConnectionPtr &cnn, const ProjectVersion &v)
 {
     UnsyncedWrite unsynced(cnn);
     db::TransactionScope unit(cnn);
-    cnn->Execute(
-        QStringLiteral("CREATE TABLE IF NOT EXISTS [") + kTable
-        + QStringLiteral("] ([STEMPEL] TEXT, [BENUTZER] TEXT COLLATE NOCASE, [BEARBEITER] TEXT, [ZEIT] DATETIME)"));
+    makeTable(cnn);
     cnn->Execute(QStringLiteral("DELETE FROM [") + kTable + QLatin1Char(']'));
-    if (!v.stamp.isEmpty()) {
+    if (!v.stamp.isEmpty() || v.contents >= 0) {
         db::Recordset rs;
         rs.Open(QStringLiteral("SELECT * FROM [") + kTable + QLatin1Char(']'), cnn);
         rs.AddNew();
-        rs.setField(QStringLiteral("STEMPEL"), Variant(v.stamp));
-        rs.setField(QStringLiteral("BENUTZER"), Variant(v.user));
-        rs.setField(QStringLiteral("BEARBEITER"), Variant(v.editor));
-        rs.setField(QStringLiteral("ZEIT"), Variant::date(v.savedAt));
+        if (!v.stamp.isEmpty()) {
+            rs.setField(QStringLiteral("STEMPEL"), Variant(v.stamp));
+            rs.setField(QStringLiteral("BENUTZER"), Variant(v.user));
+            rs.setField(QStringLiteral("BEARBEITER"), Variant(v.editor));
+            rs.setField(QStringLiteral("ZEIT"), Variant::date(v.savedAt));
+        }
+        // As text: a fingerprint has more digits than a number of the recordsets holds.
+        if (v.contents >= 0)
+            rs.setField(kContents, Variant(QString::number(v.contents)));
         rs.Update();
         rs.Close();
     }
@@ -70,32 +94,28 @@ void writeStamp(const db::ConnectionPtr &cnn, const ProjectVersion &v)
 
 QString text(const Variant &v) { return v.isNull() || v.isEmpty() ? QString() : v.toString(); }
 
-} // namespace
-
-bool ProjectVersion::differsFrom(const ProjectVersion &base) const
-{
-    if (stamp != base.stamp)
-        return true;
-    return changeCounter >= 0 && base.changeCounter >= 0 && changeCounter != base.changeCounter;
-}
-
-ProjectVersion readProjectVersion(const QString &path, bool withCounter)
+// The stamp's row of the database at path, with the contents it remembers (-1 when none).
+ProjectVersion readRow(const QString &path)
 {
     ProjectVersion v;
-    // The counter first: a save landing between the two reads then shows in the stamp.
-    if (withCounter)
-        v.changeCounter = db::changeCounter(path);
     db::ConnectionPtr cnn = db::openDatabase(path);
     try {
         db::Recordset rs;
-        rs.Open(QStringLiteral("SELECT [STEMPEL], [BENUTZER], [BEARBEITER], [ZEIT] FROM [") + kTable + QLatin1Char(']'),
-                cnn);
+        rs.Open(QStringLiteral("SELECT * FROM [") + kTable + QLatin1Char(']'), cnn);
         if (!rs.isEOF()) {
-            v.stamp = text(rs.Fields(0));
-            v.user = text(rs.Fields(1));
-            v.editor = text(rs.Fields(2));
-            const Variant at = rs.Fields(3);
+            v.stamp = text(rs.Fields(QStringLiteral("STEMPEL")));
+            v.user = text(rs.Fields(QStringLiteral("BENUTZER")));
+            v.editor = text(rs.Fields(QStringLiteral("BEARBEITER")));
+            const Variant at = rs.Fields(QStringLiteral("ZEIT"));
             v.savedAt = at.isNull() || at.isEmpty() ? 0 : at.toDouble();
+            for (int i = 0; i < rs.FieldCount(); ++i) {
+                if (rs.FieldName(i).compare(kContents, Qt::CaseInsensitive) != 0)
+                    continue;
+                bool ok = false;
+                const qint64 contents = text(rs.Fields(i)).toLongLong(&ok);
+                if (ok && contents >= 0)
+                    v.contents = contents;
+            }
         }
         rs.Close();
     } catch (const VbError &e) {
@@ -108,6 +128,26 @@ ProjectVersion readProjectVersion(const QString &path, bool withCounter)
     return v;
 }
 
+} // namespace
+
+bool ProjectVersion::differsFrom(const ProjectVersion &base) const
+{
+    if (stamp != base.stamp)
+        return true;
+    return contents >= 0 && base.contents >= 0 && contents != base.contents;
+}
+
+ProjectVersion readProjectVersion(const QString &path)
+{
+    // The contents first: a save landing between the two reads then shows in the stamp.
+    const qint64 contents = db::contentVersion(path);
+    ProjectVersion v = readRow(path);
+    v.contents = contents;
+    return v;
+}
+
+ProjectVersion readRememberedBase(const QString &working) { return readRow(working); }
+
 ProjectVersion stampNewVersion(const db::ConnectionPtr &working, const QString &user, const QString &editor)
 {
     ProjectVersion v;
@@ -119,7 +159,7 @@ ProjectVersion stampNewVersion(const db::ConnectionPtr &working, const QString &
     return v;
 }
 
-void restoreVersion(const db::ConnectionPtr &working, const ProjectVersion &version) { writeStamp(working, version); }
+void rememberBase(const db::ConnectionPtr &working, const ProjectVersion &base) { writeStamp(working, base); }
 
 QString overwriteQuestion(const ProjectVersion &now, const ProjectVersion &base, const QString &project, int sprache)
 {

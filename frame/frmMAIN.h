@@ -154,16 +154,20 @@ private:
     bool projectFolderAndTemplateExist(Guard &g);
     bool openWorkingCopy(Guard &g);   // lock, clean-up, copy or keep, open
     bool interruptedChangesKept();    // asks whether a working copy left behind is kept
-    bool checkWorkingCopy(Guard &g, const QString &working, bool copy);
+    // Checks the database the run works on, and makes the fresh copy when copy is true
+    // (copiedContents gets the project's contents as copied).
+    bool checkWorkingCopy(Guard &g, const QString &working, bool copy, qint64 *copiedContents);
     void fillPrimaryScreen();
     bool openStartWindow(Guard &g);
     void keepStartWindowBehind(QMdiSubWindow *w);
     void openDocumentCommand(const QString &suffix, const QString &title);
     QString caption(const QString &menuName) const;
     QString projectDatabase() const;
-    // The project's state this run's working copy stands on: taken when the copy is made or
-    // kept, moved on by each Save.
-    void noteProjectVersion(const QString &working, bool copied);
+    // The project's state this run's working copy stands on: taken when the copy is made (with
+    // the project's contents as copied) or kept, moved on by each Save.
+    void noteProjectVersion(const QString &working, std::optional<qint64> copiedContents);
+    // Writes it into the working copy, for a next run that keeps the copy after an interruption.
+    void rememberProjectVersion();
     // Whether Save may replace the project: asks when another run saved it in the meantime.
     bool overwriteAllowed(const QString &title);
     void movedOnBySave(bool copied, const std::optional<ProjectVersion> &stamped);

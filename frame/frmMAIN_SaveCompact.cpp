@@ -61,14 +61,27 @@ bool frmMAIN::mnuSPEICHERN_Click()
     return copied;
 }
 
-void frmMAIN::noteProjectVersion(const QString &working, bool copied)
+void frmMAIN::noteProjectVersion(const QString &working, std::optional<qint64> copiedContents)
 {
-    // A fresh copy carries the project's change counter as it was copied; a working copy kept
-    // from an interrupted run has moved its own on since, and only its stamp tells.
+    // A fresh copy stands on the project's contents as they were copied; a working copy kept
+    // from an interrupted run has moved on since, and remembers them itself.
     try {
-        projectBase_ = readProjectVersion(working, copied);
+        projectBase_ = readRememberedBase(working);
+        if (copiedContents)
+            projectBase_->contents = *copiedContents;
     } catch (const VbError &) {
         projectBase_.reset();
+    }
+}
+
+void frmMAIN::rememberProjectVersion()
+{
+    if (!projectBase_ || !cnnX_ || !cnnX_->isOpen())
+        return;
+    try {
+        rememberBase(cnnX_, *projectBase_);
+    } catch (const VbError &) {
+        // An aid: a working copy that refuses it asks at worst once more than needed.
     }
 }
 
@@ -93,25 +106,22 @@ void frmMAIN::movedOnBySave(bool copied, const std::optional<ProjectVersion> &st
 {
     if (!copied) {
         // The working copy goes on standing on the state it stood on before.
-        if (stamped && projectBase_) {
-            try {
-                restoreVersion(cnnX_, *projectBase_);
-            } catch (const VbError &) {
-            }
-        }
+        if (stamped)
+            rememberProjectVersion();
         return;
     }
     try {
         if (stamped) {
             projectBase_ = *stamped;
-            projectBase_->changeCounter = db::changeCounter(projectDatabase());
+            projectBase_->contents = db::contentVersion(projectDatabase());
         } else {
             projectBase_ = readProjectVersion(projectDatabase());
         }
     } catch (const VbError &) {
         if (projectBase_)
-            projectBase_->changeCounter = -1;
+            projectBase_->contents = -1;
     }
+    rememberProjectVersion();
 }
 
 void frmMAIN::mnuKOMPRIMIEREN_Click()

@@ -245,8 +245,11 @@ bool frmMAIN::projectFolderAndTemplateExist(Guard &g)
     if (!g.step([&] { folderExists = fsoX.FolderExists(projektspfad_ + QLatin1Char('/') + projekt_); }))
         return abandonStart();
     if (!folderExists) {
-        ui::MsgBox(sprache_ == 1 ? QStringLiteral("Project directory ") + projekt_ + QStringLiteral(" dosn't exist!")
-                                 : QStringLiteral("Projektsverzeichnis ") + projekt_ + QStringLiteral(" existiert nicht!"),
+        // The folder the frame program named may be anywhere: the path tells the user where to look.
+        ui::MsgBox((sprache_ == 1
+                        ? QStringLiteral("Project directory ") + projekt_ + QStringLiteral(" dosn't exist!")
+                        : QStringLiteral("Projektsverzeichnis ") + projekt_ + QStringLiteral(" existiert nicht!"))
+                       + QLatin1Char('\n') + projektspfad_ + QLatin1Char('/') + projekt_,
                    ui::vbOKOnly | ui::vbExclamation, title());
         return abandonStart();
     }
@@ -283,9 +286,10 @@ bool frmMAIN::openWorkingCopy(Guard &g)
         removeColdJournals(databases);
     }
     const bool copy = !workingExists || !interruptedChangesKept();
-    if (!checkWorkingCopy(g, working, copy))
+    qint64 copiedContents = -1;
+    if (!checkWorkingCopy(g, working, copy, &copiedContents))
         return false;
-    noteProjectVersion(working, copy);
+    noteProjectVersion(working, copy ? std::optional<qint64>(copiedContents) : std::nullopt);
 
     // Changes kept from an interrupted run are not in the project yet: the end of the run
     // must offer to save them like any other change.
@@ -294,6 +298,8 @@ bool frmMAIN::openWorkingCopy(Guard &g)
     if (!g.step([&] { cnnX_ = db::openDatabase(working); }) || !cnnX_)
         return abandonStart();
     addMissingIndexes(cnnX_);
+    if (copy)
+        rememberProjectVersion();
     if (!g.step([&] { PANELDATENSATZ(); }))
         return abandonStart();
     return true;
@@ -308,7 +314,7 @@ bool frmMAIN::interruptedChangesKept()
     return answer == ui::vbYes;
 }
 
-bool frmMAIN::checkWorkingCopy(Guard &g, const QString &working, bool copy)
+bool frmMAIN::checkWorkingCopy(Guard &g, const QString &working, bool copy, qint64 *copiedContents)
 {
     // The program does not run without its database: a database that cannot be trusted is
     // refused before anything is copied from it or over it, and every failure to copy or open
@@ -319,7 +325,8 @@ bool frmMAIN::checkWorkingCopy(Guard &g, const QString &working, bool copy)
     QString defect;
     bool checked = false;
     if (!g.step([&] {
-            defect = copy ? db::copyCheckedDatabase(trusted, working, model) : db::databaseDefect(trusted, model);
+            defect = copy ? db::copyCheckedDatabase(trusted, working, model, copiedContents)
+                          : db::databaseDefect(trusted, model);
             checked = true;
         })
         || !checked)

@@ -9,6 +9,7 @@
 #include "../errors.h"
 #include "../fso.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -168,20 +169,55 @@ private:
     sqlite3 *db_;
 };
 
+bool inWalMode(sqlite3 *db)
+{
+    return firstText(db, "PRAGMA journal_mode").compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+}
+
+// The contentVersion of the database open on db, which holds a read transaction.
+qint64 versionUnderLock(sqlite3 *db, const ReadLock &lock, const QString &path)
+{
+    if (inWalMode(db)) {
+        // The pages come through the engine, which reads each from the WAL where it is newer.
+        sqlite3_int64 size = 0;
+        unsigned char *pages = sqlite3_serialize(db, "main", &size, 0);
+        if (!pages)
+            raise(err::DatabaseError, QStringLiteral("The database file cannot be read: '%1'").arg(path));
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        hash.addData(QByteArrayView(reinterpret_cast<const char *>(pages), qsizetype(size)));
+        sqlite3_free(pages);
+        const QByteArray digest = hash.result();
+        quint64 v = 0;
+        for (int i = 0; i < 8; ++i)
+            v = v << 8 | quint8(digest[i]);
+        return qint64(v >> 1);
+    }
+    sqlite3_file *file = lock.file(path);
+    unsigned char counter[4] = {};
+    if (file->pMethods->xRead(file, counter, 4, 24) != SQLITE_OK)
+        raise(err::DatabaseError, QStringLiteral("The database file cannot be read: '%1'").arg(path));
+    return qint64(quint32(counter[0]) << 24 | quint32(counter[1]) << 16 | quint32(counter[2]) << 8
+                  | quint32(counter[3]));
+}
+
 void copyThroughEngine(sqlite3_file *in, int fd, sqlite3_int64 size, const QString &path, const QString &database);
 
 // Copies the source's bytes into scratch while a read transaction holds its shared lock, through
 // a descriptor the engine holds or else through the engine's own reads. Returns false for a
 // database the bytes of whose file are not the whole database. `beside`, when given, runs on a
 // thread of its own while the lock is held, from before the first byte is copied until after
-// `copied` has run on this one: what it reads of the source is what the copy holds.
+// `copied` has run on this one: what it reads of the source is what the copy holds. version,
+// when given, gets the source's contentVersion as copied.
 bool copyUnderReadLock(Connection &source, const QString &scratch, const QString &database,
-                       const std::function<void()> &beside = {}, const std::function<void()> &copied = {})
+                       const std::function<void()> &beside = {}, const std::function<void()> &copied = {},
+                       qint64 *version = nullptr)
 {
     sqlite3 *db = source.handle();
-    if (firstText(db, "PRAGMA journal_mode").compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
+    if (inWalMode(db))
         return false;
     const ReadLock lock(db);
+    if (version)
+        *version = versionUnderLock(db, lock, source.path());
     sqlite3_file *in = lock.file(source.path());
     sqlite3_int64 size = 0;
     if (in->pMethods->xFileSize(in, &size) != SQLITE_OK)
@@ -389,7 +425,8 @@ int syncData(const QString &path)
 
 QString databaseDefect(const QString &path, const QString &model) { return defectOf(path, tablesOfModel(model)); }
 
-QString copyCheckedDatabase(const QString &source, const QString &destination, const QString &model)
+QString copyCheckedDatabase(const QString &source, const QString &destination, const QString &model,
+                            qint64 *sourceVersion)
 {
     FileSystemObject fso;
     const QString target = fso.CheckedCopyTarget(source, destination, true);
@@ -411,8 +448,13 @@ QString copyCheckedDatabase(const QString &source, const QString &destination, c
     try {
         Connection from;
         from.Open(connectionStringFor(source));
-        if (!copyUnderReadLock(from, scratch, target, checkSource, syncCopy))
+        if (!copyUnderReadLock(from, scratch, target, checkSource, syncCopy, sourceVersion)) {
+            // The backup reads in the read transaction held here: the state the version was taken of.
+            const ReadLock lock(from.handle());
+            if (sourceVersion)
+                *sourceVersion = versionUnderLock(from.handle(), lock, source);
             backup(from, scratch, from.ConnectionTimeout);
+        }
         from.Close();
     } catch (const VbError &e) {
         QFile::remove(scratch);
@@ -489,16 +531,12 @@ void replaceDatabase(const QString &finished, const QString &target)
     FileSystemObject().PutInPlace(finished, target, kJournals);
 }
 
-quint32 changeCounter(const QString &path)
+qint64 contentVersion(const QString &path)
 {
     Connection cnn;
     cnn.Open(connectionStringFor(path));
     const ReadLock lock(cnn.handle());
-    sqlite3_file *file = lock.file(path);
-    unsigned char counter[4] = {};
-    if (file->pMethods->xRead(file, counter, 4, 24) != SQLITE_OK)
-        raise(err::DatabaseError, QStringLiteral("The database file cannot be read: '%1'").arg(path));
-    return quint32(counter[0]) << 24 | quint32(counter[1]) << 16 | quint32(counter[2]) << 8 | quint32(counter[3]);
+    return versionUnderLock(cnn.handle(), lock, path);
 }
 
 } // namespace vnt::db

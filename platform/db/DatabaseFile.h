@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 namespace vnt::db {
 
@@ -29,8 +30,10 @@ QString databaseDefect(const QString &path, const QMap<QString, QStringList> &ne
 // does and returns "", or, when the copy fails databaseDefect with the model (the source's
 // bytes and the copy's are one and the same), returns the defect and leaves destination as it
 // was. The source is read once: the check reads the fresh copy while its pages are in memory,
-// and runs while the copy is being written to disk.
-QString copyCheckedDatabase(const QString &source, const QString &destination, const QString &model);
+// and runs while the copy is being written to disk. sourceVersion, when given, gets the
+// source's contentVersion as it was copied.
+QString copyCheckedDatabase(const QString &source, const QString &destination, const QString &model,
+                            qint64 *sourceVersion = nullptr);
 
 // Removes the journal beside the database at path when no open would ever play it back (a
 // killed run can leave one whose header the engine had already zeroed). It is looked at only
@@ -42,10 +45,13 @@ void removeColdJournal(const QString &path);
 // target's journal files removed first.
 void replaceDatabase(const QString &finished, const QString &target);
 
-// The change counter in the header of the database file at path, read while the engine's shared
-// lock keeps writers out: every transaction committed to the file where it lies moves it on, and
-// a copy of the file carries it. Nothing is written; a journal left by a killed write is rolled
-// back first, as any open would.
-quint32 changeCounter(const QString &path);
+// What tells one state of the contents of the database at path from another, read while the
+// engine's shared lock keeps writers out; never negative. Where the file keeps a rollback journal
+// it is the change counter in the file's header, which every transaction committed to the file
+// moves on and a copy of the file carries; a file in WAL mode leaves that counter as it is over
+// most commits, and there it is a fingerprint of every page as the engine reads it, which
+// only the file itself gives (a copy gets a header of its own). Nothing is written; a journal
+// left by a killed write is rolled back first, as any open would.
+qint64 contentVersion(const QString &path);
 
 } // namespace vnt::db

@@ -4,10 +4,12 @@
 // pages each tree is made of, which the engine lists (dbstat) on the same connection that
 // checked the tree.
 #include "StructureCheck.h"
+#include "../system.h"
 
 #include <QByteArray>
 #include <QFileInfo>
 #include <QList>
+#include <QStringList>
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -39,10 +41,39 @@ QString firstRow(sqlite3 *db, const QByteArray &sql)
     return withoutPrefix(out);
 }
 
+// As many defects as the engine lists for one table when it is given no limit.
+constexpr int kEngineLimit = 100;
+
 QString singleCheck(sqlite3 *db)
 {
-    const QString verdict = firstRow(db, "PRAGMA quick_check(1)");
+    const QString verdict = firstRow(db, "PRAGMA quick_check(" + QByteArray::number(kEngineLimit) + ')');
     return verdict == QLatin1String("ok") ? QString() : verdict;
+}
+
+// The engine names every defect it finds, one a line, up to its limit: a damaged free list gives
+// a hundred, too many for a box on any screen. The first few different ones are named and the
+// rest counted, whichever check found them.
+QString summarised(const QString &verdict)
+{
+    constexpr int kNamed = 3;
+    const QStringList lines = verdict.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList named;
+    for (const QString &line : lines)
+        if (named.size() < kNamed && !named.contains(line))
+            named << line;
+    const qsizetype rest = lines.size() - named.size();
+    if (rest > 0) {
+        const bool english = sys::languageCode() == 1;
+        const bool stopped = lines.size() >= kEngineLimit;   // the engine counted no further
+        const QString count = QString::number(rest);
+        if (english)
+            named << QStringLiteral("... and ") + (stopped ? QStringLiteral("at least ") : QString()) + count
+                         + QStringLiteral(" more defects");
+        else
+            named << QStringLiteral("... und ") + (stopped ? QStringLiteral("mindestens ") : QString()) + count
+                         + QStringLiteral(" weitere Fehler");
+    }
+    return named.join(QLatin1Char('\n'));
 }
 
 qint64 number(sqlite3 *db, const char *sql, bool *ok)
@@ -321,7 +352,7 @@ QString structureDefect(sqlite3 *db, bool mapped)
         return message;
     }
     const std::optional<QString> split = splitCheck(db, mapped);
-    const QString defect = split ? *split : singleCheck(db);
+    const QString defect = summarised(split ? *split : singleCheck(db));
     if (began)
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     return defect;

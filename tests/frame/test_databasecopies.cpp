@@ -158,6 +158,39 @@ QByteArray bytesOf(const QString &file)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The tables of project whose rows copy does not hold the same, each as "table: rows here/rows
+// there/rows of either that the other lacks"; "" when copy holds every table of project alike.
+QString differingTables(const QString &project, const QString &copy)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(project.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const QByteArray attach = "ATTACH '" + copy.toUtf8().replace('\'', "''") + "' AS c";
+    sqlite3_exec(db, attach.constData(), nullptr, nullptr, nullptr);
+    QStringList tables, out;
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM main.sqlite_master WHERE type='table'", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        tables << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    for (const QString &t : tables) {
+        const QString query =
+            QStringLiteral("SELECT (SELECT count(*) FROM main.[%1]) || '/' || (SELECT count(*) FROM c.[%1])"
+                           " || '/' || ((SELECT count(*) FROM (SELECT * FROM main.[%1] EXCEPT SELECT * FROM c.[%1]))"
+                           " + (SELECT count(*) FROM (SELECT * FROM c.[%1] EXCEPT SELECT * FROM main.[%1])))")
+                .arg(t);
+        QString verdict = QStringLiteral("unreadable");
+        if (sqlite3_prepare_v2(db, query.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK
+            && sqlite3_step(st) == SQLITE_ROW)
+            verdict = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        const QStringList counts = verdict.split(QLatin1Char('/'));
+        if (counts.size() != 3 || counts[0] != counts[1] || counts[2] != QLatin1String("0"))
+            out << t + QStringLiteral(": ") + verdict;
+    }
+    sqlite3_close(db);
+    return out.join(QStringLiteral(", "));
+}
+
 qint64 pageOffset(const QString &file, const QString &pageQuery)
 {
     return (scalar(file, pageQuery).toLongLong() - 1) * scalar(file, QStringLiteral("PRAGMA page_size")).toLongLong();
@@ -398,7 +431,9 @@ TEST(DatabaseCopies, StartupReadsTheProjectDatabaseOnce)
     ASSERT_TRUE(frm.MDIForm_Load(inst.program));
     const qint64 read = bytesReadSoFar() - before;
     EXPECT_LT(read, size * 13 / 10) << read << " bytes read for a project of " << size;
-    EXPECT_EQ(bytesOf(inst.working()), bytesOf(inst.projectDb()));
+    // The working copy holds the project whole; it also remembers which state of it it stands on.
+    EXPECT_EQ(differingTables(inst.projectDb(), inst.working()).toStdString(), "");
+    EXPECT_EQ(integrity(inst.working()), QStringLiteral("ok"));
     EXPECT_EQ(leftovers(inst.working()), QStringList());
 }
 

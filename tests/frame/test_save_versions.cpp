@@ -3,13 +3,26 @@
 // wrote into the project) since this run's copy or its own last Save; a project nobody else
 // saved is saved without a word.
 #include "FrameFixture.h"
+#include "frame/frmEXPIMP.h"
 
+#include <QAction>
 #include <QDir>
+#include <QListWidget>
 
 using namespace vnt;
 using namespace vnt::test;
 
 namespace {
+
+// A project with every table of a project, so that another run can export records into it.
+void fullProject(const QString &database)
+{
+    QFile schema(schemaSqlFile(QStringLiteral("project.sql")));
+    ASSERT_TRUE(schema.open(QIODevice::ReadOnly));
+    QDir().mkpath(QFileInfo(database).path());
+    QFile::remove(database);
+    sql(database, QStringLiteral("BEGIN;") + QString::fromUtf8(schema.readAll()) + QStringLiteral("COMMIT;"));
+}
 
 // Two users, each with a working copy of his own, on the project of the first installation.
 struct TwoRuns {
@@ -19,6 +32,7 @@ struct TwoRuns {
     std::unique_ptr<frmMAIN> runB;
     TwoRuns()
     {
+        fullProject(a.projectDb());
         Boxes none;
         runA = std::make_unique<frmMAIN>();
         EXPECT_TRUE(runA->MDIForm_Load(a.program));
@@ -42,13 +56,38 @@ struct TwoRuns {
 
 void addRecord(frmMAIN &run, int id, const QString &name)
 {
-    run.cnnX()->Execute(QStringLiteral("INSERT INTO E1 VALUES (%1,'%2',NULL,1);").arg(id).arg(name));
+    run.cnnX()->Execute(
+        QStringLiteral("INSERT INTO E1 (ID, KEN, KOM, AKT) VALUES (%1,'%2',NULL,1);").arg(id).arg(name));
     run.setGEAENDERT(true);
 }
 
 QString names(const QString &database)
 {
     return scalar(database, QStringLiteral("SELECT group_concat(KEN, ',') FROM (SELECT KEN FROM E1 ORDER BY ID)"));
+}
+
+// A run of another user on a project of his own exports its record B9 into the project of
+// inst, with the export dialog as the File menu opens it.
+void exportFromAnotherRun(const Installation &inst)
+{
+    Installation b;
+    const QString own = inst.projekte + QStringLiteral("/Quelle");
+    fullProject(own + QStringLiteral("/VANT.mdb"));
+    sql(own + QStringLiteral("/VANT.mdb"), QStringLiteral("INSERT INTO E1 (ID, KEN, AKT) VALUES (1,'B9',0);"));
+    sql(b.archive(), QStringLiteral("UPDATE ADMIN SET PROJEKTSPFAD='%1', PROJEKT='Quelle';").arg(inst.projekte));
+    Boxes boxes;
+    frmMAIN run;
+    ASSERT_TRUE(run.MDIForm_Load(b.program));
+    boxes.modal([&](QDialog &d) {
+        auto &dlg = dynamic_cast<frmEXPIMP &>(d);
+        dlg.dirEXP_Change(inst.projectFolder);
+        dlg.lstIMP()->item(0)->setSelected(true);
+        dlg.cmdEXP_Click();
+        dlg.cmdSCHLIESSEN_Click();
+        return d.result();
+    });
+    run.menuItem(QStringLiteral("mnuEXPIMP"))->trigger();
+    run.endRun(1);
 }
 
 } // namespace
@@ -132,22 +171,41 @@ TEST(SaveVersions, AWriteIntoTheProjectThatLeavesNoStampIsNoticedToo)
 }
 
 // "Ja" to the interrupted-run question: the kept working copy stands on the state its run
-// copied or last saved, whatever happened to the project since.
+// copied or last saved, whatever happened to the project since: another run's Save, and also a
+// write that left no stamp (another run's export into the project, another program).
 TEST(SaveVersions, AWorkingCopyKeptFromAnInterruptedRunKnowsTheStateItStandsOn)
 {
-    for (const bool otherSaved : {false, true}) {
-        SCOPED_TRACE(otherSaved ? "another run saved meanwhile" : "nobody else saved");
+    const struct {
+        const char *what;
+        void (*meanwhile)(TwoRuns &, Boxes &);
+        const char *question;   // the start of Save's question, or nullptr when it asks none
+        const char *project;    // what the project holds after the Save, answered Nein
+    } cases[] = {
+        {"nobody else wrote", [](TwoRuns &, Boxes &) {}, nullptr, "A7,A8"},
+        {"another run saved",
+         [](TwoRuns &t, Boxes &boxes) {
+             addRecord(*t.runB, 9, QStringLiteral("B9"));
+             boxes.answer(ui::vbYes);   // B replaces A's saved state knowingly
+             ASSERT_TRUE(t.runB->mnuSPEICHERN_Click());
+         },
+         "Das Projekt Demo wurde von Max Beispiel", "B9"},
+        {"another run's export", [](TwoRuns &t, Boxes &) { exportFromAnotherRun(t.a); },
+         "Das Projekt Demo wurde von einer anderen Sitzung geändert", "A7,B9"},
+        {"another program",
+         [](TwoRuns &t, Boxes &) {
+             sql(t.project(), QStringLiteral("INSERT INTO E1 (ID, KEN, AKT) VALUES (9,'B9',0);"));
+         },
+         "Das Projekt Demo wurde von einer anderen Sitzung geändert", "A7,B9"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
         TwoRuns t;
         Boxes boxes;
         addRecord(*t.runA, 7, QStringLiteral("A7"));
         ASSERT_TRUE(t.runA->mnuSPEICHERN_Click());
         addRecord(*t.runA, 8, QStringLiteral("A8"));
         t.runA->endRun(2);   // the session ends: the changes stay for the next start
-        if (otherSaved) {
-            addRecord(*t.runB, 9, QStringLiteral("B9"));
-            boxes.answer(ui::vbYes);   // B replaces A's saved state knowingly
-            ASSERT_TRUE(t.runB->mnuSPEICHERN_Click());
-        }
+        c.meanwhile(t, boxes);
         // A starts again on the first installation and keeps the interrupted run's changes.
         const QString settings = registry::settingsFile();
         registry::setSettingsFile(t.a.root + QStringLiteral("/settings.ini"));
@@ -155,13 +213,65 @@ TEST(SaveVersions, AWorkingCopyKeptFromAnInterruptedRunKnowsTheStateItStandsOn)
         frmMAIN again;
         ASSERT_TRUE(again.MDIForm_Load(t.a.program));
         registry::setSettingsFile(settings);
-        if (otherSaved)
+        if (c.question)
             boxes.answer(ui::vbNo);
         const size_t before = boxes.records().size();
-        EXPECT_EQ(again.mnuSPEICHERN_Click(), !otherSaved);
-        EXPECT_EQ(boxes.records().size(), before + (otherSaved ? 1 : 0));
-        EXPECT_EQ(names(t.project()), otherSaved ? QStringLiteral("B9") : QStringLiteral("A7,A8"));
+        EXPECT_EQ(again.mnuSPEICHERN_Click(), !c.question);
+        EXPECT_EQ(boxes.records().size(), before + (c.question ? 1 : 0));
+        if (c.question && boxes.records().size() > before)
+            EXPECT_TRUE(boxes.records()[before].text.startsWith(QString::fromUtf8(c.question)))
+                << boxes.records()[before].text.toStdString();
+        EXPECT_EQ(names(t.project()), QString::fromLatin1(c.project));
+        EXPECT_EQ(names(t.a.working()), QStringLiteral("A7,A8"));
         again.setGEAENDERT(false);
         again.endRun(1);
     }
+}
+
+// Projects of other forms than this version's own: one an earlier version stamped (its stamp's
+// table has no column for the contents), one another tool left in WAL mode (its file's header
+// stays as it is over most writes). Nobody else wrote it: every Save goes through without a
+// word. Another program wrote it: the Save asks, naming who saved where the stamp tells.
+TEST(SaveVersions, ProjectsOfOtherFormsAskOnlyWhenSomebodyElseWroteThem)
+{
+    const struct {
+        const char *form, *made, *otherWrite, *question, *projectAfterNein;
+    } cases[] = {
+        {"stamped by an earlier version",
+         "CREATE TABLE SPEICHERSTAND ([STEMPEL] TEXT, [BENUTZER] TEXT COLLATE NOCASE, [BEARBEITER] TEXT, [ZEIT] DATETIME);"
+         "INSERT INTO SPEICHERSTAND VALUES ('alt-1','OTTO','Otto Alt',45000);",
+         "UPDATE SPEICHERSTAND SET STEMPEL='alt-2', ZEIT=45001;", "Das Projekt Demo wurde von Otto Alt (OTTO) (", "P1"},
+        {"in WAL mode", "PRAGMA journal_mode=WAL;", "UPDATE E1 SET KEN='ANDERS' WHERE ID=1;",
+         "Das Projekt Demo wurde von einer anderen Sitzung geändert", "ANDERS"},
+    };
+    for (const auto &c : cases)
+        for (const bool otherWrote : {false, true}) {
+            SCOPED_TRACE(std::string(c.form) + (otherWrote ? ", another program wrote it" : ", nobody else wrote it"));
+            Installation inst;
+            sql(inst.projectDb(), QString::fromUtf8(c.made) + QStringLiteral("INSERT INTO E1 VALUES (1,'P1',NULL,0);"));
+            Boxes boxes;
+            frmMAIN run;
+            ASSERT_TRUE(run.MDIForm_Load(inst.program));
+            addRecord(run, 7, QStringLiteral("A7"));
+            if (otherWrote) {
+                sql(inst.projectDb(), QString::fromUtf8(c.otherWrite));
+                boxes.answer(ui::vbNo);
+            }
+            EXPECT_EQ(run.mnuSPEICHERN_Click(), !otherWrote);
+            ASSERT_EQ(boxes.records().size(), otherWrote ? 1u : 0u);
+            if (otherWrote) {
+                EXPECT_TRUE(boxes.records()[0].text.startsWith(QString::fromUtf8(c.question)))
+                    << boxes.records()[0].text.toStdString();
+                EXPECT_EQ(names(inst.projectDb()), QString::fromLatin1(c.projectAfterNein));
+            } else {
+                EXPECT_EQ(scalar(inst.projectDb(), QStringLiteral("SELECT BEARBEITER FROM SPEICHERSTAND")),
+                          QStringLiteral("Erika Muster"));
+                addRecord(run, 8, QStringLiteral("A8"));
+                EXPECT_TRUE(run.mnuSPEICHERN_Click()) << "a later Save of the same run";
+                EXPECT_EQ(boxes.records().size(), 0u);
+                EXPECT_EQ(names(inst.projectDb()), QStringLiteral("P1,A7,A8"));
+            }
+            run.setGEAENDERT(false);
+            run.endRun(1);
+        }
 }

@@ -102,7 +102,8 @@ TEST(Startup, EnglishLocaleSetsEnglishTextsAndKeepsTheUnchangedOnes)
     EXPECT_TRUE(frm.startWindow()->lblKOPF(3)->text().startsWith(QStringLiteral("Phone: ")));
 }
 
-// Each failure says why, ends the run and shows no window.
+// Each failure says why, ends the run and shows no window; a missing folder is named with the
+// path it was looked for at ({folder}).
 TEST(Startup, FailuresEndTheRunWithTheirMessage)
 {
     const struct {
@@ -113,7 +114,8 @@ TEST(Startup, FailuresEndTheRunWithTheirMessage)
         {"no ADMIN row", [](const Installation &i) { sql(i.archive(), QStringLiteral("DELETE FROM ADMIN;")); },
          "Programm VANT kann nur über das Rahmenprogramm ausgeführt werden!", "Program VANT can used only via the frame program!", "<none>"},
         {"missing project folder", [](const Installation &i) { QDir(i.projectFolder).removeRecursively(); },
-         "Projektsverzeichnis Demo existiert nicht!", "Project directory Demo dosn't exist!", "VANT"},
+         "Projektsverzeichnis Demo existiert nicht!\n{folder}", "Project directory Demo dosn't exist!\n{folder}",
+         "VANT"},
         {"missing template", [](const Installation &i) { QFile::remove(i.program + QStringLiteral("/VANT.mdb")); },
          "Die leere Datenbank VANT.mdb existiert nicht!\nKorvane muß neu installiert werden!",
          "The empty database VANT.mdb dosn't exist!\nKorvane has to be installed again!", "VANT"},
@@ -131,7 +133,9 @@ TEST(Startup, FailuresEndTheRunWithTheirMessage)
             frmMAIN frm;
             EXPECT_FALSE(frm.MDIForm_Load(inst.program)) << c.what;
             ASSERT_EQ(boxes.records().size(), 1u) << c.what;
-            EXPECT_EQ(boxes.records()[0].text, QString::fromUtf8(english ? c.english : c.german)) << c.what;
+            EXPECT_EQ(boxes.records()[0].text, QString::fromUtf8(english ? c.english : c.german)
+                                                   .replace(QStringLiteral("{folder}"), inst.projectFolder))
+                << c.what;
             EXPECT_EQ(boxes.records()[0].title, QStringLiteral("VANT"));
             EXPECT_EQ(boxes.records()[0].style, ui::vbOKOnly | ui::vbExclamation);
             EXPECT_FALSE(frm.isVisible()) << c.what;

@@ -1,6 +1,7 @@
 // The structure check spread over several connections finds what the engine's check of the
 // whole file finds: damage inside one tree, and damage that only shows across the trees and the
 // free list of the whole file.
+#include "common/TestSupport.h"
 #include "platform/db/DatabaseFile.h"
 #include "platform/db/StructureCheck.h"
 
@@ -93,6 +94,18 @@ void build(const QString &file, bool autoVacuum)
                "DELETE FROM F;");
 }
 
+// The size from which the check is split, for the life of the object.
+class SplitFrom {
+public:
+    explicit SplitFrom(qint64 bytes) : before_(setSplitCheckFrom(bytes)) {}
+    ~SplitFrom() { setSplitCheckFrom(before_); }
+    SplitFrom(const SplitFrom &) = delete;
+    SplitFrom &operator=(const SplitFrom &) = delete;
+
+private:
+    qint64 before_;
+};
+
 qint64 pageOf(const QString &file, qint64 page) { return (page - 1) * scalar(file, "PRAGMA page_size"); }
 quint32 firstTrunk(const QString &file) { return readU32(file, 32); }
 
@@ -102,11 +115,7 @@ quint32 firstTrunk(const QString &file) { return readU32(file, 32); }
 // the engine's check of the whole file would; a sound file passes both.
 TEST(StructureCheck, FindsWhatTheCheckOfTheWholeFileFinds)
 {
-    const qint64 before = setSplitCheckFrom(0);
-    struct Restore {
-        qint64 bytes;
-        ~Restore() { setSplitCheckFrom(bytes); }
-    } restore{before};
+    const SplitFrom everyFile(0);
     struct Case {
         const char *name;
         std::function<void(const QString &)> damage;
@@ -160,4 +169,29 @@ TEST(StructureCheck, FindsWhatTheCheckOfTheWholeFileFinds)
             if (!autoVacuum)
                 EXPECT_TRUE(split.contains(QLatin1String(c.found))) << split.toStdString();
         }
+}
+
+// A trunk of the free list that claims more leaves than it names: the engine finds a defect at
+// every leaf it cannot read. The file's verdict names the first few different ones and counts
+// the rest, the same whether the file is checked whole or split, in the user's language.
+TEST(StructureCheck, ManyDefectsAreNamedInAFewLines)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("VANT.mdb");
+    build(file, false);
+    writeU32(file, pageOf(file, firstTrunk(file)) + 4, 600);
+    const QString first = QStringLiteral("Main freelist: invalid page number 0");
+    const struct {
+        QLocale::Language language;
+        const char *rest;
+    } languages[] = {{QLocale::German, "... und mindestens 99 weitere Fehler"},
+                     {QLocale::English, "... and at least 99 more defects"}};
+    for (const auto &l : languages) {
+        const vnt::test::LocaleScope scope(l.language);
+        const QString expected = first + QLatin1Char('\n') + QString::fromUtf8(l.rest);
+        for (const qint64 splitFrom : {qint64(0), qint64(1) << 40}) {
+            const SplitFrom split(splitFrom);
+            EXPECT_EQ(databaseDefect(file).toStdString(), expected.toStdString()) << (splitFrom ? "whole" : "split");
+        }
+    }
 }
