@@ -397,3 +397,34 @@ TEST(Guard, OtherExceptionsAndReportedErrorsGetTheBoxToo)
     untitled.report(5, "x");
     EXPECT_EQ(boxes.records().back().title, programTitle());
 }
+
+// A command that meets the same refusal in several of its units (each with a failure of its
+// own) tells it once; a refusal of another database still has its box, and once the command
+// has ended the next one is told again.
+TEST(Guard, OneBoxPerWriteFailureTellsEachRefusalOnceInItsScope)
+{
+    const auto refusal = [](const QString &file) {
+        auto f = std::make_shared<WriteFailure>();
+        f->number = 61;
+        f->title = "Datenträger voll";
+        f->description = "Der Datenträger ist voll: " + file;
+        return f;
+    };
+    test::Boxes boxes;
+    boxes.answer(vbOK).answer(vbOK).answer(vbOK);
+    {
+        OneBoxPerWriteFailure command;
+        EXPECT_TRUE(tellWriteFailure(refusal("VANT.mdb")));
+        {
+            OneBoxPerWriteFailure page;
+            EXPECT_TRUE(tellWriteFailure(refusal("VANT.mdb")));
+            EXPECT_TRUE(tellWriteFailure(refusal("VORGABE.mdb")));
+        }
+        EXPECT_TRUE(tellWriteFailure(refusal("VANT.mdb")));
+    }
+    EXPECT_TRUE(tellWriteFailure(refusal("VANT.mdb")));
+    QStringList told;
+    for (const auto &b : boxes.records())
+        told << b.text.section(": ", 1);
+    EXPECT_EQ(told, QStringList({"VANT.mdb", "VORGABE.mdb", "VANT.mdb"}));
+}
