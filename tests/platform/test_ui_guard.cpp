@@ -1,6 +1,7 @@
 // The box service (scripted and real) and the error guard built on it.
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -12,8 +13,10 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include "common/TestSupport.h"
 #include "platform/Guard.h"
+#include "platform/ModalDialog.h"
 #include "platform/errors.h"
 #include "platform/printer.h"
 #include "platform/shell.h"
@@ -153,6 +156,42 @@ TEST(ModalWindow, ReturnPressesTheFocusedButton)
     });
     showModal(dlg);
     EXPECT_EQ(rows, 3);
+}
+
+// Return presses a focused tool button as it does a push button, in a modal dialog (where the
+// default button would otherwise take it) and in a window that is no dialog; a check box is
+// left to its window.
+TEST(ModalWindow, ReturnPressesAFocusedToolButtonAndAnyWindowsButtons)
+{
+    QDialog dlg;
+    auto *folder = new QToolButton(&dlg);
+    auto *ok = new QPushButton("OK", &dlg);
+    ok->setDefault(true);
+    int chosen = 0;
+    QObject::connect(folder, &QToolButton::clicked, [&] { ++chosen; });
+    QObject::connect(ok, &QPushButton::clicked, &dlg, &QDialog::accept);
+    test::Boxes boxes;
+    boxes.modal([&](QDialog &d) {
+        sendKey(folder, Qt::Key_Return);
+        return d.result();
+    });
+    EXPECT_EQ(showModal(dlg), QDialog::Rejected);
+    EXPECT_EQ(chosen, 1);
+
+    QWidget window;   // made before any dialog of its own was shown
+    auto *row = new QPushButton("Zeile einfügen", &window);
+    auto *tool = new QToolButton(&window);
+    auto *check = new QCheckBox(&window);
+    int rows = 0, tools = 0;
+    QObject::connect(row, &QPushButton::clicked, [&] { ++rows; });
+    QObject::connect(tool, &QToolButton::clicked, [&] { ++tools; });
+    returnPressesFocusedButtons();
+    sendKey(row, Qt::Key_Return);
+    sendKey(tool, Qt::Key_Enter, Qt::KeypadModifier);
+    sendKey(check, Qt::Key_Return);
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(tools, 1);
+    EXPECT_FALSE(check->isChecked());
 }
 
 // A window manager may minimise a modal window, and the windows it belongs to with it, although
