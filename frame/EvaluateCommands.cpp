@@ -204,6 +204,7 @@ void mnuBERECHNEN_Click(frmMAIN &main)
     if (putOffForOpenPages(main, &mnuBERECHNEN_Click))
         return;
     BusyScope busy;
+    OneBoxPerWriteFailure oneDiskBox;
     Guard g(kErrorPrefix, main.menuCaption(QStringLiteral("mnuBERECHNEN")));
     g.silent({err::DialogCancelled});
     const QString page = QStringLiteral("mdiSEITE1");
@@ -229,6 +230,7 @@ void mnuNEUBERECHNEN_Click(frmMAIN &main)
     if (putOffForOpenPages(main, &mnuNEUBERECHNEN_Click))
         return;
     BusyScope busy;
+    OneBoxPerWriteFailure oneDiskBox;
     Guard g(kErrorPrefix, main.menuCaption(QStringLiteral("mnuNEUBERECHNEN")));
     g.silent({err::DialogCancelled});
     const QString page = QStringLiteral("mdiSEITE1");
@@ -321,6 +323,7 @@ void mnuNEUBERECHNEN_Click(frmMAIN &main)
 void mnuMBERECHNEN_Click(frmMAIN &main)
 {
     BusyScope busy;
+    OneBoxPerWriteFailure oneDiskBox;
     Guard g(kErrorPrefix, main.menuCaption(QStringLiteral("mnuMBERECHNEN")));
     // A combination editor left by the quit key gives the load up without a box.
     g.silent({err::DialogCancelled});

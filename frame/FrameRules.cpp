@@ -74,6 +74,37 @@ QString shortenedCredits(const QString &credits)
     return credits.left(comma + 1) + QStringLiteral(" ...");
 }
 
+namespace {
+
+QString recordsLine(const QString &head, const QStringList &names, bool english)
+{
+    if (names.isEmpty())
+        return head + (english ? QStringLiteral(": no record") : QStringLiteral(": kein Datensatz"));
+    const QString count =
+        names.size() == 1
+            ? (english ? QStringLiteral("1 record") : QStringLiteral("1 Datensatz"))
+            : QString::number(names.size()) + (english ? QStringLiteral(" records") : QStringLiteral(" Datensätze"));
+    // A box is read, not scrolled: a project's worth of names would push its button off the screen.
+    constexpr int room = 200;
+    QString list = names.first();
+    for (qsizetype k = 1; k < names.size(); ++k) {
+        if (list.size() + names[k].size() + 2 > room) {
+            list += QStringLiteral(", ...");
+            break;
+        }
+        list += QStringLiteral(", ") + names[k];
+    }
+    return head + QStringLiteral(": ") + count + QStringLiteral(" (") + list + QLatin1Char(')');
+}
+
+} // namespace
+
+QString recordsDoneNote(const QString &doneHead, const QStringList &done, const QString &notDoneHead,
+                        const QStringList &notDone, bool english)
+{
+    return recordsLine(doneHead, done, english) + QLatin1Char('\n') + recordsLine(notDoneHead, notDone, english);
+}
+
 int languageCodeFor(const QString &iso639)
 {
     if (iso639 == QLatin1String("en"))

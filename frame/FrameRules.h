@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 namespace vnt {
@@ -38,6 +39,13 @@ QString shortenedCredits(const QString &credits);
 
 // 1 English for the ISO 639 name "en", 3 German for "de" and for anything else.
 int languageCodeFor(const QString &iso639);
+
+// What a command over several records says when the disk stopped it part way, below the
+// disk's box: how many records and which it did, and which it did not, one line each, headed
+// as the caller gives ("Gelöscht", "Nicht gelöscht"). A long list of names is cut, the count
+// stays whole.
+QString recordsDoneNote(const QString &doneHead, const QStringList &done, const QString &notDoneHead,
+                        const QStringList &notDone, bool english);
 
 // Where the start window puts its parts, in twips, for a client area of W x H twips.
 struct AutostartLayout {

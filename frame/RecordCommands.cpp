@@ -2,11 +2,12 @@
 // breaks nor widens them; the multiple-evaluation row is told by its id 0, never by its name.
 #include "frame/RecordCommands.h"
 
+#include "frame/FrameRules.h"
 #include "frame/frmAUSWAHL.h"
 #include "input/mdiEINGABE.h"
 #include "platform/Guard.h"
-#include "platform/errors.h"
 #include "platform/db/Database.h"
+#include "platform/errors.h"
 #include "platform/system.h"
 #include "platform/ui.h"
 
@@ -269,13 +270,26 @@ void mnuLOESCHEN_Click(RecordHost &host)
     const bool en = ctx.SPRACHE() == 1;
     db::Recordset rs;
     bool opened = false;
+    QStringList names;   // the records to be asked for, in the order they are asked
     g.step([&] {
         rs.Open(QStringLiteral("SELECT * FROM [E1] WHERE [AKT]=true AND [ID]>0"), cnn);
         opened = true;
+        for (; !rs.isEOF(); rs.MoveNext())
+            names << rs.Fields(QStringLiteral("KEN")).text();
+        if (!names.isEmpty())
+            rs.MoveFirst();
+    });
+    // A disk that refuses a record stops the command there, with those before it gone.
+    QStringList deleted;
+    qsizetype asked = 0;
+    g.setWriteFailureNote([&] {
+        return recordsDoneNote(en ? QStringLiteral("Deleted") : QStringLiteral("Gelöscht"), deleted,
+                               en ? QStringLiteral("Not deleted") : QStringLiteral("Nicht gelöscht"), names.mid(asked),
+                               en);
     });
     bool more = false;
     g.step([&] { more = opened && !rs.isEOF(); });
-    while (more && !g.left()) {
+    for (; more && !g.left(); ++asked) {
         QString name;
         int32_t id = 0;
         g.step([&] {
@@ -293,6 +307,7 @@ void mnuLOESCHEN_Click(RecordHost &host)
                 for (const QString &t : recordTables())
                     cnn->Execute(QStringLiteral("DELETE FROM [%1] WHERE [ID]=%2").arg(t).arg(id));
                 unit.commit();
+                deleted << name;
             });
         }
         g.step([&] { rs.MoveNext(); });
@@ -300,8 +315,15 @@ void mnuLOESCHEN_Click(RecordHost &host)
         g.step([&] { more = !rs.isEOF(); });
     }
     g.always([&] { rs.Close(); });
-    if (g.left())
+    if (g.left()) {
+        // Records already gone from the working copy are a change to be saved, however the
+        // command ended.
+        if (!deleted.isEmpty()) {
+            g.always([&] { host.PANELDATENSATZ(); });
+            g.always([&] { ctx.setGEAENDERT(true); });
+        }
         return;
+    }
     g.step([&] { host.PANELDATENSATZ(); });
     g.step([&] { ctx.setGEAENDERT(true); });
 }

@@ -2,6 +2,7 @@
 // sides, and copying records table by table, each record as one unit of work in its target.
 #include "frame/frmEXPIMP.h"
 
+#include "frame/FrameRules.h"
 #include "platform/Guard.h"
 #include "platform/db/Database.h"
 #include "platform/db/DatabaseFile.h"
@@ -26,6 +27,7 @@ namespace {
 
 const QString kCopyTitle = QStringLiteral("Export/Import");
 constexpr int kPlaceholderRole = Qt::UserRole + 1;
+constexpr int kNameRole = Qt::UserRole + 2;   // the record's name, for what a box says of it
 
 QString boxTitle()
 {
@@ -348,6 +350,7 @@ void frmEXPIMP::LISTEFUELLEN(const db::ConnectionPtr &cnn, QListWidget *list)
             const int32_t id = rs.Fields(0).toLong();
             list->addItem(rs.Fields(1).text() + QStringLiteral(" (") + rs.Fields(2).text() + QLatin1Char(')'));
             list->item(list->count() - 1)->setData(Qt::UserRole, id);
+            list->item(list->count() - 1)->setData(kNameRole, rs.Fields(1).text());
         }
         rs.Close();
     } else {
@@ -370,11 +373,28 @@ bool frmEXPIMP::KOPIEREN(const db::ConnectionPtr &source, QListWidget *list, con
 {
     bool unusable = false;
     Guard g(QStringLiteral("VB-Error: "), kCopyTitle);
+    const auto chosen = [&](int i) {
+        return list->item(i)->isSelected() && !list->item(i)->data(kPlaceholderRole).toBool();
+    };
+    // A disk that refuses a record stops the copy there, with those before it copied.
+    QStringList copied;
+    int i = 0;
+    g.setWriteFailureNote([&] {
+        QStringList left;
+        for (int k = i; k < list->count(); ++k)
+            if (chosen(k))
+                left << list->item(k)->data(kNameRole).toString();
+        const bool importing = target == ctx_.cnnX();
+        return recordsDoneNote(importing ? text("Importiert", "Imported") : text("Exportiert", "Exported"), copied,
+                               importing ? text("Nicht importiert", "Not imported")
+                                         : text("Nicht exportiert", "Not exported"),
+                               left, sprache_ == 1);
+    });
     sys::setHourglass(true);
-    for (int i = 0; i < list->count() && !g.left(); ++i) {
-        QListWidgetItem *item = list->item(i);
-        if (!item->isSelected() || item->data(kPlaceholderRole).toBool())
+    for (; i < list->count() && !g.left(); ++i) {
+        if (!chosen(i))
             continue;
+        QListWidgetItem *item = list->item(i);
         const int32_t sourceId = item->data(Qt::UserRole).toInt();
 
         QString name;
@@ -407,7 +427,8 @@ bool frmEXPIMP::KOPIEREN(const db::ConnectionPtr &source, QListWidget *list, con
             unusable = true;
             break;
         }
-        copyRecord(g, source, sourceId, target, newId);
+        if (copyRecord(g, source, sourceId, target, newId))
+            copied << name;
     }
     sys::setHourglass(false);
     return !unusable;
@@ -431,7 +452,7 @@ bool frmEXPIMP::giveRecordId(const QString &name, const db::ConnectionPtr &targe
     }
 }
 
-void frmEXPIMP::copyRecord(Guard &g, const db::ConnectionPtr &source, int32_t sourceId, const db::ConnectionPtr &target,
+bool frmEXPIMP::copyRecord(Guard &g, const db::ConnectionPtr &source, int32_t sourceId, const db::ConnectionPtr &target,
                            int32_t newId)
 {
     // One record arrives whole: Cancel in the error box takes back what it had copied.
@@ -442,8 +463,14 @@ void frmEXPIMP::copyRecord(Guard &g, const db::ConnectionPtr &source, int32_t so
         g.step([&] { target->Execute(QStringLiteral("DELETE FROM [") + table + QStringLiteral("] WHERE [ID]=") + QString::number(newId)); });
     for (int t = 0; t < tables_.size() && !g.left(); ++t)
         copyTable(g, tables_[t], source, sourceId, target, newId);
-    if (unit && !g.left())
-        g.step([&] { unit->commit(); });
+    bool copied = false;
+    if (!g.left())
+        g.step([&] {
+            if (unit)
+                unit->commit();
+            copied = true;
+        });
+    return copied;
 }
 
 void frmEXPIMP::copyTable(Guard &g, const QString &table, const db::ConnectionPtr &source, int32_t sourceId,

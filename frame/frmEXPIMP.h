@@ -66,9 +66,10 @@ private:
     QString databaseFile() const;   // the file name every project database has
     bool isOpenProject(const QString &database) const;
     QString notAProject(const db::ConnectionPtr &other, const QString &database) const;
-    // The steps of KOPIEREN. giveRecordId is false after the box that no new id can be given.
+    // The steps of KOPIEREN. giveRecordId is false after the box that no new id can be given,
+    // copyRecord true when the record arrived.
     bool giveRecordId(const QString &name, const db::ConnectionPtr &target, int32_t &newId);
-    void copyRecord(Guard &g, const db::ConnectionPtr &source, int32_t sourceId, const db::ConnectionPtr &target,
+    bool copyRecord(Guard &g, const db::ConnectionPtr &source, int32_t sourceId, const db::ConnectionPtr &target,
                     int32_t newId);
     void copyTable(Guard &g, const QString &table, const db::ConnectionPtr &source, int32_t sourceId,
                    const db::ConnectionPtr &target, int32_t newId);

@@ -12,6 +12,7 @@
 #include "drawing/RecordList.h"
 #include "platform/BusyScope.h"
 #include "platform/Guard.h"
+#include "platform/ModalDialog.h"
 #include "platform/db/DatabaseFile.h"
 #include "platform/errors.h"
 #include "platform/fonts.h"
@@ -151,6 +152,7 @@ frmMAIN::frmMAIN(QWidget *parent)
     setWindowTitle(QString::fromLatin1(FAMILIENNAME));
     setWindowIcon(artwork::windowIcon());
     ui::setProgramTitle(title());
+    ui::returnPressesFocusedButtons();
 
     mdiArea_ = new QMdiArea(this);
     mdiArea_->setObjectName(QStringLiteral("mdiArea"));

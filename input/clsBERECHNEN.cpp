@@ -301,7 +301,9 @@ bool clsBERECHNEN::BERECHNUNG()
         try {
             unit->commit();
         } catch (const VbError &e) {
-            g.report(e.number, e.description);
+            // A disk that refuses the commit has its own box, the one every refused write gets.
+            if (!tellWriteFailure(e))
+                g.report(e.number, e.description);
             return false;
         }
     }

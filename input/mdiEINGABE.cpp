@@ -6,6 +6,7 @@
 #include "data/clsDATEN.h"
 #include "grid/GridControl.h"
 #include "grid/clsFLX.h"
+#include "platform/ModalDialog.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -55,6 +56,8 @@ mdiEINGABE::mdiEINGABE(RunContext &ctx, QWidget *parent)
     setWindowTitle(QString());
     SPRACHE = int16_t(ctx_.SPRACHE());
     buildControls();
+    // Not modal, it is served by no dialog's keys: its row buttons take Return themselves.
+    ui::returnPressesFocusedButtons();
     bindGrids();
     for (int t = 1; t <= 6; ++t) {
         e_[size_t(t)] = std::make_unique<clsDATEN>(ctx_);

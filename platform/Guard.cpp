@@ -3,6 +3,8 @@
 #include "errors.h"
 #include "ui.h"
 
+#include <QSet>
+
 #include <exception>
 #include <new>
 
@@ -14,7 +16,24 @@ namespace {
 // the number users and tests know for an internal failure.
 constexpr int InternalError = 51;
 
+// The boxes of write failures told while a OneBoxPerWriteFailure lives; boxes run on the window
+// thread only.
+int oneBoxDepth = 0;
+QSet<QString> toldInScope;
+
 } // namespace
+
+OneBoxPerWriteFailure::OneBoxPerWriteFailure()
+{
+    if (oneBoxDepth++ == 0)
+        toldInScope.clear();
+}
+
+OneBoxPerWriteFailure::~OneBoxPerWriteFailure()
+{
+    if (--oneBoxDepth == 0)
+        toldInScope.clear();
+}
 
 Guard::Guard(QString prefix, QString title)
     : prefix_(std::move(prefix)), title_(std::move(title))
@@ -60,7 +79,7 @@ void Guard::leaveOn(const VbError &e)
     lastError_ = e.number;
     lastDescription_ = e.description;
     left_ = true;
-    tellWriteFailure(e);
+    tellWriteFailure(e.failure, note_ && e.failure && !e.failure->told ? note_() : QString());
 }
 
 void Guard::always(const std::function<void()> &f)
@@ -84,14 +103,21 @@ bool Guard::report(int number, const QString &description)
     return goOn;
 }
 
-bool tellWriteFailure(const std::shared_ptr<WriteFailure> &failure)
+bool tellWriteFailure(const std::shared_ptr<WriteFailure> &failure, const QString &note)
 {
     if (!failure)
         return false;
-    if (!failure->told) {
-        failure->told = true;
-        ui::MsgBox(failure->description, ui::vbOKOnly + ui::vbCritical, failure->title);
+    if (failure->told)
+        return true;
+    failure->told = true;
+    if (oneBoxDepth > 0) {
+        const QString box = failure->title + QLatin1Char('\n') + failure->description;
+        if (toldInScope.contains(box))
+            return true;
+        toldInScope.insert(box);
     }
+    const QString text = note.isEmpty() ? failure->description : failure->description + QStringLiteral("\n\n") + note;
+    ui::MsgBox(text, ui::vbOKOnly + ui::vbCritical, failure->title);
     return true;
 }
 

@@ -18,9 +18,22 @@ struct VbError;
 struct WriteFailure;
 
 // Shows the box of a write failure (see WriteFailure) unless its piece of work has shown it
-// already. True when there is one, told now or before; false for any other error.
-bool tellWriteFailure(const std::shared_ptr<WriteFailure> &failure);
+// already, with `note` below the failure's own text when there is one. True when there is a
+// failure, told now or before; false for any other error.
+bool tellWriteFailure(const std::shared_ptr<WriteFailure> &failure, const QString &note = {});
 bool tellWriteFailure(const VbError &e);
+
+// While one lives (nested ones count as the outermost), a write failure is told once however
+// many pieces of work meet it: a command whose page is loaded and then drawn again at its shown
+// size writes twice into a database that refuses both, and the user is to read that once. A
+// failure of another database, or of another kind, still has its box.
+class OneBoxPerWriteFailure {
+public:
+    OneBoxPerWriteFailure();
+    ~OneBoxPerWriteFailure();
+    OneBoxPerWriteFailure(const OneBoxPerWriteFailure &) = delete;
+    OneBoxPerWriteFailure &operator=(const OneBoxPerWriteFailure &) = delete;
+};
 
 class Guard {
 public:
@@ -36,6 +49,9 @@ public:
     // Errors that end the procedure silently (no box), as the panel commands do with 380 and 32755.
     void silent(std::initializer_list<int> numbers) { silent_.insert(numbers.begin(), numbers.end()); }
     void setTitle(const QString &t) { title_ = t; }
+    // What the procedure had done when a write failure ended it, said below the failure's box:
+    // a command over several records names those it did and those it did not.
+    void setWriteFailureNote(std::function<QString()> note) { note_ = std::move(note); }
 
     bool left() const { return left_; }         // Cancel pressed, a silent error, or a write failure
     bool failed() const { return errors_ > 0; } // any error at all
@@ -49,6 +65,7 @@ private:
     void leaveOn(const VbError &e);
 
     QString prefix_, title_;
+    std::function<QString()> note_;
     std::set<int> silent_;
     bool left_ = false;
     int errors_ = 0;

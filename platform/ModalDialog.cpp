@@ -1,4 +1,5 @@
-// The modal-window fitter: an application-wide watch for the keys and window states of one dialog.
+// Return on the focused button of every window, and the modal-window fitter: a watch for the
+// window states of one dialog.
 #include "platform/ModalDialog.h"
 
 #include <QApplication>
@@ -7,12 +8,46 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 
 namespace vnt::ui {
 
 namespace {
 
 const char *const kFitterName = "modalDialogFitter";
+const char *const kReturnKeyName = "returnPressesFocusedButtons";
+
+// Keys go to the focused control: a push or tool button gets Return only when it has the focus,
+// in a modal window or not. A button that is a dialog's default takes Return wherever else the
+// focus is, as before, and grids and fields keep their own Return.
+class ReturnPressesButton : public QObject {
+public:
+    ReturnPressesButton() : QObject(qApp)
+    {
+        setObjectName(QLatin1String(kReturnKeyName));
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *k = static_cast<const QKeyEvent *>(event);
+        if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter)
+            return false;
+        if ((k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        // Check and option buttons are chosen with Space; Return is their window's.
+        auto *button = qobject_cast<QAbstractButton *>(watched);
+        if (!button || !(qobject_cast<QPushButton *>(button) || qobject_cast<QToolButton *>(button)))
+            return false;
+        if (!button->isEnabled())
+            return false;
+        button->click();
+        return true;
+    }
+};
 
 // Lives as long as its dialog. It watches the whole application rather than the dialog's
 // children, so that buttons made after the dialog was shown are served too.
@@ -32,8 +67,6 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::KeyPress)
-            return pressFocusedButton(watched, static_cast<QKeyEvent *>(event));
         if (event->type() == QEvent::WindowStateChange && watched == &dlg_ && dlg_.isMinimized())
             // after the window manager has finished the minimise it is undoing
             QTimer::singleShot(0, this, [this] { restore(); });
@@ -41,21 +74,6 @@ protected:
     }
 
 private:
-    // Keys go to the focused control: a button gets Return only when it has the focus. A
-    // button that is the dialog's default takes Return wherever the focus is, as before.
-    bool pressFocusedButton(QObject *watched, const QKeyEvent *k)
-    {
-        if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter)
-            return false;
-        if ((k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-            return false;
-        auto *button = qobject_cast<QPushButton *>(watched);
-        if (!button || button->window() != &dlg_ || !button->isEnabled())
-            return false;
-        button->click();
-        return true;
-    }
-
     // Some window managers minimise a modal window although it asks for no minimise button,
     // and with it the windows it belongs to; without a task bar nothing then shows the way
     // back. The dialog waits for an answer: it and its owners come back at once.
@@ -76,8 +94,15 @@ private:
 
 } // namespace
 
+void returnPressesFocusedButtons()
+{
+    if (qApp && !qApp->findChild<QObject *>(QLatin1String(kReturnKeyName), Qt::FindDirectChildrenOnly))
+        new ReturnPressesButton;
+}
+
 void fitModalDialog(QDialog &dlg)
 {
+    returnPressesFocusedButtons();
     if (dlg.findChild<QObject *>(QLatin1String(kFitterName), Qt::FindDirectChildrenOnly))
         return;
     // No minimise button: a window that waits for an answer is not put aside. A window

@@ -4,9 +4,10 @@
 #include "data/DataBoxes.h"
 #include "data/KeyedRows.h"
 #include "data/clsDATEN.h"
-#include "platform/db/Database.h"
-#include "pages/multiple/MultipleRun.h"
 #include "pages/multiple/CombinationTables.h"
+#include "pages/multiple/MultipleRun.h"
+#include "platform/Guard.h"
+#include "platform/db/Database.h"
 #include "platform/errors.h"
 #include "platform/system.h"
 #include "platform/ui.h"
@@ -473,7 +474,9 @@ bool writeAggregation(RunContext &ctx, const std::vector<CombinationResult> &res
         writeTable(m4, [](const CombinationResult &r) { return m4Columns(r.m4); });
         if (ok)
             unit.commit();
-    } catch (const VbError &) {
+    } catch (const VbError &e) {
+        // A value the accessor refused has had its box; a commit the disk refused has not.
+        tellWriteFailure(e);
         ok = false;
     }
     return ok;

@@ -12,6 +12,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -79,6 +80,62 @@ public:
 
 private:
     BoxSink *previous_;
+};
+
+// The record names a box lists on its line headed `head` ("Gelöscht: 2 Datensätze (A, B)"), in
+// their order; none when the line names none. Missing line: the one entry "<no line>".
+inline QStringList namesOnLine(const QString &text, const QString &head)
+{
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        if (!line.startsWith(head + QStringLiteral(": ")))
+            continue;
+        const qsizetype open = line.indexOf(QLatin1Char('('));
+        if (open < 0 || !line.endsWith(QLatin1Char(')')))
+            return {};
+        return line.mid(open + 1, line.size() - open - 2).split(QStringLiteral(", "));
+    }
+    return {QStringLiteral("<no line>")};
+}
+
+// A command over several records that the disk may stop part way: after each run its disk box
+// must name the records the run did on the line headed `doneHead` and those left on the one
+// headed `notDoneHead`, each in the command's order. `toDo` lists the records not yet done.
+class RecordsToldCheck {
+public:
+    RecordsToldCheck(std::function<QStringList()> toDo, QString doneHead, QString notDoneHead)
+        : toDo_(std::move(toDo)), doneHead_(std::move(doneHead)), notDoneHead_(std::move(notDoneHead)) {}
+
+    // The records the run is to do.
+    const QStringList &runBegins() { return before_ = toDo_(); }
+    void runEnded(const RuleBoxes &boxes)
+    {
+        told_.clear();
+        for (const auto &b : boxes.records)
+            if (RuleBoxes::isDiskBox(b))
+                told_ = b.text;
+    }
+    // After a run the disk stopped; the records it did.
+    QStringList check()
+    {
+        const QStringList after = toDo_();
+        QStringList done;
+        for (const QString &name : before_)
+            if (!after.contains(name))
+                done << name;
+        partWay_ = partWay_ || (!done.isEmpty() && !after.isEmpty());
+        EXPECT_EQ(namesOnLine(told_, doneHead_), done) << told_.toStdString();
+        EXPECT_EQ(namesOnLine(told_, notDoneHead_), after) << told_.toStdString();
+        return done;
+    }
+    // A run stopped between two records was seen.
+    bool sawPartWay() const { return partWay_; }
+
+private:
+    std::function<QStringList()> toDo_;
+    QString doneHead_, notDoneHead_;
+    QStringList before_;
+    QString told_;
+    bool partWay_ = false;
 };
 
 struct DiskRuns {

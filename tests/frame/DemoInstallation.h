@@ -4,6 +4,7 @@
 #include "platform/registry.h"
 #include "platform/shell.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -43,5 +44,15 @@ public:
 private:
     QString previousSettings_;
 };
+
+// Lets the window system finish what a command left queued: the pages' showing, their resizing
+// and the drawing that follows it.
+inline void settle()
+{
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
 
 } // namespace vnt::test

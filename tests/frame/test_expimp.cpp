@@ -570,6 +570,52 @@ TEST(ExpImp, ChoosingAProjectRemovesTheColdJournalAKilledRunLeftThere)
     EXPECT_EQ(d.entries(d.dlg.lstEXP()).first(), "X1 (neu)");
 }
 
+// A disk that stops a copy part way says which records arrived and which did not, in the
+// dialog's language.
+TEST(ExpImp, ACopyStoppedPartWaySaysWhichRecordsArrived)
+{
+    FullDisk::install();
+    struct Case {
+        bool exporting;
+        QLocale::Language language;
+        const char *done, *notDone;
+    };
+    for (const Case &c : {Case{true, QLocale::German, "Exportiert", "Nicht exportiert"},
+                          Case{false, QLocale::English, "Imported", "Not imported"}}) {
+        SCOPED_TRACE(c.done);
+        LocaleScope locale(c.language);
+        Projects p;
+        p.ctx.sprache = c.language == QLocale::English ? 1 : 3;
+        Dialog d(p);
+        d.dlg.dirEXP_Change(p.projekte + "/TE0001.00");
+        const db::ConnectionPtr target = c.exporting ? p.other : p.ctx.cnn;
+        QListWidget *list = c.exporting ? d.dlg.lstIMP() : d.dlg.lstEXP();
+        const QStringList names = c.exporting ? QStringList{"B1", "B2", "B3"} : QStringList{"X2", "X4", "X6"};
+        const auto missing = [&] {
+            QStringList out;
+            for (const QString &name : names)
+                if (dump(target, "SELECT COUNT(*) FROM E1 WHERE KEN=" + db::sqlText(name)) == "0")
+                    out << name;
+            return out;
+        };
+        RecordsToldCheck told(missing, c.done, c.notDone);
+        failEveryWrite({c.exporting ? d.dlg.externalDatabase() : p.ctx.xmdbpfad, DiskFault::Full,
+                        [&](RuleBoxes &boxes) {
+                            const QStringList &toCopy = told.runBegins();
+                            QStringList entries;
+                            for (int i = 0; i < list->count(); ++i)
+                                if (toCopy.contains(list->item(i)->text().section(' ', 0, 0)))
+                                    entries << list->item(i)->text();
+                            d.select(list, entries);
+                            c.exporting ? d.dlg.cmdEXP_Click() : d.dlg.cmdIMP_Click();
+                            told.runEnded(boxes);
+                            return missing().isEmpty();
+                        },
+                        [&](long) { told.check(); }});
+        EXPECT_TRUE(told.sawPartWay());
+    }
+}
+
 // Each record copied is one unit: a disk that fills at any write of an export or an import
 // leaves every record of the target whole or absent, stops the copy with one box naming the
 // target, and the same copy after freeing space brings the rest across (the records already

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 using namespace vnt;
 using namespace vnt::test;
@@ -73,6 +74,36 @@ TEST(ExpImpMenu, ExportImportDisablesTheMenusWhileOpen)
     EXPECT_FALSE(frm.GEAENDERT());   // nothing was imported
     for (const char *m : {"mnuDATEI", "mnuAUSWERTEN", "mnuEXTRAS"})
         EXPECT_TRUE(frm.menuItem(m)->isEnabled()) << m;
+}
+
+// Return on the focused "..." button opens the folder chooser and keeps the dialog open; it is
+// no push button, and the dialog's default button Schließen would otherwise take the key.
+TEST(ExpImpMenu, ReturnOnTheFocusedFolderButtonChoosesAFolder)
+{
+    Installation inst;
+    frmMAIN frm;
+    {
+        Boxes none;
+        ASSERT_TRUE(frm.MDIForm_Load(inst.program));
+    }
+    Boxes boxes;
+    bool open = false;
+    boxes
+        .modal([&](QDialog &d) {
+            d.show();
+            auto *folder = d.findChild<QToolButton *>("cmdORDNER");
+            folder->setFocus();
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+            QCoreApplication::sendEvent(folder, &enter);
+            open = d.isVisible();
+            d.reject();
+            return d.result();
+        })
+        .folder([](QString &) { return false; });
+    frm.menuItem("mnuEXPIMP")->trigger();
+    EXPECT_TRUE(open);
+    ASSERT_EQ(boxes.records().size(), 2u);
+    EXPECT_EQ(boxes.records()[1].kind, "folder");
 }
 
 // Alt+Q in the preset editor asks before it drops what was typed, whether the grid took it or

@@ -66,6 +66,34 @@ TEST(FrameRules, CreditsCutRule)
     EXPECT_EQ(shortenedCredits(commaAt50), commaAt50.left(50) + QStringLiteral(" ..."));
 }
 
+// The lines a command over several records adds when the disk stopped it: counts in words,
+// every name while the list is short, and a long list cut with its count kept whole.
+TEST(FrameRules, RecordsDoneNoteCountsAndNamesEachSide)
+{
+    QStringList many;
+    for (int i = 0; i < 60; ++i)
+        many << QStringLiteral("BOHRUNG-%1").arg(i, 3, 10, QLatin1Char('0'));
+    const struct {
+        QStringList done, notDone;
+        bool english;
+        QString note;
+    } cases[] = {
+        {{"A", "B"}, {"C"}, false, "Gelöscht: 2 Datensätze (A, B)\nNicht gelöscht: 1 Datensatz (C)"},
+        {{}, {"C", "D"}, false, "Gelöscht: kein Datensatz\nNicht gelöscht: 2 Datensätze (C, D)"},
+        {{"A"}, {}, true, "Deleted: 1 record (A)\nNot deleted: no record"},
+        {{"A"}, {"B", "C"}, true, "Deleted: 1 record (A)\nNot deleted: 2 records (B, C)"},
+    };
+    for (const auto &c : cases) {
+        const QString note = c.english ? recordsDoneNote("Deleted", c.done, "Not deleted", c.notDone, true)
+                                       : recordsDoneNote("Gelöscht", c.done, "Nicht gelöscht", c.notDone, false);
+        EXPECT_EQ(note, c.note);
+    }
+    const QString cut = recordsDoneNote("Gelöscht", {"A"}, "Nicht gelöscht", many, false).section('\n', 1);
+    EXPECT_TRUE(cut.startsWith("Nicht gelöscht: 60 Datensätze (BOHRUNG-000, BOHRUNG-001, ")) << cut.toStdString();
+    EXPECT_TRUE(cut.endsWith(", ...)")) << cut.toStdString();
+    EXPECT_LT(cut.size(), 260);
+}
+
 TEST(FrameRules, LanguageOfTheLocale)
 {
     EXPECT_EQ(languageCodeFor(QStringLiteral("de")), 3);

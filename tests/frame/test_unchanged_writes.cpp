@@ -23,16 +23,6 @@ using namespace vnt::test;
 
 namespace {
 
-// Lets the window system finish what a command left queued: the pages' showing, their resizing
-// and the drawing that follows it.
-void settle()
-{
-    for (int i = 0; i < 4; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
 // The main window on one screen: laid out at two thirds of it, then maximised.
 struct ProgramOnScreen {
     frmMAIN frm;

@@ -171,6 +171,34 @@ TEST_F(DiskFullRecordTest, DeletedRecordsGoWholeOrStayWhole)
     EXPECT_EQ(rows(QStringLiteral("SELECT group_concat(KEN) FROM E1")), "A");
 }
 
+// A disk that stops the deletion part way says which records went and which did not; what
+// went is a change of the project to be saved.
+TEST_F(DiskFullRecordTest, ADeletionStoppedPartWaySaysWhichRecordsWent)
+{
+    exec(QStringLiteral("INSERT INTO E1 (ID, KEN, AKT) VALUES (4, 'D', 1)"));
+    const auto active = [&] {
+        return rows(QStringLiteral("SELECT KEN FROM E1 WHERE AKT ORDER BY ID")).split('|', Qt::SkipEmptyParts);
+    };
+    RecordsToldCheck told(active, QStringLiteral("Gelöscht"), QStringLiteral("Nicht gelöscht"));
+    failEveryWrite({file(), DiskFault::Full,
+                    [&](RuleBoxes &boxes) {
+                        told.runBegins();
+                        ctx.setGEAENDERT(false);
+                        boxes.modal = [](QDialog &d) {
+                            dynamic_cast<frmAUSWAHL &>(d).cmdOK_Click();
+                            return int(QDialog::Accepted);
+                        };
+                        boxes.answer = [](const ui::BoxRecord &r) {
+                            return r.text.endsWith(QStringLiteral(" wird gelöscht!")) ? ui::vbOK : 0;
+                        };
+                        mnuLOESCHEN_Click(host);
+                        told.runEnded(boxes);
+                        return active().isEmpty();
+                    },
+                    [&](long) { EXPECT_EQ(ctx.geaendert, !told.check().isEmpty()); }});
+    EXPECT_TRUE(told.sawPartWay());
+}
+
 // The active marks of Datei > Auswahl are one unit; the dialog stays open when they could not
 // be stored, with the user's choice, for another OK.
 TEST_F(DiskFullRecordTest, TheActiveMarksAreStoredWholeOrNotAtAll)

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPushButton>
 
 using namespace vnt;
 using namespace vnt::test;
@@ -142,6 +143,28 @@ TEST_F(KeyEntry, TabWalksTheCellsAndLeavesAfterTheLast)
     press(Qt::Key_Tab);
     EXPECT_NE(QApplication::focusWidget(), g);
     EXPECT_TRUE(w->fraREITER[1]->isAncestorOf(QApplication::focusWidget()));
+}
+
+// The input window is no dialog: Return on a focused row button presses it all the same, as
+// Space does, and leaves the grid's own Return as it was.
+TEST_F(KeyEntry, ReturnPressesTheFocusedRowButton)
+{
+    const struct {
+        QPushButton *button;
+        int rows;
+    } cases[] = {{w->cmdH[0], 3}, {w->cmdH[0], 4}, {w->cmdW[0], 3}};
+    for (const auto &c : cases) {
+        c.button->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), c.button);
+        press(Qt::Key_Return);
+        EXPECT_EQ(g->Rows(), c.rows) << c.button->objectName().toStdString();
+    }
+    g->setFocus();
+    g->setRow(1);
+    g->setCol(2);
+    press(Qt::Key_Return);
+    EXPECT_EQ(at(g), "1,3");
+    EXPECT_EQ(g->Rows(), 3);
 }
 
 // Down on the last row adds a section to every grid once the row holds something, and stays in

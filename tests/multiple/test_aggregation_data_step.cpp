@@ -1,6 +1,7 @@
 // The data step over real tables: which records and sections it reads, and the M3 and M4
 // rows it leaves behind, also when writing fails.
 #include "MultipleFixture.h"
+#include "common/DiskFullRuns.h"
 #include "common/SyncCounter.h"
 #include "pages/multiple/AggregationDataStep.h"
 #include "pages/multiple/MultipleRun.h"
@@ -102,6 +103,33 @@ TEST_F(DataStep, FailedWriteKeepsThePreviousRunWhole)
     boxes.answer(ui::vbOK);   // the accessor's data-error message
     EXPECT_FALSE(DATENEINGABE(ctx, run, in, r));
     EXPECT_EQ(resultTables(), before);
+}
+
+// A disk that fills at any write of the sums, the commit included, keeps the previous run's rows
+// and says so in one box naming the project database.
+class DataStepOnAFullDisk : public DataStep {
+protected:
+    DataStepOnAFullDisk() { FullDisk::install(); }
+};
+
+TEST_F(DataStepOnAFullDisk, EveryRefusedWriteIsToldOnceAndKeepsThePreviousRun)
+{
+    boxes.answer(ui::vbOK);   // D without results, once in the run
+    AggregationInput in;
+    std::vector<CombinationResult> r;
+    ASSERT_TRUE(DATENEINGABE(ctx, run, in, r));
+    cnn->Execute(QStringLiteral("INSERT INTO M2 (IDM, I1, KENT) VALUES (1, 0, 'T1'), (1, 1, 'T2'), (1, 2, NULL);"));
+    const QString before = resultTables();
+    const long writes =
+        failEveryWrite({cnn->path(), DiskFault::Full,
+                        [&](RuleBoxes &b) {
+                            b.answer = [](const ui::BoxRecord &rec) { return rec.title == "HINWEIS!" ? ui::vbOK : 0; };
+                            MultipleRun again;
+                            return DATENEINGABE(ctx, again, in, r);
+                        },
+                        [&](long) { EXPECT_EQ(resultTables(), before); }});
+    EXPECT_GT(writes, 0);
+    EXPECT_NE(resultTables(), before);
 }
 
 // A run over rows an earlier run left in any state (a stale value, a combination's row twice)

@@ -1,6 +1,7 @@
 // The box service (scripted and real) and the error guard built on it.
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -12,8 +13,10 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include "common/TestSupport.h"
 #include "platform/Guard.h"
+#include "platform/ModalDialog.h"
 #include "platform/errors.h"
 #include "platform/printer.h"
 #include "platform/shell.h"
@@ -153,6 +156,42 @@ TEST(ModalWindow, ReturnPressesTheFocusedButton)
     });
     showModal(dlg);
     EXPECT_EQ(rows, 3);
+}
+
+// Return presses a focused tool button as it does a push button, in a modal dialog (where the
+// default button would otherwise take it) and in a window that is no dialog; a check box is
+// left to its window.
+TEST(ModalWindow, ReturnPressesAFocusedToolButtonAndAnyWindowsButtons)
+{
+    QDialog dlg;
+    auto *folder = new QToolButton(&dlg);
+    auto *ok = new QPushButton("OK", &dlg);
+    ok->setDefault(true);
+    int chosen = 0;
+    QObject::connect(folder, &QToolButton::clicked, [&] { ++chosen; });
+    QObject::connect(ok, &QPushButton::clicked, &dlg, &QDialog::accept);
+    test::Boxes boxes;
+    boxes.modal([&](QDialog &d) {
+        sendKey(folder, Qt::Key_Return);
+        return d.result();
+    });
+    EXPECT_EQ(showModal(dlg), QDialog::Rejected);
+    EXPECT_EQ(chosen, 1);
+
+    QWidget window;   // made before any dialog of its own was shown
+    auto *row = new QPushButton("Zeile einfügen", &window);
+    auto *tool = new QToolButton(&window);
+    auto *check = new QCheckBox(&window);
+    int rows = 0, tools = 0;
+    QObject::connect(row, &QPushButton::clicked, [&] { ++rows; });
+    QObject::connect(tool, &QToolButton::clicked, [&] { ++tools; });
+    returnPressesFocusedButtons();
+    sendKey(row, Qt::Key_Return);
+    sendKey(tool, Qt::Key_Enter, Qt::KeypadModifier);
+    sendKey(check, Qt::Key_Return);
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(tools, 1);
+    EXPECT_FALSE(check->isChecked());
 }
 
 // A window manager may minimise a modal window, and the windows it belongs to with it, although
@@ -396,4 +435,35 @@ TEST(Guard, OtherExceptionsAndReportedErrorsGetTheBoxToo)
     boxes.answer(vbOK);
     untitled.report(5, "x");
     EXPECT_EQ(boxes.records().back().title, programTitle());
+}
+
+// A command that meets the same refusal in several of its units (each with a failure of its
+// own) tells it once; a refusal of another database still has its box, and once the command
+// has ended the next one is told again.
+TEST(Guard, OneBoxPerWriteFailureTellsEachRefusalOnceInItsScope)
+{
+    const auto refusal = [](const QString &file) {
+        auto f = std::make_shared<WriteFailure>();
+        f->number = 61;
+        f->title = "Datenträger voll";
+        f->description = "Der Datenträger ist voll: " + file;
+        return f;
+    };
+    test::Boxes boxes;
+    boxes.answer(vbOK).answer(vbOK).answer(vbOK);
+    {
+        OneBoxPerWriteFailure command;
+        EXPECT_TRUE(tellWriteFailure(refusal("VANT.mdb")));
+        {
+            OneBoxPerWriteFailure page;
+            EXPECT_TRUE(tellWriteFailure(refusal("VANT.mdb")));
+            EXPECT_TRUE(tellWriteFailure(refusal("VORGABE.mdb")));
+        }
+        EXPECT_TRUE(tellWriteFailure(refusal("VANT.mdb")));
+    }
+    EXPECT_TRUE(tellWriteFailure(refusal("VANT.mdb")));
+    QStringList told;
+    for (const auto &b : boxes.records())
+        told << b.text.section(": ", 1);
+    EXPECT_EQ(told, QStringList({"VANT.mdb", "VORGABE.mdb", "VANT.mdb"}));
 }
