@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
@@ -13,6 +14,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <algorithm>
 #include <utility>
 
 #ifdef VANTREL_HAVE_CUPS
@@ -212,6 +214,22 @@ void Printer::aimAtPdf()
     QDir().mkpath(QFileInfo(file).absolutePath());
     printer_->setOutputFormat(QPrinter::PdfFormat);
     printer_->setOutputFileName(file);
+}
+
+bool pdfIsWhole(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly) || f.read(5) != "%PDF-")
+        return false;
+    const qint64 size = f.size();
+    f.seek(std::max<qint64>(0, size - 1024));
+    const QByteArray tail = f.readAll().trimmed();
+    const qsizetype at = tail.lastIndexOf("startxref");
+    if (!tail.endsWith("%%EOF") || at < 0)
+        return false;
+    bool ok = false;
+    const qint64 xref = tail.mid(at + 9, tail.size() - 5 - at - 9).trimmed().toLongLong(&ok);
+    return ok && xref > 0 && xref < size && f.seek(xref) && f.read(4) == "xref";
 }
 
 QString Printer::nextAutoPdf() const

@@ -32,6 +32,10 @@ PrintSystem &printSystem();
 // replaced, null for the machine's.
 PrintSystem *setPrintSystem(PrintSystem *system);
 
+// Whether the PDF file is complete: it ends with its trailer, and the cross-reference table
+// stands where the trailer says. A file the disk cut, or lost a piece of, is not.
+bool pdfIsWhole(const QString &file);
+
 class Printer {
 public:
     static Printer &instance();

@@ -1,6 +1,7 @@
 // Writes the typed text and pasted pictures as one flat OpenDocument text file, which any
 // office suite opens without a converter.
 #include "wordproc.h"
+#include "WholeFile.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -387,10 +388,13 @@ QString WordDocument::saveNew(const QString &folder, const QString &baseName) co
             return {};   // not there, yet it cannot be made: the folder is missing or closed
         path = stem + QLatin1Char('-') + QString::number(n) + QStringLiteral(".fodt");
     }
-    if (save(path))
-        return path;
-    QFile::remove(path);
-    return {};
+    try {
+        writeWholeFile(path, toXml().toUtf8());
+    } catch (...) {
+        QFile::remove(path);
+        throw;
+    }
+    return path;
 }
 
 } // namespace vnt

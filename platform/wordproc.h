@@ -20,7 +20,8 @@ public:
     // Writes the file; false on failure.
     bool save(const QString &path) const;
     // Writes a new file named after baseName into the folder, never over an existing one;
-    // returns its path ("" on failure).
+    // returns its path, "" when the folder takes no new file. A file the disk does not take
+    // whole raises the write failure that names it, and leaves nothing under its name.
     QString saveNew(const QString &folder, const QString &baseName) const;
 private:
     struct Item { bool picture; QString text; QImage image; };   // text "\n": a paragraph mark
