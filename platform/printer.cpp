@@ -79,6 +79,8 @@ PrintSystem *g_printSystem = nullptr;
 
 } // namespace
 
+bool PrintSystem::hasQueues() const { return !QPrinterInfo::availablePrinters().isEmpty(); }
+
 QString PrintSystem::queueOf(const QPrinter &printer) const
 {
     return printer.outputFormat() == QPrinter::NativeFormat ? printer.printerName() : QString();
@@ -113,7 +115,7 @@ QPrinter &Printer::qprinter()
 
 bool Printer::printsToPdf() const
 {
-    return !pdf_.isEmpty() || !pdfFromEnvironment().isEmpty() || QPrinterInfo::availablePrinters().isEmpty();
+    return !pdf_.isEmpty() || !pdfFromEnvironment().isEmpty() || !printSystem().hasQueues();
 }
 
 QString Printer::pdfFile() const
@@ -140,9 +142,21 @@ void Printer::reset()
     autoPdfShown_ = false;
 }
 
+void Printer::followQueues()
+{
+    if (printer_->paintingActive())
+        return;
+    // A document after one that went to a queue has no file yet; left so, the print dialog
+    // would make one up from the last document's name, in the home folder.
+    const bool toFile = printer_->outputFormat() == QPrinter::PdfFormat && !printer_->outputFileName().isEmpty();
+    if (toFile != printsToPdf())
+        aimAtPdf();
+}
+
 void Printer::nameNextDocument()
 {
     qprinter();
+    followQueues();
     if (autoPdf_.isEmpty() || printer_->paintingActive() || printer_->outputFormat() != QPrinter::PdfFormat
         || printer_->outputFileName() != autoPdf_)
         return;
@@ -160,6 +174,7 @@ void Printer::StartDoc()
 {
     if (!printer_ || printer_->paintingActive())
         return;
+    followQueues();
     // Named now rather than when the previous document ended, so that the name tells when
     // this one was printed; a file the user chose in the print dialog keeps its name, and so
     // does the one the dialog showed, unless another document has taken it meanwhile.

@@ -1,16 +1,22 @@
 // The files the result-page commands write for the user: a printout without a printer, the
 // word processor's document, a screen copy. Each is whole under the name the user is told, or
-// not there and told so.
+// not there and told so; each is named for what it holds, in the documents folder.
 #include "test_pagecmds_support.h"
 
+#include "common/FakePrintSystem.h"
 #include "common/FullFileDisk.h"
 #include "common/QStringPrint.h"
 
 #include "platform/printer.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinterInfo>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <optional>
 
@@ -30,6 +36,31 @@ std::string leftIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name).join(' ').toStdString();
 }
+
+// The real print dialog, the other boxes scripted: it is accepted as it opens, and the file it
+// offers is kept.
+struct RealPrintDialog : Boxes {
+    ui::BoxSink &real;
+    QString offered;
+    explicit RealPrintDialog(ui::BoxSink &r) : real(r) {}
+    bool printDialog(ui::PrintRequest &req, const QString &title) override
+    {
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *dlg = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            poll.stop();
+            for (QLineEdit *e : dlg->findChildren<QLineEdit *>())
+                if (e->text().endsWith(".pdf"))
+                    offered = e->text();
+            dlg->accept();
+        });
+        poll.start();
+        return real.printDialog(req, title);
+    }
+};
 
 } // namespace
 
@@ -96,4 +127,41 @@ TEST(PageFiles, AFileTheDiskDoesNotTakeWholeIsOneBoxNamingItAndNoFile)
         }
     }
     Printer::instance().reset();
+}
+
+// A print after the print server went away goes to a file the program names in the documents
+// folder before the print dialog opens, as it does without a server: the dialog offers that
+// file, not one made up from the last job's name (another record's) in the home folder, and
+// the next print offers another, so that no print replaces the one before.
+TEST(PageFiles, APrintAfterThePrintServerWentIsNamedByTheProgram)
+{
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        GTEST_SKIP() << "this machine has a system printer";
+    OwnHome home;
+    EnvScope env;
+    env.set("VANTREL_PRINT_PDF", std::nullopt);
+    FakePrintSystem cups;
+    Printer &printer = Printer::instance();
+    printer.reset();
+    SixPages w;
+    // As the print of record BP-101 to the queue left the printer: the job's name, no file.
+    printer.qprinter().setDocName(QString::fromUtf8("BP-101 – Seite 1 von 2 und 1 weitere Seite"));
+    cups.running = false;
+    QStringList written;
+    ui::BoxSink &real = ui::sink();
+    for (int print = 0; print < 2; ++print) {
+        RealPrintDialog boxes(real);
+        boxes.answer(ui::vbOK);   // where the pages went
+        w.frm->stbMAIN_PanelClick(11);
+        SCOPED_TRACE(boxes.offered.toStdString());
+        EXPECT_TRUE(boxes.offered.startsWith(home.documents() + "/VANT-Ausdruck-"));
+        ASSERT_EQ(boxes.records().size(), 1u);
+        EXPECT_TRUE(boxes.records()[0].text.endsWith(":\n" + boxes.offered)) << boxes.records()[0].text.toStdString();
+        EXPECT_EQ(pdfPages(boxes.offered), 6);
+        written << boxes.offered;
+    }
+    printer.reset();
+    EXPECT_NE(written[0], written[1]);
+    EXPECT_EQ(QDir(home.documents()).entryList({"*.pdf"}, QDir::Files).size(), 2);
+    EXPECT_TRUE(QDir(home.home.path()).entryList({"*.pdf"}, QDir::Files).isEmpty());
 }
