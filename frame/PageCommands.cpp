@@ -254,8 +254,10 @@ void panelWord(frmMAIN &main)
         doc.PastePicture(pasted);
         doc.TypeParagraph();
     }
-    // The document is kept in the documents folder, where the user finds it again.
-    const QString file = doc.saveNew(sys::documentsFolder(), title);
+    // The document is kept in the documents folder, where the user finds it again. A title too
+    // long for a file name loses some of its records' names, never the page's number after them.
+    const qsizetype pagePart = title.lastIndexOf(QString::fromUtf8(" – "));
+    const QString file = doc.saveNew(sys::documentsFolder(), title, pagePart < 0 ? 0 : title.size() - pagePart);
     if (file.isEmpty())
         vnt::raise(75, QStringLiteral("Path/File access error: ") + sys::documentsFolder());
     const bool shown = shell::openDocument(file);

@@ -165,3 +165,46 @@ TEST(PageFiles, APrintAfterThePrintServerWentIsNamedByTheProgram)
     EXPECT_EQ(QDir(home.documents()).entryList({"*.pdf"}, QDir::Files).size(), 2);
     EXPECT_TRUE(QDir(home.home.path()).entryList({"*.pdf"}, QDir::Files).isEmpty());
 }
+
+// A title too long for a file name is cut in its record names: each page's document keeps
+// its page's number, so the pages of one evaluation get names of their own.
+TEST(PageFiles, WordFilesOfLongTitlesKeepTheirPage)
+{
+    OwnHome home;
+    PageWindow w;
+    // A multiple evaluation over many records with long names.
+    loadPage(
+        *w.frm,
+        [](RunContext &ctx, QWidget *parent) -> QWidget * {
+            StandInPage *first = nullptr;
+            for (int16_t page = 1; page <= 3; ++page) {
+                auto *p = new StandInPage(ctx, parent, QString("mdiMSEITE%1").arg(page), nullptr);
+                p->header.KENNZEICHNUNG.clear();
+                for (int i = 1; i <= 14; ++i)
+                    p->header.KENNZEICHNUNG
+                        << Variant(QString::fromUtf8("BOHRUNG-ÄUSSERE-ACHSE-%1").arg(i, 2, 10, QChar('0')));
+                p->header.SEITE = page;
+                p->header.SEITENANZAHL = 3;
+                if (first)
+                    p->hide();
+                else
+                    first = p;
+            }
+            return first;
+        },
+        "mdiMSEITE1");
+    Boxes none;
+    recorder().opened.clear();
+    for (int page = 1; page <= 3; ++page) {
+        auto *sub = static_cast<QMdiSubWindow *>(w.window(QString("mdiMSEITE%1").arg(page)));
+        sub->showMaximized();
+        w.frm->mdiArea()->setActiveSubWindow(sub);
+        w.frm->stbMAIN_PanelClick(13);
+        ASSERT_EQ(recorder().opened.size(), page);
+        const QString name = QFileInfo(recorder().opened.last()).fileName();
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(name.endsWith(QString::fromUtf8("… – Seite %1 von 3.fodt").arg(page)));
+        EXPECT_TRUE(name.startsWith(QString::fromUtf8("BOHRUNG-ÄUSSERE-ACHSE-01, BOHRUNG-ÄUSSERE-ACHSE-02, ")));
+        EXPECT_LE(name.toUtf8().size(), 205);
+    }
+}

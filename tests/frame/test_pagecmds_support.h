@@ -44,7 +44,10 @@ protected:
                        }, 0, 0}};
     }
     QString printErrorTitle() const override { return "Drucken"; }
-    PageHeaderContent headerContent() const override { return {}; }
+    PageHeaderContent headerContent() const override { return header; }
+
+public:
+    PageHeaderContent header;   // none by default: the page's title is its number alone
 
 private:
     QStringList *printed_;
