@@ -486,10 +486,12 @@ void PrinterSurface::newPage() {
     if (painter_ && !ended_) printer_->newPage();
 }
 
-void PrinterSurface::endDoc() {
-    if (painter_) painter_->end();
+bool PrinterSurface::endDoc()
+{
+    const bool finished = !painter_ || painter_->end();
     painter_.reset();
     ended_ = true;
+    return finished;
 }
 
 // ---- RecordingSurface ----------------------------------------------------------------------

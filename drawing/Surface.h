@@ -263,7 +263,9 @@ public:
     // false when the printer or file cannot be opened.
     bool begin() { return painter() != nullptr; }
     void newPage();
-    void endDoc();   // finishes the document; later drawing is ignored
+    // Finishes the document; later drawing is ignored. False when the printer could not
+    // finish what was begun.
+    bool endDoc();
     QPrinter &printer() const { return *printer_; }
 
 protected:

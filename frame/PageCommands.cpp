@@ -6,6 +6,7 @@
 #include "frame/frmMAIN.h"
 #include "pages/common/PrintJob.h"
 #include "pages/common/ResultPage.h"
+#include "platform/WholeFile.h"
 #include "platform/errors.h"
 #include "platform/fso.h"
 #include "platform/shell.h"
@@ -14,6 +15,7 @@
 #include "platform/wordproc.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
@@ -169,8 +171,9 @@ void panelPrint(frmMAIN &main)
     }
     job.end();
     sys::setHourglass(false);
-    // Nothing may look like success when the print system did not take the pages.
-    job.raiseIfRefused();
+    // Nothing may look like success when the print system did not take the pages, or the disk
+    // not the whole file.
+    job.raiseIfFailed();
     // Without a printer the pages went to a file; the user is told which.
     if (!job.pdfFile().isEmpty()) {
         const QString file = QDir::toNativeSeparators(job.pdfFile());
@@ -203,8 +206,11 @@ void panelCopy(frmMAIN &main)
     if (picture.isNull())
         vnt::raise(481, QStringLiteral("Invalid picture"));
     const QString file = folder + name + QStringLiteral(".bmp");
-    if (!picture.save(file, "BMP"))
+    QByteArray bitmap;
+    QBuffer buffer(&bitmap);
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "BMP"))
         vnt::raise(err::PathNotFound, QStringLiteral("Path/File access error: ") + file);
+    writeWholeFile(file, bitmap);
     sys::DoEvents();
     sys::setHourglass(false);
 }
@@ -248,8 +254,10 @@ void panelWord(frmMAIN &main)
         doc.PastePicture(pasted);
         doc.TypeParagraph();
     }
-    // The document is kept in the documents folder, where the user finds it again.
-    const QString file = doc.saveNew(sys::documentsFolder(), title);
+    // The document is kept in the documents folder, where the user finds it again. A title too
+    // long for a file name loses some of its records' names, never the page's number after them.
+    const qsizetype pagePart = title.lastIndexOf(QString::fromUtf8(" – "));
+    const QString file = doc.saveNew(sys::documentsFolder(), title, pagePart < 0 ? 0 : title.size() - pagePart);
     if (file.isEmpty())
         vnt::raise(75, QStringLiteral("Path/File access error: ") + sys::documentsFolder());
     const bool shown = shell::openDocument(file);

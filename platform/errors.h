@@ -38,6 +38,7 @@ constexpr int DeviceIOError = 57;
 constexpr int FileAlreadyExists = 58;
 constexpr int DiskFull = 61;
 constexpr int PermissionDenied = 70;
+constexpr int PathFileAccessError = 75;
 constexpr int PathNotFound = 76;
 constexpr int InvalidUseOfNull = 94;
 constexpr int InvalidPropertyValue = 380;

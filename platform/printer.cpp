@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
@@ -13,6 +14,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <algorithm>
 #include <utility>
 
 #ifdef VANTREL_HAVE_CUPS
@@ -77,6 +79,8 @@ PrintSystem *g_printSystem = nullptr;
 
 } // namespace
 
+bool PrintSystem::hasQueues() const { return !QPrinterInfo::availablePrinters().isEmpty(); }
+
 QString PrintSystem::queueOf(const QPrinter &printer) const
 {
     return printer.outputFormat() == QPrinter::NativeFormat ? printer.printerName() : QString();
@@ -111,7 +115,7 @@ QPrinter &Printer::qprinter()
 
 bool Printer::printsToPdf() const
 {
-    return !pdf_.isEmpty() || !pdfFromEnvironment().isEmpty() || QPrinterInfo::availablePrinters().isEmpty();
+    return !pdf_.isEmpty() || !pdfFromEnvironment().isEmpty() || !printSystem().hasQueues();
 }
 
 QString Printer::pdfFile() const
@@ -138,9 +142,21 @@ void Printer::reset()
     autoPdfShown_ = false;
 }
 
+void Printer::followQueues()
+{
+    if (printer_->paintingActive())
+        return;
+    // A document after one that went to a queue has no file yet; left so, the print dialog
+    // would make one up from the last document's name, in the home folder.
+    const bool toFile = printer_->outputFormat() == QPrinter::PdfFormat && !printer_->outputFileName().isEmpty();
+    if (toFile != printsToPdf())
+        aimAtPdf();
+}
+
 void Printer::nameNextDocument()
 {
     qprinter();
+    followQueues();
     if (autoPdf_.isEmpty() || printer_->paintingActive() || printer_->outputFormat() != QPrinter::PdfFormat
         || printer_->outputFileName() != autoPdf_)
         return;
@@ -158,6 +174,7 @@ void Printer::StartDoc()
 {
     if (!printer_ || printer_->paintingActive())
         return;
+    followQueues();
     // Named now rather than when the previous document ended, so that the name tells when
     // this one was printed; a file the user chose in the print dialog keeps its name, and so
     // does the one the dialog showed, unless another document has taken it meanwhile.
@@ -212,6 +229,22 @@ void Printer::aimAtPdf()
     QDir().mkpath(QFileInfo(file).absolutePath());
     printer_->setOutputFormat(QPrinter::PdfFormat);
     printer_->setOutputFileName(file);
+}
+
+bool pdfIsWhole(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly) || f.read(5) != "%PDF-")
+        return false;
+    const qint64 size = f.size();
+    f.seek(std::max<qint64>(0, size - 1024));
+    const QByteArray tail = f.readAll().trimmed();
+    const qsizetype at = tail.lastIndexOf("startxref");
+    if (!tail.endsWith("%%EOF") || at < 0)
+        return false;
+    bool ok = false;
+    const qint64 xref = tail.mid(at + 9, tail.size() - 5 - at - 9).trimmed().toLongLong(&ok);
+    return ok && xref > 0 && xref < size && f.seek(xref) && f.read(4) == "xref";
 }
 
 QString Printer::nextAutoPdf() const

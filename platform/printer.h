@@ -18,6 +18,8 @@ namespace vnt {
 class PrintSystem {
 public:
     virtual ~PrintSystem() = default;
+    // Whether the machine has a printer queue at all; without one every print goes to a file.
+    virtual bool hasQueues() const;
     // The queue the printer's next document goes to; "" when it goes to a file.
     virtual QString queueOf(const QPrinter &printer) const;
     // Why the queue takes no jobs now; "" when it does, or when the system cannot tell.
@@ -32,6 +34,10 @@ PrintSystem &printSystem();
 // replaced, null for the machine's.
 PrintSystem *setPrintSystem(PrintSystem *system);
 
+// Whether the PDF file is complete: it ends with its trailer, and the cross-reference table
+// stands where the trailer says. A file the disk cut, or lost a piece of, is not.
+bool pdfIsWhole(const QString &file);
+
 class Printer {
 public:
     static Printer &instance();
@@ -44,6 +50,8 @@ public:
     // The print dialog shows the file the next document goes to: named now, it is the file that
     // document is written to however long the dialog stays open. Without a document after it
     // (the dialog cancelled) the name is forgotten, and a later document is named when it begins.
+    // The printer follows the queues first: one that has gone takes its documents to a file the
+    // program names, one that has come back takes them from the file again.
     void nameNextDocument();
     void forgetNamedDocument();
     void EndDoc();                          // finishes the document the painter is on
@@ -57,6 +65,7 @@ private:
     QString autoPdf_;            // the file chosen for the document when none is named
     bool autoPdfShown_ = false;  // autoPdf_ was shown to the user for the next document
     void aimAtPdf();
+    void followQueues();
     QString nextAutoPdf() const;
 };
 

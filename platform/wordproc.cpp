@@ -1,6 +1,7 @@
 // Writes the typed text and pasted pictures as one flat OpenDocument text file, which any
 // office suite opens without a converter.
 #include "wordproc.h"
+#include "WholeFile.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -240,16 +241,35 @@ void writePageLayout(QXmlStreamWriter &w)
 
 // Every name must reach the file system as one component of a path, and keep its name when
 // copied to a file system that refuses more characters; a title of many records is cut to
-// what a file name can hold, leaving room for the number a name already taken gets.
-QString fileStem(const QString &baseName)
+// what a file name can hold, leaving room for the number a name already taken gets. The cut
+// falls in front of the title's last keptEnd characters, so that what ends it (the page's
+// number) still tells the files of one evaluation apart.
+QString fileStem(const QString &baseName, qsizetype keptEnd)
 {
     static const QString refused = QStringLiteral("/\\:*?\"<>|");
     QString stem;
     for (QChar c : baseName)
         stem += (refused.contains(c) || c.unicode() < 0x20 || c.unicode() == 0x7F) ? QLatin1Char('_') : c;
     constexpr qsizetype kMaxBytes = 200;
-    while (stem.toUtf8().size() > kMaxBytes)
-        stem.chop(stem.size() >= 2 && stem.at(stem.size() - 1).isLowSurrogate() ? 2 : 1);
+    if (stem.toUtf8().size() > kMaxBytes) {
+        QString end = stem.right(std::clamp<qsizetype>(keptEnd, 0, stem.size()));
+        if (!end.isEmpty() && end.front().isLowSurrogate())
+            end.remove(0, 1);
+        // The mark says that the names do not end where the page's number begins.
+        const QString mark = end.isEmpty() ? QString() : QString::fromUtf8("…");
+        if ((end + mark).toUtf8().size() > kMaxBytes / 2)
+            end.clear();
+        QString head = stem.left(stem.size() - end.size());
+        const qsizetype room = kMaxBytes - (end.isEmpty() ? 0 : (end + mark).toUtf8().size());
+        while (head.toUtf8().size() > room)
+            head.chop(head.size() >= 2 && head.at(head.size() - 1).isLowSurrogate() ? 2 : 1);
+        if (!end.isEmpty()) {
+            while (!head.isEmpty() && (head.back().isSpace() || head.back() == QLatin1Char(',')))
+                head.chop(1);
+            head += mark;
+        }
+        stem = head + end;
+    }
     // Windows drops trailing dots and blanks; a name ending so would change when copied.
     while (!stem.isEmpty() && (stem.back() == QLatin1Char('.') || stem.back().isSpace()))
         stem.chop(1);
@@ -373,9 +393,9 @@ bool WordDocument::save(const QString &path) const
     return file.commit();
 }
 
-QString WordDocument::saveNew(const QString &folder, const QString &baseName) const
+QString WordDocument::saveNew(const QString &folder, const QString &baseName, qsizetype keptEnd) const
 {
-    const QString stem = folder + QLatin1Char('/') + fileStem(baseName);
+    const QString stem = folder + QLatin1Char('/') + fileStem(baseName, keptEnd);
     QString path = stem + QStringLiteral(".fodt");
     // The name is taken by creating the file, so that nothing written meanwhile under the same
     // name is replaced; only the empty file taken here is then written over.
@@ -387,10 +407,13 @@ QString WordDocument::saveNew(const QString &folder, const QString &baseName) co
             return {};   // not there, yet it cannot be made: the folder is missing or closed
         path = stem + QLatin1Char('-') + QString::number(n) + QStringLiteral(".fodt");
     }
-    if (save(path))
-        return path;
-    QFile::remove(path);
-    return {};
+    try {
+        writeWholeFile(path, toXml().toUtf8());
+    } catch (...) {
+        QFile::remove(path);
+        throw;
+    }
+    return path;
 }
 
 } // namespace vnt

@@ -20,8 +20,10 @@ public:
     // Writes the file; false on failure.
     bool save(const QString &path) const;
     // Writes a new file named after baseName into the folder, never over an existing one;
-    // returns its path ("" on failure).
-    QString saveNew(const QString &folder, const QString &baseName) const;
+    // returns its path, "" when the folder takes no new file. A file the disk does not take
+    // whole raises the write failure that names it, and leaves nothing under its name. A name
+    // too long for a file is cut in front of its last keptEnd characters, not through them.
+    QString saveNew(const QString &folder, const QString &baseName, qsizetype keptEnd = 0) const;
 private:
     struct Item { bool picture; QString text; QImage image; };   // text "\n": a paragraph mark
     std::vector<Item> items_;

@@ -2,11 +2,11 @@
 #include "pages/common/PrintJob.h"
 
 #include "drawing/Surface.h"
+#include "platform/WholeFile.h"
 #include "platform/errors.h"
 #include "platform/printer.h"
 #include "platform/ui.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
@@ -49,7 +49,9 @@ std::shared_ptr<Surface> PrintJob::newSheet()
         // A sheet is a page of the document even when nothing gets drawn on it.
         if (!paper_->begin()) {
             QString where = queue_.isEmpty() ? QStringLiteral("printer") : queue_;
-            if (printer_ && printer_->outputFormat() == QPrinter::PdfFormat)
+            if (pending_)
+                where = pending_->path();
+            else if (printer_ && printer_->outputFormat() == QPrinter::PdfFormat)
                 where = printer_->outputFileName();
             vnt::raise(err::PathNotFound, QStringLiteral("Path/File access error: ") + where);
         }
@@ -72,8 +74,19 @@ void PrintJob::beginDocument()
     queue_ = printSystem().queueOf(*printer_);
     if (!queue_.isEmpty())
         refusal_ = printSystem().refusal(queue_);
-    if (!refusal_.isEmpty())
+    if (!refusal_.isEmpty()) {
         abandon();
+        return;
+    }
+    // The printer writes the file beside its name; it is given the name once it is whole. A
+    // name no file can take (a folder, a file nobody may write) stays, so that the first sheet
+    // fails on it at once, as before anything is drawn.
+    const QFileInfo file(printer_->outputFileName());
+    if (printer_->outputFormat() == QPrinter::PdfFormat && !file.filePath().isEmpty() && !file.isDir()
+        && (!file.exists() || file.isWritable())) {
+        pending_ = std::make_unique<PendingFile>(file.filePath());
+        printer_->setOutputFileName(pending_->scratch());
+    }
 }
 
 void PrintJob::raiseIfRefused() const
@@ -83,22 +96,43 @@ void PrintJob::raiseIfRefused() const
                             + QStringLiteral(" did not accept the print job: ") + refusal_);
 }
 
+void PrintJob::raiseIfFailed() const
+{
+    raiseIfRefused();
+    if (failure_)
+        throw *failure_;
+}
+
 void PrintJob::end()
 {
     if (ended_ || abandoned_)
         return;
     ended_ = true;
-    if (paper_)
-        paper_->endDoc();
+    const bool finished = !paper_ || paper_->endDoc();
     if (!printer_)
         return;
     if (sheets_ > 0 && !queue_.isEmpty())
         refusal_ = printSystem().handoverRefusal(queue_);
-    if (sheets_ > 0 && queue_.isEmpty() && printer_->outputFormat() == QPrinter::PdfFormat
-        && QFileInfo(printer_->outputFileName()).isFile())
-        pdfFile_ = printer_->outputFileName();
+    endFile(finished);
     // A file the program named itself takes one document; the next gets a name of its own.
     Printer::instance().EndDoc();
+}
+
+void PrintJob::endFile(bool finished)
+{
+    if (!pending_)
+        return;
+    printer_->setOutputFileName(pending_->path());
+    if (sheets_ > 0) {
+        try {
+            pending_->commit([finished](const QString &file) { return finished && pdfIsWhole(file); });
+            if (queue_.isEmpty())
+                pdfFile_ = pending_->path();
+        } catch (const VbError &e) {
+            failure_ = e;
+        }
+    }
+    pending_.reset();
 }
 
 void PrintJob::abandon()
@@ -111,16 +145,15 @@ void PrintJob::abandon()
             paper_->endDoc();
         return;
     }
-    const bool begun = printer_->paintingActive();
-    const bool toFile = printer_->outputFormat() == QPrinter::PdfFormat;
-    const QString file = printer_->outputFileName();
-    if (begun && !toFile)
+    if (printer_->paintingActive() && printer_->outputFormat() != QPrinter::PdfFormat)
         printer_->abort();
     if (paper_)
         paper_->endDoc();
-    // A file that was begun is removed rather than left half-written.
-    if (begun && toFile && !file.isEmpty())
-        QFile::remove(file);
+    // A file that was begun never gets its name.
+    if (pending_) {
+        printer_->setOutputFileName(pending_->path());
+        pending_.reset();
+    }
     Printer::instance().EndDoc();
 }
 

@@ -3,8 +3,11 @@
 // as one job, or one PDF file holds all of them. The command that owns the job ends it.
 #pragma once
 
+#include "platform/errors.h"
+
 #include <QString>
 #include <memory>
+#include <optional>
 
 class QPrinter;
 
@@ -12,6 +15,7 @@ namespace vnt {
 
 class Surface;
 class PrinterSurface;
+class PendingFile;
 
 class PrintJob {
 public:
@@ -40,7 +44,8 @@ public:
     std::shared_ptr<Surface> sheet() const { return sheet_; }
     int sheets() const { return sheets_; }
 
-    // The document is complete: the sheets go to the printer, the PDF file is closed.
+    // The document is complete: the sheets go to the printer, the PDF file is closed. A PDF
+    // file takes its name only when it was written whole; failure() says why it was not.
     void end();
     // Throws the document away: a printer's job is aborted, a begun PDF file removed.
     void abandon();
@@ -55,6 +60,11 @@ public:
     QString queue() const { return queue_; }
     // Raises the printer error that names the printer, when the job was refused.
     void raiseIfRefused() const;
+    // Why the ended document's PDF file was not written (a write failure that names the
+    // file); none when it was, or the job went elsewhere.
+    const std::optional<VbError> &failure() const { return failure_; }
+    // Raises the refusal, then the file's failure, whichever the job met.
+    void raiseIfFailed() const;
 
     // The PDF file the ended document was written to; empty for a printer or the caller's target.
     QString pdfFile() const { return pdfFile_; }
@@ -71,7 +81,10 @@ private:
     QString name_;
     QString queue_;
     QString refusal_;
+    std::unique_ptr<PendingFile> pending_;   // the PDF file, written beside its name until whole
+    std::optional<VbError> failure_;
     void beginDocument();
+    void endFile(bool finished);
 };
 
 } // namespace vnt

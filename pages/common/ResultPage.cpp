@@ -391,7 +391,7 @@ void ResultPage::drucken(PrintJob &job, bool endsDocument)
     if (endsDocument)
         g.step([&] {
             job.end();
-            job.raiseIfRefused();
+            job.raiseIfFailed();
         });
     for (const Figure &f : figs) {
         g.step([&] { f.draw(0, 0, 0); });

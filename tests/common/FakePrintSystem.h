@@ -12,6 +12,7 @@ namespace vnt::test {
 class FakePrintSystem : public PrintSystem {
 public:
     QString queue = QStringLiteral("Etage3");
+    bool running = true;       // false: the server has gone, and its queue with it
     QString refusesJobs;       // the answer before a document begins ("" takes jobs)
     QString refusesDocument;   // the answer when a document was handed over
     QStringList handedOver;    // the names of the documents handed over, in order
@@ -21,7 +22,8 @@ public:
     FakePrintSystem(const FakePrintSystem &) = delete;
     FakePrintSystem &operator=(const FakePrintSystem &) = delete;
 
-    QString queueOf(const QPrinter &) const override { return queue; }
+    bool hasQueues() const override { return running; }
+    QString queueOf(const QPrinter &) const override { return running ? queue : QString(); }
     QString refusal(const QString &) override { return refusesJobs; }
     QString handoverRefusal(const QString &) override
     {

@@ -32,18 +32,6 @@ using namespace vnt::test;
 
 namespace {
 
-// The program's documents folder is where the word-processor export leaves its file.
-struct OwnDocuments {
-    QTemporaryDir home;
-    EnvScope env;
-    OwnDocuments()
-    {
-        env.set("HOME", home.path().toLocal8Bit());
-        env.set("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
-    }
-    QStringList documents() const { return QDir(home.path() + "/Documents").entryList({"*.fodt"}, QDir::Files); }
-};
-
 // One record's two pages in the real main window, shown as the evaluate command shows them:
 // page 1 maximised in front with the keyboard focus, page 2 hidden behind it.
 struct RecordPages : PageWindow {
@@ -78,7 +66,7 @@ TEST(PageWindows, EveryPageKeyRunsItsCommandRatherThanTheFramesShortcut)
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
         std::function<void(Boxes &)> expect;               // the boxes the command shows
-        std::function<void(RecordPages &, OwnDocuments &)> check;
+        std::function<void(RecordPages &, OwnHome &)> check;
     };
     const auto stay = [](RecordPages &w) {
         EXPECT_TRUE(w.pagesLoaded()) << w.windows().join(' ').toStdString();
@@ -86,39 +74,40 @@ TEST(PageWindows, EveryPageKeyRunsItsCommandRatherThanTheFramesShortcut)
     };
     const Case cases[] = {
         {"Ctrl+W", Qt::Key_W, Qt::ControlModifier, {},
-         [&](RecordPages &w, OwnDocuments &d) {
+         [&](RecordPages &w, OwnHome &d) {
              stay(w);
-             EXPECT_EQ(d.documents().size(), 1) << "the page goes to the word processor";
+             EXPECT_EQ(QDir(d.documents()).entryList({"*.fodt"}, QDir::Files).size(), 1)
+                 << "the page goes to the word processor";
          }},
         {"Ctrl+S", Qt::Key_S, Qt::ControlModifier, {},
-         [&](RecordPages &w, OwnDocuments &) {
+         [&](RecordPages &w, OwnHome &) {
              stay(w);
              EXPECT_TRUE(w.frm->findChild<frmANZEIGEN *>()) << "the page chooser opens";
          }},
         {"Ctrl+P", Qt::Key_P, Qt::ControlModifier, [](Boxes &b) { b.print([](ui::PrintRequest &) { return false; }); },
-         [&](RecordPages &w, OwnDocuments &) { stay(w); }},
+         [&](RecordPages &w, OwnHome &) { stay(w); }},
         {"Ctrl+C", Qt::Key_C, Qt::ControlModifier, [](Boxes &b) { b.input(""); },
-         [&](RecordPages &w, OwnDocuments &) { stay(w); }},
+         [&](RecordPages &w, OwnHome &) { stay(w); }},
         {"Ctrl+A", Qt::Key_A, Qt::ControlModifier, {},
-         [&](RecordPages &w, OwnDocuments &) {
+         [&](RecordPages &w, OwnHome &) {
              stay(w);
              EXPECT_EQ(w.current(), "mdiSEITE1");
          }},
         {"PageUp", Qt::Key_PageUp, Qt::NoModifier, {},
-         [&](RecordPages &w, OwnDocuments &) {
+         [&](RecordPages &w, OwnHome &) {
              stay(w);
              EXPECT_EQ(w.current(), "mdiSEITE2");
              EXPECT_EQ(QApplication::focusWidget(), w.seite2);
          }},
         {"Esc", Qt::Key_Escape, Qt::NoModifier, {},
-         [](RecordPages &w, OwnDocuments &) {
+         [](RecordPages &w, OwnHome &) {
              EXPECT_EQ(w.windows(), QStringList{"mdiAUTOSTART"});
              EXPECT_TRUE(w.frm->menuItem("mnuDATEI")->isEnabled());
          }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        OwnDocuments docs;
+        OwnHome docs;
         RecordPages w;
         ASSERT_EQ(QApplication::focusWidget(), w.seite1);
         {

@@ -28,42 +28,6 @@ using namespace vnt::test;
 
 namespace {
 
-// The single-record pages after the multiple evaluation's chain, so that the list's passes
-// by name pattern show against the loading order.
-struct SixPages : PageWindow {
-    QStringList printed;
-    SixPages()
-    {
-        loadPage(*frm, standInPages({"mdiMSEITE1", "mdiMSEITE2", "mdiMSEITE3", "mdiMSEITE4"}, &printed), "mdiMSEITE1");
-        loadPage(*frm, standInPages({"mdiSEITE1", "mdiSEITE2"}, &printed), "mdiSEITE1");
-        show("mdiSEITE1");
-    }
-    void show(const QString &name)
-    {
-        auto *sub = static_cast<QMdiSubWindow *>(window(name));
-        sub->showMaximized();
-        frm->mdiArea()->setActiveSubWindow(sub);
-    }
-    QStringList shown() const
-    {
-        QStringList out;
-        for (QWidget *p : resultPages(frm->mdiArea()))
-            if (!pageFrame(p)->isHidden())
-                out << p->objectName();
-        return out;
-    }
-    frmANZEIGEN *chooser() const { return frm->findChild<frmANZEIGEN *>(); }
-};
-
-// The number of pages of a PDF file.
-int pdfPages(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    return int(QString::fromLatin1(f.readAll()).count(QRegularExpression(R"(/Type\s*/Page[^s])")));
-}
-
 // The print dialog answered with a range of pages.
 std::function<bool(ui::PrintRequest &)> choosePages(int from, int to)
 {
@@ -414,18 +378,6 @@ TEST(PageCommands, ScreenCopyWithTheProjectFolderGoneNamesIt)
     EXPECT_EQ(boxes.records()[0].title, w.frm->panelCaption(12));
     EXPECT_EQ(boxes.records()[0].text, "VB-Error: 76\nPath not found: " + w.inst.projectFolder);
 }
-
-// A home of the test's own: the documents folder is where the program puts files it names.
-struct OwnHome {
-    QTemporaryDir home;
-    EnvScope env;
-    OwnHome()
-    {
-        env.set("HOME", home.path().toLocal8Bit());
-        env.set("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
-    }
-    QString documents() const { return home.path() + "/Documents"; }
-};
 
 TEST(PageCommands, WordExportTakesTheVisibleFigureBoxesOfTheActivePageInOrder)
 {

@@ -1,13 +1,18 @@
 // A main window on a throw-away installation with the result header and multiple-evaluation
-// tables, and a small stand-in result page that records what it prints.
+// tables, a small stand-in result page that records what it prints, and a home of the test's
+// own for the files the page commands write.
 #pragma once
 
 #include "FrameFixture.h"
 #include "frame/EvaluateCommands.h"
+#include "frame/PageCommands.h"
+#include "frame/frmANZEIGEN.h"
 #include "pages/common/ResultPage.h"
 
+#include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QRegularExpression>
 #include <memory>
 
 namespace vnt::test {
@@ -39,7 +44,10 @@ protected:
                        }, 0, 0}};
     }
     QString printErrorTitle() const override { return "Drucken"; }
-    PageHeaderContent headerContent() const override { return {}; }
+    PageHeaderContent headerContent() const override { return header; }
+
+public:
+    PageHeaderContent header;   // none by default: the page's title is its number alone
 
 private:
     QStringList *printed_;
@@ -116,6 +124,54 @@ struct PageWindow {
         return nullptr;
     }
     QString current() const { return currentWindowName(*frm); }
+};
+
+// The single-record pages after the multiple evaluation's chain, so that the list's passes
+// by name pattern show against the loading order.
+struct SixPages : PageWindow {
+    QStringList printed;
+    SixPages()
+    {
+        loadPage(*frm, standInPages({"mdiMSEITE1", "mdiMSEITE2", "mdiMSEITE3", "mdiMSEITE4"}, &printed), "mdiMSEITE1");
+        loadPage(*frm, standInPages({"mdiSEITE1", "mdiSEITE2"}, &printed), "mdiSEITE1");
+        show("mdiSEITE1");
+    }
+    void show(const QString &name)
+    {
+        auto *sub = static_cast<QMdiSubWindow *>(window(name));
+        sub->showMaximized();
+        frm->mdiArea()->setActiveSubWindow(sub);
+    }
+    QStringList shown() const
+    {
+        QStringList out;
+        for (QWidget *p : resultPages(frm->mdiArea()))
+            if (!pageFrame(p)->isHidden())
+                out << p->objectName();
+        return out;
+    }
+    frmANZEIGEN *chooser() const { return frm->findChild<frmANZEIGEN *>(); }
+};
+
+// The number of pages of a PDF file.
+inline int pdfPages(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    return int(QString::fromLatin1(f.readAll()).count(QRegularExpression(R"(/Type\s*/Page[^s])")));
+}
+
+// A home of the test's own: the documents folder is where the program puts files it names.
+struct OwnHome {
+    QTemporaryDir home;
+    EnvScope env;
+    OwnHome()
+    {
+        env.set("HOME", home.path().toLocal8Bit());
+        env.set("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
+    }
+    QString documents() const { return home.path() + "/Documents"; }
 };
 
 } // namespace vnt::test

@@ -2,13 +2,17 @@
 // rejects jobs, a document refused when handed over), the paper the print dialog left, and
 // the name the queue lists the job by.
 #include "common/FakePrintSystem.h"
+#include "common/FullFileDisk.h"
+#include "common/QStringPrint.h"
 #include "common/TestSupport.h"
 #include "drawing/Surface.h"
 #include "pages/common/PrintJob.h"
 #include "platform/errors.h"
 #include "platform/printer.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPageSize>
 #include <QProcess>
@@ -157,5 +161,46 @@ TEST(PrintJob, APaperChosenInThePrintDialogTakesTheWholeSheet)
         EXPECT_TRUE(black.width() >= page.width() - 2 || black.height() >= page.height() - 2);
         EXPECT_NEAR(black.top(), page.height() - 1 - black.bottom(), 2);
         EXPECT_NEAR(black.left(), page.width() - 1 - black.right(), 2);
+    }
+}
+
+// A disk that fills up while the PDF is written cuts it somewhere, even inside its last lines:
+// the file never gets its name then, and the job names it in its failure. With room for all
+// of it the same job writes it whole.
+TEST(PrintJob, APdfTheDiskCutsNeverTakesItsName)
+{
+    QTemporaryDir tmp;
+    const QString file = tmp.filePath(QStringLiteral("seite.pdf"));
+    PrinterOnFile printer(file);
+    auto print = [&] {
+        auto job = std::make_unique<PrintJob>();
+        for (int sheet = 0; sheet < 2; ++sheet)
+            job->newSheet()->text(QPointF(20, 20), QStringLiteral("Bohrung BP1"));
+        job->end();
+        return job;
+    };
+    print();
+    const qint64 size = QFileInfo(file).size();
+    ASSERT_GT(size, 100);
+    ASSERT_TRUE(QFile::remove(file));
+    for (const qint64 room : {qint64(0), size / 2, size - 8, size}) {
+        SCOPED_TRACE(room);
+        std::unique_ptr<PrintJob> job;
+        {
+            FullFileDisk disk(room);
+            job = print();
+        }
+        EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString(),
+                  room == size ? "seite.pdf" : "")
+            << "nothing but the whole file under its name";
+        EXPECT_EQ(job->pdfFile(), room == size ? file : QString());
+        if (room == size) {
+            EXPECT_FALSE(job->failure());
+            continue;
+        }
+        ASSERT_TRUE(job->failure());
+        EXPECT_EQ(job->failure()->number, 61);
+        EXPECT_TRUE(job->failure()->description.contains(file)) << job->failure()->description.toStdString();
+        EXPECT_THROW(job->raiseIfFailed(), VbError);
     }
 }
