@@ -11,6 +11,7 @@
 #include "platform/NumberFormat.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace vnt {
 
@@ -230,18 +231,64 @@ Groundwater placeGroundwater(Texts &t, double d, double MY, double unten, double
     return w;
 }
 
+// The stretches of the groundwater's line from x0 to x1 (world) that strike through no text:
+// a depth written where the level lies would otherwise read as crossed out.
+std::vector<std::pair<double, double>> lineStretches(const Texts &t, double x0, double x1, double d)
+{
+    double a = 0, b = 0, y = 0;
+    t.g.KOORDTRANS(x0, d, a, y);
+    t.g.KOORDTRANS(x1, d, b, y);
+    std::vector<std::pair<double, double>> frei{{a, b}};
+    for (const QRectF &r : t.belegt) {
+        if (y < r.top() || y > r.bottom())
+            continue;
+        std::vector<std::pair<double, double>> rest;
+        for (const auto &[von, bis] : frei) {
+            if (r.left() - 0.3 > von)
+                rest.emplace_back(von, std::min(bis, r.left() - 0.3));
+            if (r.right() + 0.3 < bis)
+                rest.emplace_back(std::max(von, r.right() + 0.3), bis);
+        }
+        frei = std::move(rest);
+    }
+    const auto welt = [&](double mm) { return x0 + (mm - a) * (x1 - x0) / (b - a); };
+    std::vector<std::pair<double, double>> out;
+    for (const auto &[von, bis] : frei)
+        if (bis - von > 0.2)
+            out.emplace_back(welt(von), welt(bis));
+    return out;
+}
+
+// Where along the line the mark of height `hoch` (mm) covers no text: at x 5 where it can, else
+// the nearest place before the bore's axis; none where every place would hide a digit.
+std::optional<double> markPlace(const Texts &t, double d, double hoch)
+{
+    for (int i = 0; i <= 40; ++i) {
+        const double x = 5 + (i % 2 ? 1 : -1) * (i + 1) / 2 * 0.25;
+        if (x - hoch < 0 || x + hoch > 14.5)
+            continue;
+        double mx = 0, my = 0;
+        t.g.KOORDTRANS(x, d, mx, my);
+        if (t.free(QRectF(mx - hoch, my - hoch, 2 * hoch, 1.5 * hoch)))
+            return x;
+    }
+    return std::nullopt;
+}
+
 void drawGroundwater(Texts &t, const Groundwater &w, double MY, double unten)
 {
     clsGRAFIK &g = t.g;
     g.LINIENEINSTELLUNGEN(0, 0, paletteRgb(9));
-    drawLine(g, 0, w.d, 15, w.d);
+    for (const auto &[von, bis] : lineStretches(t, 0, 15, w.d))
+        drawLine(g, von, w.d, bis, w.d);
     if (w.beschriftet) {
         // The size through the drawing object: its text runs take their font from there.
         g.SCHRIFTEINSTELLUNGEN(QString(), int16_t(w.groesse), 0, 0, 0, paletteRgb(9));
         opaqueText(g, w.x, w.oben, w.text, 1, 0, 0);
     }
     if (const double hoch = groundwaterMark(g, w.d, MY, unten); hoch > 0)
-        g.KOTENDREIECK(5, w.d, hoch * MY, 0, 1, 0);
+        if (const std::optional<double> x = markPlace(t, w.d, hoch))
+            g.KOTENDREIECK(*x, w.d, hoch * MY, 0, 1, 0);
 }
 
 } // namespace

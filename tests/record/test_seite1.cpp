@@ -954,11 +954,21 @@ TEST(Page1Figures, GroundwaterStaysInsideThePlotOrIsNamedUnderIt)
         const QString note = *c.note ? QString::fromUtf8(c.note).arg(depth) : QString();
         const QRectF inside = p.plot.adjusted(-0.01, -0.01, 0.01, 0.01);
         const double y = p.plot.top() + double(c.nn - c.zgw) / p.my;
-        bool line = false, label = false, named = false;
+        std::vector<QRectF> others;   // the texts not of the groundwater, which its strokes must leave readable
+        for (const Stroke &s : p.rec->strokes(Primitive::Text))
+            if (s.color != QColor(0, 0, 255))
+                others.push_back(test::strokeBounds(s));
+        bool label = false, named = false;
+        double lineFrom = 1e9, lineTo = -1e9;
         for (const Stroke &s : p.rec->strokes()) {
             if (s.color != QColor(0, 0, 255))
                 continue;
             const QRectF r = test::strokeBounds(s);
+            if (s.kind != Primitive::Text)
+                for (const QRectF &o : others)
+                    EXPECT_FALSE(r.adjusted(-0.01, -0.01, 0.01, 0.01).intersects(o))
+                        << "a groundwater stroke at " << test::at(r.topLeft()).toStdString() << " crosses a text at "
+                        << test::at(o.topLeft()).toStdString();
             if (s.kind == Primitive::Text && s.text == note) {
                 named = true;
                 EXPECT_GE(r.top(), p.plot.bottom()) << "the note stands under the plot";
@@ -969,11 +979,13 @@ TEST(Page1Figures, GroundwaterStaysInsideThePlotOrIsNamedUnderIt)
                 << "'" << s.text.toStdString() << "' at " << test::at(r.topLeft()).toStdString() << " "
                 << test::at(r.bottomRight()).toStdString();
             label = label || (s.kind == Primitive::Text && s.text == depth);
-            line = line
-                   || (s.kind == Primitive::Line && std::abs(r.top() - y) < 1e-3 && std::abs(r.bottom() - y) < 1e-3
-                       && std::abs(r.left() - p.plot.left()) < 1e-3 && std::abs(r.width() - 15) < 1e-3);
+            if (s.kind == Primitive::Line && std::abs(r.top() - y) < 1e-3 && std::abs(r.bottom() - y) < 1e-3) {
+                lineFrom = std::min(lineFrom, r.left());
+                lineTo = std::max(lineTo, r.right());
+            }
         }
-        EXPECT_EQ(line, c.line);
+        // The line runs 15 mm from the plot's left edge, with gaps where it would cross a depth.
+        EXPECT_EQ(std::abs(lineFrom - p.plot.left()) < 1.5 && std::abs(lineTo - p.plot.left() - 15) < 1e-3, c.line);
         EXPECT_EQ(label, note.isEmpty());
         EXPECT_EQ(named, !note.isEmpty()) << c.note;
     }
