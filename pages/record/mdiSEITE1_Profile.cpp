@@ -195,7 +195,8 @@ bool placeGroundwaterLabel(Texts &t, Groundwater &w, double MY, const QRectF &pl
         for (size_t i = 0; i < lagen.size() * 2 && !gefunden; ++i) {
             const double x = i % 2 ? 0.3 : 1, oben = w.d + lagen[i / 2].second * MY;
             const QRectF r = textRect(g, x, oben, w.text, 1, 0, 0);
-            gefunden = innen.contains(r) && t.free(r);
+            // Some room to each side, or the depth beside it reads as the label's continuation.
+            gefunden = innen.contains(r) && t.free(r.adjusted(-0.4, 0, 0.4, 0));
             if (gefunden) {
                 w.groesse = groesse;
                 w.x = x;

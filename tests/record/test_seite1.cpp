@@ -978,6 +978,10 @@ TEST(Page1Figures, GroundwaterStaysInsideThePlotOrIsNamedUnderIt)
                         && r.bottom() <= inside.bottom())
                 << "'" << s.text.toStdString() << "' at " << test::at(r.topLeft()).toStdString() << " "
                 << test::at(r.bottomRight()).toStdString();
+            if (s.kind == Primitive::Text && s.text == depth)
+                for (const QRectF &o : others)
+                    EXPECT_FALSE(r.adjusted(-0.3, 0, 0.3, 0).intersects(o.adjusted(0.05, 0.05, -0.05, -0.05)))
+                        << "the label runs into the text at " << test::at(o.topLeft()).toStdString();
             label = label || (s.kind == Primitive::Text && s.text == depth);
             if (s.kind == Primitive::Line && std::abs(r.top() - y) < 1e-3 && std::abs(r.bottom() - y) < 1e-3) {
                 lineFrom = std::min(lineFrom, r.left());
