@@ -261,7 +261,8 @@ std::vector<std::pair<double, double>> lineStretches(const Texts &t, double x0, 
 }
 
 // Where along the line the mark of height `hoch` (mm) covers no text: at x 5 where it can, else
-// the nearest place before the bore's axis; none where every place would hide a digit.
+// the nearest place within 5 mm of it, short of the bore's axis; none where every place there
+// would hide a digit.
 std::optional<double> markPlace(const Texts &t, double d, double hoch)
 {
     for (int i = 0; i <= 40; ++i) {
