@@ -192,6 +192,12 @@ void clsGRAFIK::DREHTEXT(const QString &text, int16_t AL, double X, double Y, in
     r.Label(text);
 }
 
+void clsGRAFIK::formattedNumber(double X, double Y, QString number, int16_t KO, int16_t AL, int16_t ARX, int16_t ARY)
+{
+    markup::rewriteExponent(number);
+    TEXT(X, Y, number, KO, AL, ARX, ARY);
+}
+
 void clsGRAFIK::TEXT(double X, double Y, QString TEXT, int16_t KO, int16_t AL, int16_t ARX, int16_t ARY) {
     Guard g(kFehler, QStringLiteral("Text"));
     double x = X, y = Y;
@@ -213,7 +219,6 @@ void clsGRAFIK::TEXT(double X, double Y, QString TEXT, int16_t KO, int16_t AL, i
     if (!finite(x) || !finite(y) || !target_) return;
     const double a = AL * GRAD, c = std::cos(a), s = std::sin(a);
     const FontSpec slot0 = target_->font();
-    markup::rewriteExponent(TEXT);
     const QSizeF box = measureTextMm(slot0, markup::measuringCopy(TEXT));
     const double w = box.width(), h = box.height();
 

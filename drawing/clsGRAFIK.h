@@ -118,7 +118,11 @@ public:
     // ---- drawing -----------------------------------------------------------------------
     // X, Y: the figure's data (nullptr = omitted, taken as one value 0).
     void SKALEN(int16_t NR, const std::vector<double> *X = nullptr, const std::vector<double> *Y = nullptr);
+    // TEXT draws the text as it stands (with its markup): keys and names the user typed may read
+    // as numbers. A number the program formatted goes through formattedNumber, which writes
+    // exponent notation as a power of ten ("1,5E+03" as 1,5*10 with a raised +03).
     void TEXT(double X, double Y, QString TEXT, int16_t KO, int16_t AL, int16_t ARX, int16_t ARY);
+    void formattedNumber(double X, double Y, QString number, int16_t KO, int16_t AL, int16_t ARX, int16_t ARY);
     // BOL: per-segment switches of mode 0 (nullptr = every segment on).
     void POLYGON(std::vector<double> X, std::vector<double> Y, int16_t PSIT, int16_t PSTYP, int16_t PNR,
                  const QString &TEXT, int16_t LAGETEXT, int16_t LAGEPFEIL, int16_t FARBEN,

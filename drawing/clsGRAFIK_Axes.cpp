@@ -260,9 +260,8 @@ void clsGRAFIK::drawAxes() {
         LINIE(XP0, ly, XP1, ly, 0);
         teilung(
             ax_, esktx_, eskzx_, [&](double v) { return KOORDTRANS_X(v); },
-            [&](double x) { LINIE(x, ly, x, ly + 1.5 * l.d, 0); },
-            [&](double x) { LINIE(x, YP0, x, YP1, 0); },
-            [&](double x, const QString &t) { TEXT(x, ly + 2 * l.d, t, 0, 0, 1, int16_t(l.ausrichtung)); });
+            [&](double x) { LINIE(x, ly, x, ly + 1.5 * l.d, 0); }, [&](double x) { LINIE(x, YP0, x, YP1, 0); },
+            [&](double x, const QString &t) { formattedNumber(x, ly + 2 * l.d, t, 0, 0, 1, int16_t(l.ausrichtung)); });
         const double mitte = ox_ == 1 ? XP0 + std::fabs(XP1 - XP0) / 2 : XP1 + std::fabs(XP1 - XP0) / 2;
         TEXT(mitte, ly + 6 * l.d, etextx_, 0, 0, 1, int16_t(l.ausrichtung));
     }
@@ -273,9 +272,8 @@ void clsGRAFIK::drawAxes() {
         LINIE(lx, YP0, lx, YP1, 0);
         teilung(
             ay_, eskty_, eskzy_, [&](double v) { return KOORDTRANS_Y(v); },
-            [&](double y) { LINIE(lx, y, lx + 1.5 * l.d, y, 0); },
-            [&](double y) { LINIE(XP0, y, XP1, y, 0); },
-            [&](double y, const QString &t) { TEXT(lx + 2 * l.d, y, t, 0, 90, 1, int16_t(l.ausrichtung)); });
+            [&](double y) { LINIE(lx, y, lx + 1.5 * l.d, y, 0); }, [&](double y) { LINIE(XP0, y, XP1, y, 0); },
+            [&](double y, const QString &t) { formattedNumber(lx + 2 * l.d, y, t, 0, 90, 1, int16_t(l.ausrichtung)); });
         const double mitte = oy_ == 1 ? YP1 + std::fabs(YP1 - YP0) / 2 : YP0 + std::fabs(YP1 - YP0) / 2;
         TEXT(lx + 6 * l.d, mitte, etexty_, 0, 90, 1, int16_t(l.ausrichtung));
     }

@@ -18,6 +18,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMdiArea>
@@ -71,6 +72,34 @@ QString jobName(const QList<QWidget *> &pages, int first, int last, int sprache)
     if (sprache == 1)
         return title + QStringLiteral(" and %1 more page%2").arg(more).arg(more == 1 ? "" : "s");
     return title + QStringLiteral(" und %1 weitere Seite%2").arg(more).arg(more == 1 ? "" : "n");
+}
+
+// The screen copy's file name, asked for until it names no file or the user lets the file of
+// that name be replaced (the question a print to a file asks); "" when the user cancelled.
+QString screenCopyName(frmMAIN &main, const QString &folder, QString name)
+{
+    const QString title = QStringLiteral("KOPIE");
+    for (;;) {
+        name = ui::InputBox(QString::fromUtf8("Bitte bestätigen oder ändern Sie den Dateinamen. Vorgabe: ") + folder
+                                + name + QStringLiteral(".bmp"),
+                            title, name);
+        if (name.isEmpty())
+            return {};
+        if (std::any_of(name.cbegin(), name.cend(), unsafeInFileName))
+            vnt::raise(52, QStringLiteral("Bad file name or number"));
+        // A link is a name taken too, even one that leads nowhere; a folder is no file to replace,
+        // and the write says so.
+        const QFileInfo taken(folder + name + QStringLiteral(".bmp"));
+        if (!taken.isSymLink() && (!taken.exists() || taken.isDir()))
+            return name;
+        const QString file = QDir::toNativeSeparators(taken.filePath());
+        const QString question = main.SPRACHE() == 1
+                                     ? file + QStringLiteral(" already exists.\nDo you want to overwrite it?")
+                                     : QStringLiteral("Die Datei ") + file
+                                           + QString::fromUtf8(" existiert bereits.\nSoll sie überschrieben werden?");
+        if (ui::MsgBox(question, ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton2, title) == ui::vbYes)
+            return name;
+    }
 }
 
 } // namespace
@@ -191,14 +220,9 @@ void panelCopy(frmMAIN &main)
         fso.CreateFolder(folder);
     folder += QLatin1Char('/');
     // Record names may hold what a file name cannot; the name offered can always be saved.
-    const QString defaultName = safeFileName(main.panelCaption(6)) + QStringLiteral("-1");
-    const QString name = ui::InputBox(QString::fromUtf8("Bitte bestätigen oder ändern Sie den Dateinamen. Vorgabe: ")
-                                          + folder + defaultName + QStringLiteral(".bmp"),
-                                      QStringLiteral("KOPIE"), defaultName);
+    const QString name = screenCopyName(main, folder, safeFileName(main.panelCaption(6)) + QStringLiteral("-1"));
     if (name.isEmpty())
         return;
-    if (std::any_of(name.cbegin(), name.cend(), unsafeInFileName))
-        vnt::raise(52, QStringLiteral("Bad file name or number"));
     sys::setHourglass(true);
     sys::printScreen(main.mainWidget());
     sys::DoEvents();

@@ -229,10 +229,9 @@ void frmEXPIMP::dirEXP_Validate()
     while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
         folder.chop(1);
     if (!fso_.FolderExists(folder)) {
-        lstEXP_->clear();
-        ui::MsgBox(sprache_ == 1 ? QStringLiteral("The folder ") + folder + QStringLiteral(" doesn't exist!")
-                                 : QStringLiteral("Der Ordner ") + folder + QStringLiteral(" existiert nicht!"),
-                   ui::vbOKOnly | ui::vbExclamation, kCopyTitle);
+        const QString missing = text("Der Ordner %1 existiert nicht", "The folder %1 doesn't exist").arg(folder);
+        closeExternal(missing + QLatin1Char('.'));
+        ui::MsgBox(missing + QLatin1Char('!'), ui::vbOKOnly | ui::vbExclamation, kCopyTitle);
         return;
     }
     Guard g(QStringLiteral("VB-Error: "), boxTitle());
@@ -258,14 +257,19 @@ void frmEXPIMP::dirEXP_Change(const QString &folder)
     lstEXP_->clear();
     const QString database = folder + QLatin1Char('/') + databaseFile();
     // The working copy is never opened as another project.
-    if (sameFile(database, ctx_.XMDBPFAD()))
+    if (sameFile(database, ctx_.XMDBPFAD())) {
+        closeExternal(text("Im Ordner %1 liegt die Arbeitskopie des geöffneten Projekts, kein anderes Projekt.",
+                           "The folder %1 holds the working copy of the open project, not another project.")
+                          .arg(folder));
         return;
-    if (!fso_.FileExists(database))
+    }
+    if (!fso_.FileExists(database)) {
+        closeExternal(
+            text("Im Ordner %1 liegt kein Projekt (keine Datei %2).", "The folder %1 holds no project (no file %2).")
+                .arg(folder, databaseFile()));
         return;
-    if (external_)
-        external_->Close();
-    external_.reset();
-    fraEXP_->setTitle(text("Externes Projekt", "External Project"));
+    }
+    closeExternal(QString());
     auto cnn = std::make_shared<db::Connection>();
     cnn->ConnectionTimeout = 30;
     // Checked once here, so that no copy later runs into a table or column that is not there.
@@ -294,11 +298,45 @@ void frmEXPIMP::dirEXP_Change(const QString &folder)
     }
     if (!problem.isEmpty()) {
         cnn->Close();
+        noExternal_ = problem;
         ui::MsgBox(problem, ui::vbOKOnly | ui::vbExclamation, kCopyTitle);
         return;
     }
     external_ = cnn;
+    noExternal_.clear();
     fraEXP_->setTitle((sprache_ == 1 ? QStringLiteral("Project ") : QStringLiteral("Projekt ")) + fso_.GetBaseName(folder));
+}
+
+void frmEXPIMP::closeExternal(const QString &why)
+{
+    lstEXP_->clear();
+    if (external_)
+        external_->Close();
+    external_.reset();
+    noExternal_ = why;
+    fraEXP_->setTitle(text("Externes Projekt", "External Project"));
+}
+
+bool frmEXPIMP::cannotCopy(bool exporting, const QListWidget *source)
+{
+    QString why;
+    if (!external_ || !external_->isOpen())
+        why = (exporting ? text("Es kann nicht exportiert werden: kein externes Projekt ist geöffnet.",
+                                "Nothing can be exported: no external project is open.")
+                         : text("Es kann nicht importiert werden: kein externes Projekt ist geöffnet.",
+                                "Nothing can be imported: no external project is open."))
+              + QLatin1Char('\n') + (noExternal_.isEmpty() ? QString() : noExternal_ + QLatin1Char('\n'))
+              + text("Wählen Sie den Ordner eines Projekts.", "Choose the folder of a project.");
+    else if (source->selectedItems().isEmpty())
+        why = exporting
+                  ? text("Wählen Sie in der Liste des aktuellen Projekts die Datensätze, die exportiert werden sollen.",
+                         "Select the records to export in the list of the current project.")
+                  : text("Wählen Sie in der Liste des externen Projekts die Datensätze, die importiert werden sollen.",
+                         "Select the records to import in the list of the external project.");
+    if (why.isEmpty())
+        return false;
+    ui::MsgBox(why, ui::vbOKOnly | ui::vbExclamation, kCopyTitle);
+    return true;
 }
 
 // What the other database lacks of the thirteen tables that a record is copied into, compared
@@ -506,10 +544,8 @@ void frmEXPIMP::copyTable(Guard &g, const QString &table, const db::ConnectionPt
 
 void frmEXPIMP::cmdEXP_Click()
 {
-    if (lstIMP_->selectedItems().isEmpty())
+    if (cannotCopy(true, lstIMP_))
         return;
-    if (!external_ || !external_->isOpen())
-        return;   // no other project chosen yet: there is nowhere to copy to
     // The open project's stored database is overwritten by its working copy at the next Save.
     if (isOpenProject(external_->path())) {
         ui::MsgBox(text("In das geöffnete Projekt kann nicht exportiert werden: seine Datenbank wird beim nächsten "
@@ -527,7 +563,7 @@ void frmEXPIMP::cmdEXP_Click()
 
 void frmEXPIMP::cmdIMP_Click()
 {
-    if (lstEXP_->selectedItems().isEmpty())
+    if (cannotCopy(false, lstEXP_))
         return;
     KOPIEREN(external_, lstEXP_, ctx_.cnnX());
     Guard g(QStringLiteral("VB-Error: "), kCopyTitle);

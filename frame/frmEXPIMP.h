@@ -66,6 +66,12 @@ private:
     QString databaseFile() const;   // the file name every project database has
     bool isOpenProject(const QString &database) const;
     QString notAProject(const db::ConnectionPtr &other, const QString &database) const;
+    // The folder in the path field holds no project the dialog may open: whatever project was
+    // open is closed, so that an Export can only go where the dialog shows; `why` says so.
+    void closeExternal(const QString &why);
+    // A press of Export or Import that has no external project or no chosen record to copy:
+    // says why and returns true.
+    bool cannotCopy(bool exporting, const QListWidget *source);
     // The steps of KOPIEREN. giveRecordId is false after the box that no new id can be given,
     // copyRecord true when the record arrived.
     bool giveRecordId(const QString &name, const db::ConnectionPtr &target, int32_t &newId);
@@ -77,6 +83,7 @@ private:
     RunContext &ctx_;
     FileSystemObject fso_;
     db::ConnectionPtr external_;
+    QString noExternal_;   // while no external project is open: why, in the dialog's language
     // The copy order of a record's tables.
     const QStringList tables_ = {QStringLiteral("E1"), QStringLiteral("E2"), QStringLiteral("E3"), QStringLiteral("E4"),
                                  QStringLiteral("E5"), QStringLiteral("E6"), QStringLiteral("A1"), QStringLiteral("A2"),

@@ -487,12 +487,13 @@ bool DATENEINGABE(RunContext &ctx, MultipleRun &run, AggregationInput &in, std::
     results.clear();
     if (!readAggregationInput(ctx, in))
         return false;
+    // The pages name the records their sums come from, also when the sums cannot be stored.
+    run.setRecordsWithoutResults(in.withoutResults);
     results = aggregate(in.combinations, in.sections, in.costs);
     ctx.setProgress(50);
     if (!writeAggregation(ctx, results))
         return false;
     ctx.setProgress(59);
-    run.setRecordsWithoutResults(in.withoutResults);
     const bool any = std::any_of(results.begin(), results.end(), [](const CombinationResult &r) { return r.m3.BOKOMB; });
     if (!any)
         run.noSectionFound();

@@ -39,7 +39,8 @@ void MultiplePage::loadNextPage(const PageMaker &make)
 void MultiplePage::setHeader(const QStringList &DSKEN, const QString &KOMMENTAR, int16_t SEITE)
 {
     header_.KENNZEICHNUNG.clear();
-    for (const QString &k : DSKEN)
+    // A reader of the printout takes every record named there as part of the comparison.
+    for (const QString &k : run_->comparedRecords(DSKEN))
         header_.KENNZEICHNUNG.append(Variant(k));
     if (header_.KENNZEICHNUNG.isEmpty())
         header_.KENNZEICHNUNG.append(Variant(QString()));

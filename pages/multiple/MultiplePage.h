@@ -1,5 +1,5 @@
 // The common ground of the pages of the multiple evaluation, on top of every result page's
-// protocol: the run the page belongs to, its header (the active records, the page's comment
+// protocol: the run the page belongs to, its header (the records compared, the page's comment
 // line, page n of 4), the figure rows of record 0 with its recalculation mark, and the figure
 // engine that draws the curve figures and the combination strip from their descriptions (the
 // text tables go through every page's table procedure).
@@ -53,7 +53,8 @@ protected:
     // links the two for paging. Without a parent to own it, this page does.
     void loadNextPage(const PageMaker &make);
 
-    // The header's fields: the names of the active records, the comment line, page n of 4.
+    // The header's fields: the names of the active records less those the run left out (no
+    // results), the comment line, page n of 4.
     void setHeader(const QStringList &DSKEN, const QString &KOMMENTAR, int16_t SEITE);
     PageHeaderContent headerContent() const override;
     QString evaluationTitle() const override { return QStringLiteral("Mehrfachauswertung"); }

@@ -60,6 +60,17 @@ void MultipleRun::recordsWithoutResultsLeftOut()
     ui::MsgBox(withoutResultsText(withoutResults_), ui::vbOKOnly, QStringLiteral("HINWEIS!"));
 }
 
+QStringList MultipleRun::comparedRecords(const QStringList &active) const
+{
+    // Names need not be unique: of two records of one name, one may be left out and the
+    // other compared, so each left-out name takes away one occurrence only.
+    QStringList out = active;
+    for (const QString &name : withoutResults_)
+        if (const qsizetype at = out.indexOf(name); at >= 0)
+            out.removeAt(at);
+    return out;
+}
+
 void MultipleRun::keepUnstoredSums(const multiple::PageSums &sums)
 {
     unstored_ = std::make_shared<const multiple::PageSums>(sums);

@@ -31,6 +31,9 @@ public:
     // them, and where other records had sections the user hears once that these are left out.
     void setRecordsWithoutResults(const QStringList &names) { withoutResults_ = names; }
     void recordsWithoutResultsLeftOut();
+    // The names of the active records less those left out: the records the pages' sums come
+    // from, as their headers name them.
+    QStringList comparedRecords(const QStringList &active) const;
 
     // The gross/net choice was stored: every page but the one that made it takes it over.
     void grossNetChanged(int16_t VZ, MultiplePage *from);

@@ -60,7 +60,7 @@ void zeichne(const RunContext &ctx, Surface &target, double xdl, double ydo) {
     g.SCHRIFTEINSTELLUNGEN(QString(), 9, -1, 0, 0, 0);
     g.TEXT(1, 1, QStringLiteral("Bild 11: Profil mit {g,1}a-Kurve, V = 3 m{h,1}3"), 2, 0, 0, 0);
     g.SCHRIFTEINSTELLUNGEN(QString(), 7, 0, 0, 0, 0);
-    g.TEXT(168, 1, QStringLiteral("2,5E+03"), 2, 0, 2, 0);
+    g.formattedNumber(168, 1, QStringLiteral("2,5E+03"), 2, 0, 2, 0);
 
     g.LINIENEINSTELLUNGEN(0, 0.3, paletteRgb(9));
     g.setEPTYP(5);

@@ -233,21 +233,33 @@ TEST_F(Skalen, AFigureThatFitsStaysPutWhereverItsBarStands) {
     }
 }
 
-TEST_F(Skalen, LogarithmicAxisNumbersDropTheTrailingDecimalSign) {
-    einfach();
-    db.exec(QStringLiteral("UPDATE G0 SET XMIN=1, XMAX=100"));
-    g->setESKTX(1);
-    g->setELXMIN({1, 10, 100});
-    g->setELXDIFF({1});
-    g->setELXIT({1});
-    g->setELXGIT({1});
-    g->setESKZX(QStringLiteral("#."));
-    g->SKALEN(-1);
-    EXPECT_DOUBLE_EQ(g->XMIN(), 0);
-    EXPECT_DOUBLE_EQ(g->XMAX(), 2);
-    QStringList numbers = xNumbers();
-    numbers.removeAll(QString());
-    EXPECT_EQ(numbers, QStringList({"1", "10", "100", "100"}));
+// The numbers of a logarithmic axis over 1 to 100 in the pattern given: a pattern ending in its
+// decimal sign drops it at the decades; one in exponent notation writes them as powers of ten,
+// while the axis title, text as it stands, is not rewritten even where it reads as a number.
+TEST_F(Skalen, LogarithmicAxisNumbersDropTheTrailingDecimalSignOrArePowersOfTen)
+{
+    const std::pair<const char *, QStringList> cases[] = {
+        {"#.", {"1", "10", "100", "100", "5E3"}},
+        {"0E+0", {"1*10", "+0", "1*10", "+1", "1*10", "+2", "1*10", "+2", "5E3"}},
+    };
+    for (const auto &[pattern, expected] : cases) {
+        SCOPED_TRACE(pattern);
+        einfach();
+        db.exec(QStringLiteral("UPDATE G0 SET XMIN=1, XMAX=100"));
+        g->setESKTX(1);
+        g->setELXMIN({1, 10, 100});
+        g->setELXDIFF({1});
+        g->setELXIT({1});
+        g->setELXGIT({1});
+        g->setESKZX(QString::fromLatin1(pattern));
+        g->setETEXTX(QStringLiteral("5E3"));
+        g->SKALEN(-1);
+        EXPECT_DOUBLE_EQ(g->XMIN(), 0);
+        EXPECT_DOUBLE_EQ(g->XMAX(), 2);
+        QStringList numbers = xNumbers();
+        numbers.removeAll(QString());
+        EXPECT_EQ(numbers, expected);
+    }
 }
 
 TEST_F(Skalen, FixedContentOfTheRecordsFigureOnly) {

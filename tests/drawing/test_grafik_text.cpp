@@ -62,7 +62,8 @@ TEST_F(Text, CharacterCodesExponentsAndPlainBraces) {
     test::Boxes boxes;   // none of these shows a box
     const std::pair<const char *, QStringList> cases[] = {
         {"{c,65}BC", {"A", "BC"}},
-        {"2.5E-03", {"2.5*10", "-03"}},
+        {"2.5E-03", {"2.5E-03"}},   // a key that reads as a number is drawn as typed
+        {"9E00", {"9E00"}},
         {"ab{h2}c", {"ab{h2}c"}},
         {"Name {Teil", {"Name {Teil"}},
         {"{h,0}x", {"", "x"}},
@@ -74,6 +75,24 @@ TEST_F(Text, CharacterCodesExponentsAndPlainBraces) {
         EXPECT_EQ(surface.texts(), want) << in;
     }
     EXPECT_EQ(surface.font(), normal);
+
+    // A number the program formatted in exponent notation is written as a power of ten, with
+    // its exponent raised; any other number as it stands.
+    const std::pair<const char *, QStringList> numbers[] = {
+        {"2.5E-03", {"2.5*10", "-03"}},
+        {"1,5E+3", {"1,5*10", "+3"}},
+        {"1.500", {"1.500"}},
+    };
+    for (const auto &[in, want] : numbers) {
+        surface.reset();
+        g.formattedNumber(50, 50, QString::fromUtf8(in), 0, 0, 0, 0);
+        EXPECT_EQ(surface.texts(), want) << in;
+    }
+    surface.reset();
+    g.formattedNumber(50, 50, QStringLiteral("2.5E-03"), 0, 0, 0, 0);
+    ASSERT_EQ(surface.strokes().size(), 2u);
+    EXPECT_LT(surface.strokes()[1].font.size, surface.strokes()[0].font.size);
+    EXPECT_LT(surface.strokes()[1].points[0].y(), surface.strokes()[0].points[0].y()) << "raised";
 }
 
 TEST_F(Text, VisibilityAtTheFigureEdges) {

@@ -111,6 +111,9 @@ public:
     db::ConnectionPtr stored, other;
 };
 
+// Every row of every record table, to show that nothing in a database changed.
+QString everything(const db::ConnectionPtr &cnn);
+
 struct Dialog {
     explicit Dialog(Projects &p) : dlg(p.ctx) { dlg.show(); }
     QStringList entries(QListWidget *l) const
@@ -261,9 +264,116 @@ TEST(ExpImp, RefusesTheWorkingCopyAndExportIntoTheOpenProject)
     QListWidgetItem *leer = d.dlg.lstEXP()->item(0);
     leer->setSelected(true);
     EXPECT_FALSE(leer->isSelected());
+    boxes.answer(ui::vbOK);
     d.dlg.cmdIMP_Click();
+    ASSERT_EQ(boxes.records().size(), 2u);
+    EXPECT_TRUE(boxes.records()[1].text.startsWith("Wählen Sie in der Liste des externen Projekts"))
+        << boxes.records()[1].text.toStdString();
     EXPECT_EQ(dump(p.ctx.cnn, "SELECT COUNT(*) FROM E1"), "4");
     EXPECT_FALSE(d.dlg.imported());
+}
+
+// The dialog shows the project an Export writes into: a folder chosen after a project that
+// holds none closes that project, and Export and Import that cannot run say why, in the
+// dialog's language, and write nothing anywhere.
+TEST(ExpImp, ExportGoesOnlyWhereTheDialogShowsAndSaysWhyItCannot)
+{
+    struct Case {
+        const char *what;
+        int sprache;
+        const char *folder;   // chosen after TE0001.00; "" none at all (the dialog as it opens)
+        bool typed;           // typed into the path field rather than chosen with the button
+        QStringList said;     // what the box of Export and Import names
+    };
+    const Case cases[] = {
+        {"at load", 3, "", false, {"kein externes Projekt", "PROJEKTE", "keine Datei VANT.mdb"}},
+        {"empty folder", 3, "/Leer", false, {"kein externes Projekt", "/PROJEKTE/Leer", "VANT.mdb"}},
+        {"typed empty folder", 3, "/Leer", true, {"kein externes Projekt", "/PROJEKTE/Leer"}},
+        {"no such folder", 3, "/Gibtsnicht", true, {"kein externes Projekt", "/Gibtsnicht existiert nicht"}},
+        {"working copy", 3, "@", false, {"kein externes Projekt", "Arbeitskopie"}},
+        {"English", 1, "/Leer", false, {"no external project", "/PROJEKTE/Leer", "VANT.mdb"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Projects p;
+        p.ctx.sprache = c.sprache;
+        QDir().mkpath(p.projekte + "/Leer");
+        const QString otherBefore = everything(p.other), ownBefore = everything(p.ctx.cnn);
+        Dialog d(p);
+        Boxes boxes;
+        if (*c.folder) {
+            d.dlg.dirEXP_Change(p.projekte + "/TE0001.00");
+            ASSERT_EQ(d.dlg.lstEXP()->count(), 7);
+            const QString folder = *c.folder == '@' ? p.root + "/BENUTZER/U" : p.projekte + c.folder;
+            if (c.folder == QStringLiteral("/Gibtsnicht"))
+                boxes.answer(ui::vbOK);   // the folder that is not there, when it is typed
+            if (c.typed) {
+                d.dlg.dirEXP()->setText(folder);
+                d.dlg.dirEXP_Validate();
+            } else {
+                boxes.folder([&](QString &f) {
+                    f = folder;
+                    return true;
+                });
+                d.dlg.cmdORDNER_Click();
+            }
+            EXPECT_EQ(d.dlg.dirEXP()->text(), folder);
+        }
+        // Nothing open: the frame names no project, and there is no list to import from.
+        EXPECT_EQ(d.dlg.externalDatabase(), "");
+        EXPECT_EQ(d.dlg.fraEXP()->title(), c.sprache == 1 ? "External Project" : "Externes Projekt");
+        EXPECT_EQ(d.dlg.lstEXP()->count(), 0);
+
+        const size_t before = boxes.records().size();
+        boxes.answer(ui::vbOK).answer(ui::vbOK);
+        d.select(d.dlg.lstIMP(), {"B1 (erste)"});
+        d.dlg.cmdEXP_Click();
+        d.dlg.cmdIMP_Click();
+        ASSERT_EQ(boxes.records().size(), before + 2);
+        for (size_t b = before; b < before + 2; ++b) {
+            const ui::BoxRecord &box = boxes.records()[b];
+            for (const QString &t : c.said)
+                EXPECT_TRUE(box.text.contains(t)) << t.toStdString() << " in " << box.text.toStdString();
+            EXPECT_EQ(box.style, ui::vbOKOnly | ui::vbExclamation);
+            EXPECT_EQ(box.title, "Export/Import");
+        }
+        EXPECT_TRUE(boxes.records()[before].text.contains(c.sprache == 1 ? "export" : "exportiert"));
+        EXPECT_TRUE(boxes.records()[before + 1].text.contains(c.sprache == 1 ? "import" : "importiert"));
+        EXPECT_EQ(everything(p.other), otherBefore);
+        EXPECT_EQ(everything(p.ctx.cnn), ownBefore);
+        EXPECT_FALSE(d.dlg.imported());
+
+        // A project chosen then is the one an Export goes into.
+        d.dlg.dirEXP_Change(p.projekte + "/TE0001.00");
+        d.dlg.cmdEXP_Click();
+        EXPECT_EQ(dump(p.other, "SELECT ID, KEN FROM E1 WHERE ID > 7"), "8;B1");
+        EXPECT_EQ(boxes.pending(), 0);
+    }
+}
+
+// With a project open, a press without a chosen record says what to choose; the lists stay.
+TEST(ExpImp, ExportAndImportWithoutAChosenRecordSayWhatToChoose)
+{
+    for (const int sprache : {3, 1}) {
+        Projects p;
+        p.ctx.sprache = sprache;
+        const QString otherBefore = everything(p.other), ownBefore = everything(p.ctx.cnn);
+        Dialog d(p);
+        d.dlg.dirEXP_Change(p.projekte + "/TE0001.00");
+        Boxes boxes;
+        boxes.answer(ui::vbOK).answer(ui::vbOK);
+        d.dlg.cmdEXP_Click();
+        d.dlg.cmdIMP_Click();
+        ASSERT_EQ(boxes.records().size(), 2u);
+        EXPECT_TRUE(boxes.records()[0].text.contains(sprache == 1 ? "current project" : "aktuellen Projekts"))
+            << boxes.records()[0].text.toStdString();
+        EXPECT_TRUE(boxes.records()[1].text.contains(sprache == 1 ? "external project" : "externen Projekts"))
+            << boxes.records()[1].text.toStdString();
+        EXPECT_EQ(everything(p.other), otherBefore);
+        EXPECT_EQ(everything(p.ctx.cnn), ownBefore);
+        EXPECT_EQ(d.dlg.lstEXP()->count(), 7);
+        EXPECT_FALSE(d.dlg.imported());
+    }
 }
 
 namespace {
@@ -344,7 +454,11 @@ TEST(ExpImp, ADatabaseThatIsNoProjectIsRefusedWithOneMessage)
         EXPECT_EQ(d.dlg.fraEXP()->title(), "Externes Projekt");
 
         d.select(d.dlg.lstIMP(), {"B1 (erste)"});
-        d.dlg.cmdEXP_Click();   // no box: there is no external project
+        boxes.answer(ui::vbOK);
+        d.dlg.cmdEXP_Click();   // there is no external project: the box says why once more
+        ASSERT_EQ(boxes.records().size(), 2u);
+        EXPECT_TRUE(boxes.records()[1].text.startsWith("Es kann nicht exportiert werden: kein externes Projekt"));
+        EXPECT_TRUE(boxes.records()[1].text.contains(boxes.records()[0].text)) << boxes.records()[1].text.toStdString();
         QFile after(file);
         after.open(QIODevice::ReadOnly);
         EXPECT_EQ(after.readAll(), before);
@@ -483,7 +597,10 @@ TEST(ExpImp, ADatabaseWithUnreadableIdsIsRefusedAndNotWritten)
         EXPECT_EQ(d.dlg.fraEXP()->title(), "Externes Projekt");
 
         d.select(d.dlg.lstIMP(), {"B1 (erste)"});
-        d.dlg.cmdEXP_Click();   // no box: there is no external project
+        boxes.answer(ui::vbOK);
+        d.dlg.cmdEXP_Click();   // there is no external project: the box says why once more
+        ASSERT_EQ(boxes.records().size(), 2u);
+        EXPECT_TRUE(boxes.records()[1].text.contains(boxes.records()[0].text)) << boxes.records()[1].text.toStdString();
         EXPECT_EQ(everything(p.other), before);
     }
 }

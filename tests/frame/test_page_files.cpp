@@ -98,7 +98,7 @@ TEST(PageFiles, AFileTheDiskDoesNotTakeWholeIsOneBoxNamingItAndNoFile)
             if (c.panel == 11)
                 boxes.print([](ui::PrintRequest &) { return true; });
             if (c.panel == 12)
-                boxes.input("Bild");
+                boxes.input("Bild").answer(ui::vbYes);   // the earlier copy of that name is replaced
             if (full || c.panel == 11)
                 boxes.answer(ui::vbOK);
             recorder().opened.clear();
@@ -113,7 +113,7 @@ TEST(PageFiles, AFileTheDiskDoesNotTakeWholeIsOneBoxNamingItAndNoFile)
                     EXPECT_GT(QFileInfo(recorder().opened.value(0)).size(), 200);
                 continue;
             }
-            EXPECT_EQ(boxes.records().size(), c.panel == 13 ? 1u : 2u);
+            EXPECT_EQ(boxes.records().size(), c.panel == 13 ? 1u : c.panel == 12 ? 3u : 2u);
             EXPECT_EQ(last.title.toStdString(), sys::languageCode() == 1 ? "Disk full" : "Datenträger voll");
             const QString named = fileNamedIn(last.text);
             EXPECT_TRUE(named.startsWith(c.folder + "/") && named.endsWith(c.ending)) << last.text.toStdString();

@@ -367,6 +367,68 @@ TEST(PageCommands, ScreenCopyAsksForTheNameAndSavesTheBitmapInTheProjectsPicture
     }
 }
 
+// A name that is taken asks before the file there is replaced, as a print to a file does: Ja
+// replaces it, Nein goes back to the name, and Abbrechen there keeps the earlier file. A link
+// of that name is asked for too, even one that leads nowhere.
+TEST(PageCommands, ScreenCopyAsksBeforeItReplacesAFileOfThatName)
+{
+    SixPages w;
+    const QString folder = w.inst.projekte + "/Demo/JPG/";
+    QDir().mkpath(folder);
+    const auto earlier = [&](const QString &name) {
+        QFile f(folder + name);
+        f.open(QIODevice::WriteOnly);
+        f.write("alt");
+    };
+    const auto contents = [&](const QString &name) {
+        QFile f(folder + name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+    };
+    const auto question = [&](const QString &name) {
+        const QString file = QDir::toNativeSeparators(folder + name);
+        return w.frm->SPRACHE() == 1 ? file + " already exists.\nDo you want to overwrite it?"
+                                     : "Die Datei " + file + " existiert bereits.\nSoll sie überschrieben werden?";
+    };
+    earlier("Bild.bmp");
+    {
+        // Nein, then another name: the earlier file stays, the copy goes under the new name.
+        Boxes boxes;
+        boxes.input("Bild").answer(ui::vbNo).input("Bild-2");
+        w.frm->stbMAIN_PanelClick(12);
+        ASSERT_EQ(boxes.records().size(), 3u);
+        EXPECT_EQ(boxes.records()[1].text, question("Bild.bmp"));
+        EXPECT_EQ(boxes.records()[1].style, ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton2);
+        EXPECT_EQ(boxes.records()[1].title, "KOPIE");
+        EXPECT_TRUE(boxes.records()[2].text.endsWith(folder + "Bild.bmp")) << "the name goes back to the box as typed";
+        EXPECT_EQ(contents("Bild.bmp"), "alt");
+        EXPECT_FALSE(QImage(folder + "Bild-2.bmp").isNull());
+    }
+    {
+        // Nein, then Abbrechen in the name's box: nothing is written.
+        Boxes boxes;
+        boxes.input("Bild").answer(ui::vbNo).input("");
+        w.frm->stbMAIN_PanelClick(12);
+        EXPECT_EQ(contents("Bild.bmp"), "alt");
+    }
+    {
+        // Ja: the file is replaced by the screen copy.
+        Boxes boxes;
+        boxes.input("Bild").answer(ui::vbYes);
+        w.frm->stbMAIN_PanelClick(12);
+        EXPECT_EQ(boxes.records().size(), 2u);
+        EXPECT_FALSE(QImage(folder + "Bild.bmp").isNull());
+    }
+    {
+        // A link that leads nowhere is a name taken all the same.
+        ASSERT_TRUE(QFile::link(folder + "nirgends.bmp", folder + "Verweis.bmp"));
+        Boxes boxes;
+        boxes.input("Verweis").answer(ui::vbNo).input("");
+        w.frm->stbMAIN_PanelClick(12);
+        EXPECT_EQ(boxes.records().size(), 3u);
+        EXPECT_FALSE(QFile::exists(folder + "nirgends.bmp"));
+    }
+}
+
 TEST(PageCommands, ScreenCopyWithTheProjectFolderGoneNamesIt)
 {
     SixPages w;

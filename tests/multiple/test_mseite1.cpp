@@ -352,6 +352,57 @@ TEST_F(MSeite1Test, SelectedRecordsWithoutResultsAreNamedWithWhatTheyNeed)
     }
 }
 
+// A record left out of the comparison (never evaluated) is not named in the header of any page
+// of the run, on screen or on paper: the reader of a printout takes every record named there as
+// compared. A second record of the same name that was evaluated is still named.
+TEST_F(MSeite1Test, TheHeaderOfEveryPageNamesOnlyTheRecordsItWasComputedFrom)
+{
+    mdiMSEITE1::setFollowingPages({});
+    struct Case {
+        const char *setup, *undo;
+        const char *recordLine;   // "": no record line at all
+    } cases[] = {
+        {"INSERT INTO E1 (ID, KEN, AKT) VALUES (4, 'D-neu', 1);", "DELETE FROM E1 WHERE ID > 3;", "Datensätze A, B"},
+        {"UPDATE E1 SET AKT = 0 WHERE ID = 2; INSERT INTO E1 (ID, KEN, AKT) VALUES (4, 'D-neu', 1);",
+         "DELETE FROM E1 WHERE ID > 3; UPDATE E1 SET AKT = 1 WHERE ID = 2;", "Datensatz A"},
+        {"INSERT INTO E1 (ID, KEN, AKT) VALUES (4, 'B', 1);", "DELETE FROM E1 WHERE ID > 3;", "Datensätze A, B"},
+        // The sums could not be stored (the one box is the write's): the pages show those computed.
+        {"INSERT INTO E1 (ID, KEN, AKT) VALUES (4, 'D-neu', 1); DELETE FROM M4;"
+         "CREATE TRIGGER nowrite BEFORE UPDATE ON M4 BEGIN SELECT RAISE(ABORT, 'locked'); END;"
+         "CREATE TRIGGER noinsert BEFORE INSERT ON M4 BEGIN SELECT RAISE(ABORT, 'locked'); END;",
+         "DELETE FROM E1 WHERE ID > 3; DROP TRIGGER nowrite; DROP TRIGGER noinsert;", "Datensätze A, B"},
+        {"UPDATE E1 SET AKT = 0; INSERT INTO E1 (ID, KEN, AKT) VALUES (4, 'X-neu', 1);",
+         "DELETE FROM E1 WHERE ID > 3; UPDATE E1 SET AKT = 1 WHERE ID IN (1, 2);", ""},
+    };
+    const auto recordLines = [](const std::vector<Stroke> &strokes) {
+        QStringList out;
+        for (const Stroke &s : strokes)
+            if (s.kind == Primitive::Text && s.text.startsWith(QString::fromUtf8("Datens")))
+                out << s.text;
+        return out;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.setup);
+        cnn->Execute(QString::fromUtf8(c.setup));
+        {
+            ScreenLogs screen;
+            const size_t before = boxes.records().size();
+            auto page = load([&] { boxes.answer(ui::vbOK); });   // the records left out, once
+            ASSERT_EQ(boxes.records().size(), before + 2) << "the editor and one message";
+            const QStringList expected = *c.recordLine ? QStringList{QString::fromUtf8(c.recordLine)} : QStringList{};
+            int pages = 0;
+            for (MultiplePage *p = page.get(); p; p = p->followingPage(), ++pages) {
+                SCOPED_TRACE(p->objectName().toStdString());
+                EXPECT_EQ(recordLines(screen.shown(p->pageSurface())), expected);
+                EXPECT_EQ(recordLines(printedSheet(*p)->strokes()), expected);
+                EXPECT_FALSE(p->pageTitle().contains("neu")) << p->pageTitle().toStdString();
+            }
+            EXPECT_EQ(pages, 4);
+        }
+        cnn->Execute(QString::fromUtf8(c.undo));
+    }
+}
+
 TEST_F(MSeite1Test, WithoutReadableCombinationsTheRunSaysSoOnceAndShowsEmptyFigures)
 {
     cnn->Execute(QStringLiteral("DROP TABLE M2"));

@@ -1036,6 +1036,44 @@ TEST(Page1Figures, KeyHeadingsNeverTouchTheirNeighbours)
     }
 }
 
+// Keys that read as numbers in exponent notation are keys all the same: the profile's key
+// columns and the legend's lists draw them as typed, on screen and on paper, never as a power
+// of ten.
+TEST(Page1Figures, KeysThatLookLikeNumbersAreDrawnAsTyped)
+{
+    test::Boxes boxes;
+    Fixture f;
+    f.sections({4, 8});
+    const QStringList keys{"9E00", "1E5", "2,5E-3", "12e3", "3E1"};
+    f.ctx.cnn->Execute(QStringLiteral("UPDATE E3 SET KENT = '9E00', KENV = '1E5', KENL = '2,5E-3', KENF = '12e3'"));
+    f.ctx.cnn->Execute(QStringLiteral("UPDATE E4 SET KENG = '3E1'"));
+    f.ctx.cnnV->Execute(QStringLiteral("UPDATE VANT_V11 SET KENT = '9E00'; UPDATE VANT_V12 SET KENV = '1E5';"
+                                       "UPDATE VANT_V13 SET KENL = '2,5E-3'; UPDATE VANT_V14 SET KENF = '12e3';"
+                                       "UPDATE VANT_V2 SET KENG = '3E1'"));
+    test::ScreenLogs screen;
+    mdiSEITE1 page(f.ctx);
+    const auto texts = [](const std::vector<Stroke> &strokes) {
+        QStringList out;
+        for (const Stroke &s : strokes)
+            if (s.kind == Primitive::Text)
+                out << s.text;
+        return out;
+    };
+    const std::pair<const char *, QStringList> drawings[] = {
+        {"profile on screen", texts(screen.shown(page.pictureBox(QStringLiteral("picBILD11"))))},
+        {"legend on screen", texts(screen.shown(page.pictureBox(QStringLiteral("picBILD14"))))},
+        {"profile on paper", printProfile(page).rec->texts()},
+        {"legend on paper", printedFigure(page, &mdiSEITE1::BILD14)->texts()},
+    };
+    for (const auto &[what, drawn] : drawings) {
+        SCOPED_TRACE(what);
+        for (const QString &key : keys)
+            EXPECT_TRUE(drawn.contains(key)) << key.toStdString() << " in " << drawn.join('|').toStdString();
+        for (const QString &t : drawn)
+            EXPECT_FALSE(t.contains(QStringLiteral("*10"))) << t.toStdString();
+    }
+}
+
 // A bore ten times as deep as the demo's and every time six times as long: each axis of the
 // sheet reaches its data, so every section line and curve stays inside its plot (the ticks
 // 1.5 mm outside aside) and the time axis is numbered up to the total gross time.
