@@ -70,14 +70,17 @@ PendingFile::~PendingFile()
 
 void PendingFile::commit(const std::function<bool(const QString &)> &whole)
 {
-    // A full disk keeps of a file what fitted; a test's disk cuts it there too.
-    bool cut = false;
+    // A full disk keeps of a file what fitted; a test's disk cuts it there too, and stands in
+    // for the real one when it says why the file is not whole.
+    bool testDiskFull = false;
     if (g_room) {
         const qint64 room = g_room(path_);
-        cut = room >= 0 && QFileInfo(scratch_).size() > room && QFile::resize(scratch_, room);
+        testDiskFull = room >= 0;
+        if (testDiskFull && QFileInfo(scratch_).size() > room)
+            QFile::resize(scratch_, room);
     }
     if (!whole(scratch_)) {
-        const bool full = cut || noRoomLeft(scratch_);
+        const bool full = testDiskFull || noRoomLeft(scratch_);
         QFile::remove(scratch_);
         raiseNotWritten(path_, full);
     }

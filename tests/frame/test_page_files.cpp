@@ -92,8 +92,9 @@ TEST(PageFiles, AFileTheDiskDoesNotTakeWholeIsOneBoxNamingItAndNoFile)
             SCOPED_TRACE(QString("panel %1%2").arg(c.panel).arg(full ? ", disk full" : "").toStdString());
             const std::string before = leftIn(c.folder);
             std::optional<FullFileDisk> disk;
+            // The printer meets the disk's refusal as it writes; the next print must not.
             if (full)
-                disk.emplace(200);
+                disk.emplace(200, c.panel == 11 ? FullFileDisk::RefusesWrites : FullFileDisk::CutsWhenWritten);
             Boxes boxes;
             if (c.panel == 11)
                 boxes.print([](ui::PrintRequest &) { return true; });
