@@ -62,6 +62,17 @@ struct RealPrintDialog : Boxes {
     }
 };
 
+// Without a printer the program's printer writes PDF files it names itself into a documents
+// folder of the test's own.
+struct PrintsIntoDocuments : OwnHome {
+    PrintsIntoDocuments()
+    {
+        env.set("VANTREL_PRINT_PDF", std::nullopt);
+        Printer::instance().reset();
+    }
+    ~PrintsIntoDocuments() { Printer::instance().reset(); }
+};
+
 } // namespace
 
 // On a full disk each command shows one box, which names the file and says the disk is full,
@@ -69,10 +80,7 @@ struct RealPrintDialog : Boxes {
 // earlier file of the same name stays as it was. With room again the same command writes it.
 TEST(PageFiles, AFileTheDiskDoesNotTakeWholeIsOneBoxNamingItAndNoFile)
 {
-    OwnHome home;
-    EnvScope env;
-    env.set("VANTREL_PRINT_PDF", std::nullopt);
-    Printer::instance().reset();
+    PrintsIntoDocuments home;
     if (!Printer::instance().printsToPdf())
         GTEST_SKIP() << "this machine has a system printer";
     SixPages w;
@@ -127,7 +135,6 @@ TEST(PageFiles, AFileTheDiskDoesNotTakeWholeIsOneBoxNamingItAndNoFile)
             }
         }
     }
-    Printer::instance().reset();
 }
 
 // A print after the print server went away goes to a file the program names in the documents
@@ -165,6 +172,54 @@ TEST(PageFiles, APrintAfterThePrintServerWentIsNamedByTheProgram)
     EXPECT_NE(written[0], written[1]);
     EXPECT_EQ(QDir(home.documents()).entryList({"*.pdf"}, QDir::Files).size(), 2);
     EXPECT_TRUE(QDir(home.home.path()).entryList({"*.pdf"}, QDir::Files).isEmpty());
+}
+
+// A print of several pages into a documents folder that takes no new file (here a file stands
+// where the folder should be, which refuses even root) is one box for the command, naming the
+// file the user would look for. Once the folder takes files again, every print gets a name of
+// its own: none a scratch file's, none replacing the one before.
+TEST(PageFiles, APrintIntoAFolderTakingNoFileIsOneBoxAndLaterPrintsKeepTheirNames)
+{
+    PrintsIntoDocuments home;
+    if (!Printer::instance().printsToPdf())
+        GTEST_SKIP() << "this machine has a system printer";
+    SixPages w;
+    QDir(home.documents()).removeRecursively();
+    {
+        QFile blocking(home.documents());
+        ASSERT_TRUE(blocking.open(QIODevice::WriteOnly));
+    }
+    {
+        Boxes boxes;
+        boxes.print([](ui::PrintRequest &) { return true; });
+        boxes.answer(ui::vbOK);
+        w.frm->stbMAIN_PanelClick(11);
+        EXPECT_EQ(boxes.records().size(), 2u) << "the print dialog and one box";
+        const QString text = boxes.records()[1].text;
+        EXPECT_TRUE(QRegularExpression(QRegularExpression::escape(home.documents()) + R"(/VANT-Ausdruck-[-0-9]+\.pdf$)")
+                        .match(text)
+                        .hasMatch())
+            << text.toStdString();
+    }
+    EXPECT_FALSE(Printer::instance().qprinter().outputFileName().contains(".vnt-"))
+        << Printer::instance().qprinter().outputFileName().toStdString();
+    ASSERT_TRUE(QFile::remove(home.documents()));
+    ASSERT_TRUE(QDir().mkpath(home.documents()));
+    QStringList written;
+    for (int print = 0; print < 2; ++print) {
+        Boxes boxes;
+        boxes.print([](ui::PrintRequest &) { return true; });
+        boxes.answer(ui::vbOK);
+        w.frm->stbMAIN_PanelClick(11);
+        ASSERT_EQ(boxes.records().size(), 2u);
+        const QString file = boxes.records()[1].text.section('\n', 1);
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_TRUE(QRegularExpression(R"(/VANT-Ausdruck-[-0-9]+\.pdf$)").match(file).hasMatch());
+        EXPECT_EQ(pdfPages(file), 6);
+        written << QFileInfo(file).fileName();
+    }
+    written.sort();
+    EXPECT_EQ(leftIn(home.documents()), written.join(' ').toStdString()) << "each print under a name of its own";
 }
 
 // A title too long for a file name is cut in its record names: each page's document keeps
