@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -249,6 +250,32 @@ void FileSystemObject::PutInPlace(const QString &finished, const QString &destin
         failWith(ec, to, err::FileNotFound);
     // The rename itself is an entry of the folder: without this a power failure could bring
     // back the old file after the program reported the copy done.
+    const fs::path folder = to.parent_path().empty() ? fs::current_path() : to.parent_path();
+    flush(folder, true, folder);
+}
+
+void FileSystemObject::PutInPlaceNew(const QString &finished, const QString &destination) const
+{
+    const fs::path from = toPath(finished), to = toPath(destination);
+    if (!isFile(from))
+        fail(err::FileNotFound, to);
+    flush(from, false, to);
+    int rc = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    if (rc != 0 && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
+        // A file system that cannot refuse a rename over a name still refuses a second link
+        // under it; one without links leaves a check just before the rename.
+        rc = ::link(from.c_str(), to.c_str());
+        if (rc == 0)
+            ::unlink(from.c_str());
+        else if (errno == EPERM || errno == ENOTSUP || errno == EMLINK) {
+            std::error_code ec;
+            if (present(to) || fs::is_symlink(to, ec))
+                fail(err::FileAlreadyExists, to);
+            rc = ::rename(from.c_str(), to.c_str());
+        }
+    }
+    if (rc != 0)
+        failWith(std::error_code(errno, std::generic_category()), to, err::FileNotFound);
     const fs::path folder = to.parent_path().empty() ? fs::current_path() : to.parent_path();
     flush(folder, true, folder);
 }

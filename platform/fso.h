@@ -31,6 +31,9 @@ public:
     // flushed the finished file itself says so (onDisk), and it is not flushed again.
     void PutInPlace(const QString &finished, const QString &destination, const QStringList &companionSuffixes = {},
                     bool onDisk = false) const;
+    // the finished file flushed to disk and given the destination's name only while nothing has
+    // that name, not even a file made there an instant before (58 otherwise).
+    void PutInPlaceNew(const QString &finished, const QString &destination) const;
     void DeleteFile(const QString &path, bool force = false) const;
     void MoveFile(const QString &source, const QString &destination) const;
     int64_t FileSize(const QString &path) const;          // GetFile(path).Size

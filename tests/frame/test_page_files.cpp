@@ -4,6 +4,7 @@
 #include "test_pagecmds_support.h"
 
 #include "common/FakePrintSystem.h"
+#include "common/FileKillPoints.h"
 #include "common/FullFileDisk.h"
 #include "common/QStringPrint.h"
 
@@ -70,7 +71,11 @@ struct PrintsIntoDocuments : OwnHome {
         env.set("VANTREL_PRINT_PDF", std::nullopt);
         Printer::instance().reset();
     }
-    ~PrintsIntoDocuments() { Printer::instance().reset(); }
+    ~PrintsIntoDocuments()
+    {
+        Printer::instance().reset();
+        Printer::instance().setClock({});
+    }
 };
 
 } // namespace
@@ -220,6 +225,66 @@ TEST(PageFiles, APrintIntoAFolderTakingNoFileIsOneBoxAndLaterPrintsKeepTheirName
     }
     written.sort();
     EXPECT_EQ(leftIn(home.documents()), written.join(' ').toStdString()) << "each print under a name of its own";
+}
+
+// A kill at any point of a print, a word-processor document or a screen copy leaves nothing but
+// whole files under the names the program gives: at worst the scratch file it was writing,
+// which the next write into that folder clears, whatever name that write has.
+TEST(PageFiles, AKillWhileAFileIsWrittenLeavesNoCutFileAndItsScratchIsClearedNextTime)
+{
+    PrintsIntoDocuments home;
+    if (!Printer::instance().printsToPdf())
+        GTEST_SKIP() << "this machine has a system printer";
+    // Every print a second later: a later print never has the name of one before.
+    Printer::instance().setClock([n = 0]() mutable { return QDateTime(QDate(2024, 5, 6), QTime(10, 0)).addSecs(n++); });
+    SixPages w;
+    const QString pictures = w.inst.projekte + "/Demo/JPG";
+    QDir().mkpath(pictures);
+    auto whole = [](const QString &file) {
+        QFile f(file);
+        const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        if (file.endsWith(".pdf"))
+            return pdfIsWhole(file);
+        if (file.endsWith(".fodt"))
+            return bytes.trimmed().endsWith("</office:document>");
+        return !QImage::fromData(bytes, "BMP").isNull();
+    };
+    // What the folder holds that the user could take for a file of the program's: each whole.
+    auto checkFolder = [&](const QString &folder) {
+        for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+            EXPECT_TRUE(!name.contains(".vnt-") && whole(folder + "/" + name)) << name.toStdString();
+    };
+    const struct {
+        int panel;
+        QString folder;
+    } commands[] = {{11, home.documents()}, {13, home.documents()}, {12, pictures}};
+    for (const auto &c : commands) {
+        SCOPED_TRACE(c.panel);
+        auto run = [&](const QString &copyName) {
+            Boxes boxes;
+            if (c.panel == 11)
+                boxes.print([](ui::PrintRequest &) { return true; }).answer(ui::vbOK);
+            if (c.panel == 12)
+                boxes.input(copyName);
+            w.frm->stbMAIN_PanelClick(c.panel);
+        };
+        QList<FileKillPoints::State> states;
+        {
+            FileKillPoints kills(c.folder);
+            run("Bild");
+            states = kills.states();
+        }
+        ASSERT_GE(states.size(), 3);
+        for (const FileKillPoints::State &state : states) {
+            SCOPED_TRACE(QStringList(state.keys()).join(' ').toStdString());
+            ASSERT_TRUE(FileKillPoints::restore(c.folder, state));
+            for (auto it = state.cbegin(); it != state.cend(); ++it)
+                if (!it.key().contains(".vnt-"))
+                    EXPECT_TRUE(whole(c.folder + "/" + it.key())) << "a kill leaves " << it.key().toStdString();
+            run("Bild2");
+            checkFolder(c.folder);
+        }
+    }
 }
 
 // A title too long for a file name is cut in its record names: each page's document keeps
