@@ -69,6 +69,12 @@ bool noRoomLeft(const QString &file)
     throw VbError(failure->number, failure->description, failure);
 }
 
+[[noreturn]] void raiseNoAccess(const QString &path)
+{
+    raise(err::PathFileAccessError,
+          standardDescription(err::PathFileAccessError) + QStringLiteral(": ") + QDir::toNativeSeparators(path));
+}
+
 // The scratch files of files for the user; the name before the mark is the one the file was to take.
 const QString kScratchMark = QStringLiteral(".vnt-part");
 
@@ -117,12 +123,14 @@ DiskRoom setDiskRoom(DiskRoom room) { return std::exchange(g_room, std::move(roo
 
 KillPoint setKillPoint(KillPoint point) { return std::exchange(g_killPoint, std::move(point)); }
 
-PendingFile::PendingFile(QString path) : path_(std::move(path))
+PendingFile::PendingFile(QString path) : path_(std::move(path)), target_(FileSystemObject().LinkedFile(path_))
 {
-    clearLeftScratch(QFileInfo(path_).absolutePath());
-    scratch_ = path_ + kScratchMark + QLatin1Char('0');
+    // Beside the file it is to replace, so that naming it is a rename within one file system.
+    const QString beside = target_.isEmpty() ? path_ : target_;
+    clearLeftScratch(QFileInfo(beside).absolutePath());
+    scratch_ = beside + kScratchMark + QLatin1Char('0');
     for (int n = 0; n < 1000; ++n) {
-        const QString candidate = path_ + kScratchMark + QString::number(n);
+        const QString candidate = beside + kScratchMark + QString::number(n);
         const int fd = ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST)
             continue;   // another write's, still going on
@@ -186,7 +194,11 @@ void PendingFile::putInPlace(const std::function<void()> &place)
 void PendingFile::commit(const std::function<bool(const QString &)> &whole)
 {
     requireWhole(whole);
-    putInPlace([&] { FileSystemObject().PutInPlace(scratch_, path_); });
+    putInPlace([&] {
+        if (target_.isEmpty())
+            raiseNoAccess(path_);
+        FileSystemObject().PutInPlace(scratch_, target_);
+    });
 }
 
 QString PendingFile::commitNew(const std::function<bool(const QString &)> &whole,
@@ -212,8 +224,7 @@ void writeWholeFile(const QString &path, const QByteArray &bytes)
 {
     PendingFile file(path);
     if (!writeScratch(file, bytes))
-        raise(err::PathFileAccessError,
-              standardDescription(err::PathFileAccessError) + QStringLiteral(": ") + QDir::toNativeSeparators(path));
+        raiseNoAccess(path);
     file.commit(sizeIs(bytes.size()));
 }
 

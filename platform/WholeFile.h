@@ -24,7 +24,9 @@ QString writeNewFile(const std::function<QString(int n)> &name, const QByteArray
 // A file another writer fills by itself (the printer writes its PDF): it writes into
 // scratch(), and commit() gives the file its name once whole() finds it complete.
 //
-// The scratch file is made at once, in the folder of path, and locked while this object lives.
+// A path that is a link stays one: the file it leads to is written (links that go round in a
+// circle lead to none, and commit() refuses them with error 75). The scratch file is made at
+// once, in that file's folder, and locked while this object lives.
 // A kill leaves it unlocked: making the next one in that folder removes every scratch file
 // nobody holds, whatever name it was meant to take.
 class PendingFile {
@@ -45,6 +47,7 @@ public:
 
 private:
     QString path_, scratch_;
+    QString target_;   // the file written: path_, or the one its links lead to
     int lock_ = -1;   // the scratch file, held locked
     bool committed_ = false;
     void requireWhole(const std::function<bool(const QString &file)> &whole);

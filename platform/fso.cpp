@@ -172,6 +172,23 @@ bool FileSystemObject::FileExists(const QString &path) const
     return !path.isEmpty() && isFile(toPath(path));
 }
 
+QString FileSystemObject::LinkedFile(const QString &path) const
+{
+    fs::path p = toPath(path);
+    std::error_code ec;
+    if (!fs::is_symlink(p, ec))
+        return path;
+    // Link by link: a link to no file yet leads to the name that file is to have.
+    for (int hops = 0; fs::is_symlink(p, ec); ++hops) {
+        const fs::path next = fs::read_symlink(p, ec);
+        if (ec || hops == 40)
+            return {};
+        p = next.is_absolute() ? next : p.parent_path() / next;
+    }
+    const fs::path target = fs::weakly_canonical(p, ec);
+    return ec ? QString() : QFile::decodeName(QByteArray::fromStdString(target.string()));
+}
+
 QString FileSystemObject::CheckedCopyTarget(const QString &source, const QString &destination, bool overwrite) const
 {
     const fs::path src = toPath(source);
@@ -180,13 +197,9 @@ QString FileSystemObject::CheckedCopyTarget(const QString &source, const QString
         fail(err::FileNotFound, src);
     if (destination.isEmpty() || destination.endsWith(QLatin1Char('/')))
         fail(err::PathNotFound, dst);
-    std::error_code linkError;
-    if (fs::is_symlink(dst, linkError)) {
-        // Replace the file the link points to, not the link.
-        const fs::path target = fs::weakly_canonical(dst, linkError);
-        if (!linkError)
-            dst = target;
-    }
+    // Replace the file the link points to, not the link.
+    if (const QString linked = LinkedFile(destination); !linked.isEmpty())
+        dst = toPath(linked);
     requireParent(dst);
     if (isDir(dst))
         fail(err::PermissionDenied, dst);

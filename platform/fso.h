@@ -16,6 +16,10 @@ public:
     bool FileExists(const QString &path) const;
     void CopyFile(const QString &source, const QString &destination, bool overwrite = true) const;
 
+    // The file a name leads to through its links (a link to a link, a link to no file yet);
+    // the name itself when it is no link, "" when its links go round in a circle.
+    QString LinkedFile(const QString &path) const;
+
     // The parts of a copy that replaces a file whole, for copies whose content is written by
     // other means (a database through its engine):
     // the destination a copy would replace (a link resolved to its file), after CopyFile's checks;

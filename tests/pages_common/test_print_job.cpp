@@ -253,3 +253,20 @@ TEST(PrintJob, APrintAfterOneTheDiskRefusedIsWholeOnceThereIsRoom)
         EXPECT_EQ(QFileInfo(file).size(), size);
     }
 }
+
+// A printout's name that is a link stays a link; the file it leads to takes the whole PDF.
+TEST(PrintJob, APrintToALinkIsWrittenThroughToItsFile)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(QDir(tmp.path()).mkdir("ablage"));
+    const QString link = tmp.filePath(QStringLiteral("seite.pdf")), target = tmp.filePath("ablage/bericht.pdf");
+    ASSERT_TRUE(QFile::link("ablage/bericht.pdf", link));
+    PrinterOnFile printer(link);
+    const auto job = printSheets(2, [](Surface &s, int) { s.text(QPointF(20, 20), QStringLiteral("Bohrung BP1")); });
+    EXPECT_FALSE(job->failure());
+    EXPECT_EQ(job->pdfFile(), link);
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
+    EXPECT_TRUE(pdfIsWhole(target));
+    EXPECT_EQ(QDir(tmp.filePath("ablage")).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString(),
+              "bericht.pdf");
+}
