@@ -8,7 +8,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStorageInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <utility>
@@ -18,6 +25,13 @@ namespace vnt {
 namespace {
 
 DiskRoom g_room;
+KillPoint g_killPoint;
+
+void killPoint()
+{
+    if (g_killPoint)
+        g_killPoint();
+}
 
 // A write the disk refused leaves it with next to nothing: less than this counts as full.
 constexpr qint64 kFullBelow = 64 * 1024;
@@ -55,34 +69,118 @@ bool noRoomLeft(const QString &file)
     throw VbError(failure->number, failure->description, failure);
 }
 
+[[noreturn]] void raiseNoAccess(const QString &path)
+{
+    raise(err::PathFileAccessError,
+          standardDescription(err::PathFileAccessError) + QStringLiteral(": ") + QDir::toNativeSeparators(path));
+}
+
+// The scratch files of files for the user; the name before the mark is the one the file was to take.
+const QString kScratchMark = QStringLiteral(".vnt-part");
+
+// A write killed in the middle leaves its scratch file unlocked; a write going on holds its own.
+// Older runs named these scratch files with the database copies' mark: a printout's, a
+// document's and a screen copy's are known by the name before it.
+void clearLeftScratch(const QString &folder)
+{
+    static const QRegularExpression left(QStringLiteral(R"(\.(vnt-part\d+|(pdf|fodt|bmp)\.vnt-copy\d+)$)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({QStringLiteral("*.vnt-*")}, QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!left.match(name).hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // One whose lock cannot be asked about may still be written: it stays.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.constData());
+        ::close(fd);
+    }
+}
+
+// Writes bytes into the file's scratch file; false when it cannot be opened.
+bool writeScratch(const PendingFile &file, const QByteArray &bytes)
+{
+    QFile out(file.scratch());
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    out.write(bytes);
+    return true;
+}
+
+// A write the disk refused shows in what the file holds, whether it failed at once or when the
+// file was closed.
+std::function<bool(const QString &)> sizeIs(qint64 size)
+{
+    return [size](const QString &written) { return QFileInfo(written).size() == size; };
+}
+
 } // namespace
 
 DiskRoom setDiskRoom(DiskRoom room) { return std::exchange(g_room, std::move(room)); }
 
-PendingFile::PendingFile(QString path) : path_(std::move(path)), scratch_(FileSystemObject().FreshScratchBeside(path_))
-{}
+KillPoint setKillPoint(KillPoint point) { return std::exchange(g_killPoint, std::move(point)); }
+
+PendingFile::PendingFile(QString path) : path_(std::move(path)), target_(FileSystemObject().LinkedFile(path_))
+{
+    // Beside the file it is to replace, so that naming it is a rename within one file system.
+    const QString beside = target_.isEmpty() ? path_ : target_;
+    clearLeftScratch(QFileInfo(beside).absolutePath());
+    scratch_ = beside + kScratchMark + QLatin1Char('0');
+    for (int n = 0; n < 1000; ++n) {
+        const QString candidate = beside + kScratchMark + QString::number(n);
+        const int fd = ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST)
+            continue;   // another write's, still going on
+        if (fd < 0)
+            break;   // the folder takes no new file: the writer meets that itself and says so
+        ::flock(fd, LOCK_EX | LOCK_NB);
+        // Another run clearing the folder may have taken it in the instant before it was locked.
+        struct stat made {};
+        if (::fstat(fd, &made) == 0 && made.st_nlink == 0) {
+            ::close(fd);
+            continue;
+        }
+        scratch_ = candidate;
+        lock_ = fd;
+        break;
+    }
+    killPoint();
+}
 
 PendingFile::~PendingFile()
 {
     if (!committed_)
         QFile::remove(scratch_);
+    if (lock_ >= 0)
+        ::close(lock_);
 }
 
-void PendingFile::commit(const std::function<bool(const QString &)> &whole)
+void PendingFile::requireWhole(const std::function<bool(const QString &)> &whole)
 {
-    // A full disk keeps of a file what fitted; a test's disk cuts it there too.
-    bool cut = false;
+    killPoint();
+    // A full disk keeps of a file what fitted; a test's disk cuts it there too, and stands in
+    // for the real one when it says why the file is not whole.
+    bool testDiskFull = false;
     if (g_room) {
         const qint64 room = g_room(path_);
-        cut = room >= 0 && QFileInfo(scratch_).size() > room && QFile::resize(scratch_, room);
+        testDiskFull = room >= 0;
+        if (testDiskFull && QFileInfo(scratch_).size() > room)
+            QFile::resize(scratch_, room);
     }
     if (!whole(scratch_)) {
-        const bool full = cut || noRoomLeft(scratch_);
+        const bool full = testDiskFull || noRoomLeft(scratch_);
         QFile::remove(scratch_);
         raiseNotWritten(path_, full);
     }
+}
+
+void PendingFile::putInPlace(const std::function<void()> &place)
+{
     try {
-        FileSystemObject().PutInPlace(scratch_, path_);
+        place();
     } catch (const VbError &e) {
         QFile::remove(scratch_);
         if (e.number == err::DiskFull)
@@ -90,21 +188,61 @@ void PendingFile::commit(const std::function<bool(const QString &)> &whole)
         throw;
     }
     committed_ = true;
+    killPoint();
+}
+
+void PendingFile::commit(const std::function<bool(const QString &)> &whole)
+{
+    requireWhole(whole);
+    putInPlace([&] {
+        if (target_.isEmpty())
+            raiseNoAccess(path_);
+        FileSystemObject().PutInPlace(scratch_, target_);
+    });
+}
+
+QString PendingFile::commitNew(const std::function<bool(const QString &)> &whole,
+                               const std::function<QString()> &nextName)
+{
+    requireWhole(whole);
+    putInPlace([&] {
+        for (;;) {
+            try {
+                FileSystemObject().PutInPlaceNew(scratch_, path_);
+                return;
+            } catch (const VbError &e) {
+                if (e.number != err::FileAlreadyExists)
+                    throw;
+                path_ = nextName();
+            }
+        }
+    });
+    return path_;
 }
 
 void writeWholeFile(const QString &path, const QByteArray &bytes)
 {
     PendingFile file(path);
-    {
-        QFile out(file.scratch());
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            raise(err::PathFileAccessError, standardDescription(err::PathFileAccessError) + QStringLiteral(": ")
-                                                + QDir::toNativeSeparators(path));
-        out.write(bytes);
-    }
-    // A write the disk refused shows in what the file holds, whether it failed at once or when
-    // the file was closed.
-    file.commit([&](const QString &written) { return QFileInfo(written).size() == bytes.size(); });
+    if (!writeScratch(file, bytes))
+        raiseNoAccess(path);
+    file.commit(sizeIs(bytes.size()));
+}
+
+QString writeNewFile(const std::function<QString(int)> &name, const QByteArray &bytes)
+{
+    int n = 1;
+    auto freeName = [&] {
+        while (QFileInfo::exists(name(n)) || QFileInfo(name(n)).isSymLink())
+            ++n;
+        return name(n);
+    };
+    PendingFile file(freeName());
+    if (!writeScratch(file, bytes))
+        return {};
+    return file.commitNew(sizeIs(bytes.size()), [&] {
+        ++n;
+        return freeName();
+    });
 }
 
 } // namespace vnt

@@ -15,8 +15,20 @@ namespace vnt {
 // a file that cannot be made at all error 75 with path; either way path stays as it was.
 void writeWholeFile(const QString &path, const QByteArray &bytes);
 
+// Writes bytes as a new file, never over an existing one, not even one made an instant before:
+// under name(1), or name(2), name(3) ... where that is taken. Returns the name it took; "" when
+// the folder takes no new file. A disk that does not take the bytes whole raises as
+// writeWholeFile does, naming the name the file was to take, and leaves nothing under it.
+QString writeNewFile(const std::function<QString(int n)> &name, const QByteArray &bytes);
+
 // A file another writer fills by itself (the printer writes its PDF): it writes into
 // scratch(), and commit() gives the file its name once whole() finds it complete.
+//
+// A path that is a link stays one: the file it leads to is written (links that go round in a
+// circle lead to none, and commit() refuses them with error 75). The scratch file is made at
+// once, in that file's folder, and locked while this object lives.
+// A kill leaves it unlocked: making the next one in that folder removes every scratch file
+// nobody holds, whatever name it was meant to take.
 class PendingFile {
 public:
     explicit PendingFile(QString path);
@@ -29,10 +41,17 @@ public:
     // Raises as writeWholeFile does when the file is not whole or cannot take its name; the
     // scratch file is gone afterwards either way.
     void commit(const std::function<bool(const QString &file)> &whole);
+    // As commit(), but the file takes its name only while nothing has it; where something has,
+    // the name nextName() gives is tried instead. Returns the name taken.
+    QString commitNew(const std::function<bool(const QString &file)> &whole, const std::function<QString()> &nextName);
 
 private:
     QString path_, scratch_;
+    QString target_;   // the file written: path_, or the one its links lead to
+    int lock_ = -1;   // the scratch file, held locked
     bool committed_ = false;
+    void requireWhole(const std::function<bool(const QString &file)> &whole);
+    void putInPlace(const std::function<void()> &place);
 };
 
 // How many bytes of a file being written the disk under it still takes (negative: all of
@@ -40,5 +59,12 @@ private:
 // it replaced.
 using DiskRoom = std::function<qint64(const QString &file)>;
 DiskRoom setDiskRoom(DiskRoom room);
+
+// Called at every step of a write for the user after which a kill would leave the disk
+// otherwise than before it: the scratch file made, the scratch file complete, the file under
+// its name. Tests look there at what a kill leaves; none: nothing is called. Returns the one it
+// replaced.
+using KillPoint = std::function<void()>;
+KillPoint setKillPoint(KillPoint point);
 
 } // namespace vnt

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -171,6 +172,23 @@ bool FileSystemObject::FileExists(const QString &path) const
     return !path.isEmpty() && isFile(toPath(path));
 }
 
+QString FileSystemObject::LinkedFile(const QString &path) const
+{
+    fs::path p = toPath(path);
+    std::error_code ec;
+    if (!fs::is_symlink(p, ec))
+        return path;
+    // Link by link: a link to no file yet leads to the name that file is to have.
+    for (int hops = 0; fs::is_symlink(p, ec); ++hops) {
+        const fs::path next = fs::read_symlink(p, ec);
+        if (ec || hops == 40)
+            return {};
+        p = next.is_absolute() ? next : p.parent_path() / next;
+    }
+    const fs::path target = fs::weakly_canonical(p, ec);
+    return ec ? QString() : QFile::decodeName(QByteArray::fromStdString(target.string()));
+}
+
 QString FileSystemObject::CheckedCopyTarget(const QString &source, const QString &destination, bool overwrite) const
 {
     const fs::path src = toPath(source);
@@ -179,13 +197,9 @@ QString FileSystemObject::CheckedCopyTarget(const QString &source, const QString
         fail(err::FileNotFound, src);
     if (destination.isEmpty() || destination.endsWith(QLatin1Char('/')))
         fail(err::PathNotFound, dst);
-    std::error_code linkError;
-    if (fs::is_symlink(dst, linkError)) {
-        // Replace the file the link points to, not the link.
-        const fs::path target = fs::weakly_canonical(dst, linkError);
-        if (!linkError)
-            dst = target;
-    }
+    // Replace the file the link points to, not the link.
+    if (const QString linked = LinkedFile(destination); !linked.isEmpty())
+        dst = toPath(linked);
     requireParent(dst);
     if (isDir(dst))
         fail(err::PermissionDenied, dst);
@@ -249,6 +263,32 @@ void FileSystemObject::PutInPlace(const QString &finished, const QString &destin
         failWith(ec, to, err::FileNotFound);
     // The rename itself is an entry of the folder: without this a power failure could bring
     // back the old file after the program reported the copy done.
+    const fs::path folder = to.parent_path().empty() ? fs::current_path() : to.parent_path();
+    flush(folder, true, folder);
+}
+
+void FileSystemObject::PutInPlaceNew(const QString &finished, const QString &destination) const
+{
+    const fs::path from = toPath(finished), to = toPath(destination);
+    if (!isFile(from))
+        fail(err::FileNotFound, to);
+    flush(from, false, to);
+    int rc = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    if (rc != 0 && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
+        // A file system that cannot refuse a rename over a name still refuses a second link
+        // under it; one without links leaves a check just before the rename.
+        rc = ::link(from.c_str(), to.c_str());
+        if (rc == 0)
+            ::unlink(from.c_str());
+        else if (errno == EPERM || errno == ENOTSUP || errno == EMLINK) {
+            std::error_code ec;
+            if (present(to) || fs::is_symlink(to, ec))
+                fail(err::FileAlreadyExists, to);
+            rc = ::rename(from.c_str(), to.c_str());
+        }
+    }
+    if (rc != 0)
+        failWith(std::error_code(errno, std::generic_category()), to, err::FileNotFound);
     const fs::path folder = to.parent_path().empty() ? fs::current_path() : to.parent_path();
     flush(folder, true, folder);
 }

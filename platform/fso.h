@@ -16,6 +16,10 @@ public:
     bool FileExists(const QString &path) const;
     void CopyFile(const QString &source, const QString &destination, bool overwrite = true) const;
 
+    // The file a name leads to through its links (a link to a link, a link to no file yet);
+    // the name itself when it is no link, "" when its links go round in a circle.
+    QString LinkedFile(const QString &path) const;
+
     // The parts of a copy that replaces a file whole, for copies whose content is written by
     // other means (a database through its engine):
     // the destination a copy would replace (a link resolved to its file), after CopyFile's checks;
@@ -31,6 +35,9 @@ public:
     // flushed the finished file itself says so (onDisk), and it is not flushed again.
     void PutInPlace(const QString &finished, const QString &destination, const QStringList &companionSuffixes = {},
                     bool onDisk = false) const;
+    // the finished file flushed to disk and given the destination's name only while nothing has
+    // that name, not even a file made there an instant before (58 otherwise).
+    void PutInPlaceNew(const QString &finished, const QString &destination) const;
     void DeleteFile(const QString &path, bool force = false) const;
     void MoveFile(const QString &source, const QString &destination) const;
     int64_t FileSize(const QString &path) const;          // GetFile(path).Size

@@ -175,6 +175,7 @@ void Printer::StartDoc()
     if (!printer_ || printer_->paintingActive())
         return;
     followQueues();
+    renewPdfOutput();
     // Named now rather than when the previous document ended, so that the name tells when
     // this one was printed; a file the user chose in the print dialog keeps its name, and so
     // does the one the dialog showed, unless another document has taken it meanwhile.
@@ -206,6 +207,18 @@ void Printer::EndDoc()
         autoPdf_ = nextAutoPdf();
         printer_->setOutputFileName(autoPdf_);
     }
+}
+
+void Printer::renewPdfOutput()
+{
+    // Qt's PDF output keeps a write the disk refused as its state, and every later document of
+    // the printer would be written as nothing. A new version makes it build a new output, with
+    // every setting the printer was given (the print dialog's paper, copies, file) carried over.
+    if (printer_->outputFormat() != QPrinter::PdfFormat)
+        return;
+    const QPrinter::PdfVersion version = printer_->pdfVersion();
+    printer_->setPdfVersion(version == QPrinter::PdfVersion_1_4 ? QPrinter::PdfVersion_1_6 : QPrinter::PdfVersion_1_4);
+    printer_->setPdfVersion(version);
 }
 
 void Printer::setClock(std::function<QDateTime()> now)

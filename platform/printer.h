@@ -46,7 +46,9 @@ public:
     QString pdfFile() const;
     void setPdfFile(const QString &path);   // for tests and for the "no printer" case
     void reset();                           // forget the printer (next use starts a new one)
-    void StartDoc();                        // a document begins: a file the printer names itself is named now
+    // A document begins: on a sound output, whatever became of the last one; a file the
+    // printer names itself is named now.
+    void StartDoc();
     // The print dialog shows the file the next document goes to: named now, it is the file that
     // document is written to however long the dialog stays open. Without a document after it
     // (the dialog cancelled) the name is forgotten, and a later document is named when it begins.
@@ -65,6 +67,7 @@ private:
     QString autoPdf_;            // the file chosen for the document when none is named
     bool autoPdfShown_ = false;  // autoPdf_ was shown to the user for the next document
     void aimAtPdf();
+    void renewPdfOutput();
     void followQueues();
     QString nextAutoPdf() const;
 };

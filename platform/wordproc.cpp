@@ -4,8 +4,6 @@
 #include "WholeFile.h"
 
 #include <QBuffer>
-#include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QXmlStreamWriter>
 #include <algorithm>
@@ -396,24 +394,14 @@ bool WordDocument::save(const QString &path) const
 QString WordDocument::saveNew(const QString &folder, const QString &baseName, qsizetype keptEnd) const
 {
     const QString stem = folder + QLatin1Char('/') + fileStem(baseName, keptEnd);
-    QString path = stem + QStringLiteral(".fodt");
-    // The name is taken by creating the file, so that nothing written meanwhile under the same
-    // name is replaced; only the empty file taken here is then written over.
-    for (int n = 2;; ++n) {
-        QFile taken(path);
-        if (taken.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            break;
-        if (const QFileInfo there(path); !there.exists() && !there.isSymLink())
-            return {};   // not there, yet it cannot be made: the folder is missing or closed
-        path = stem + QLatin1Char('-') + QString::number(n) + QStringLiteral(".fodt");
-    }
-    try {
-        writeWholeFile(path, toXml().toUtf8());
-    } catch (...) {
-        QFile::remove(path);
-        throw;
-    }
-    return path;
+    // The document is whole before it takes a name, and takes only one no file has: nothing
+    // written meanwhile under the same name is replaced, and a kill leaves no part of it there.
+    return writeNewFile(
+        [&stem](int n) {
+            return n == 1 ? stem + QStringLiteral(".fodt")
+                          : stem + QLatin1Char('-') + QString::number(n) + QStringLiteral(".fodt");
+        },
+        toXml().toUtf8());
 }
 
 } // namespace vnt

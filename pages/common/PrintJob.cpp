@@ -53,6 +53,9 @@ std::shared_ptr<Surface> PrintJob::newSheet()
                 where = pending_->path();
             else if (printer_ && printer_->outputFormat() == QPrinter::PdfFormat)
                 where = printer_->outputFileName();
+            // A document that cannot be begun takes no later page either: the command tells it
+            // once, and the printer gets its file's name back from the scratch file's.
+            abandon();
             vnt::raise(err::PathNotFound, QStringLiteral("Path/File access error: ") + where);
         }
         if (sheets_ > 0)

@@ -161,8 +161,8 @@ void ResultPage::drucken(PrintJob &job, bool endsDocument)
     job_ = &job;
     g.step([&] { job.newSheet(); });
     // A queue that takes no jobs gets nothing of the page; a print command tells it once for
-    // all of its pages.
-    if (!job.refusal().isEmpty()) {
+    // all of its pages. Nor does a document that could not be begun, which the step told.
+    if (job.abandoned()) {
         if (endsDocument)
             g.step([&] { job.raiseIfRefused(); });
         job_ = nullptr;

@@ -4,6 +4,7 @@
 #include "test_pagecmds_support.h"
 
 #include "common/FakePrintSystem.h"
+#include "common/FileKillPoints.h"
 #include "common/FullFileDisk.h"
 #include "common/QStringPrint.h"
 
@@ -62,6 +63,21 @@ struct RealPrintDialog : Boxes {
     }
 };
 
+// Without a printer the program's printer writes PDF files it names itself into a documents
+// folder of the test's own.
+struct PrintsIntoDocuments : OwnHome {
+    PrintsIntoDocuments()
+    {
+        env.set("VANTREL_PRINT_PDF", std::nullopt);
+        Printer::instance().reset();
+    }
+    ~PrintsIntoDocuments()
+    {
+        Printer::instance().reset();
+        Printer::instance().setClock({});
+    }
+};
+
 } // namespace
 
 // On a full disk each command shows one box, which names the file and says the disk is full,
@@ -69,10 +85,7 @@ struct RealPrintDialog : Boxes {
 // earlier file of the same name stays as it was. With room again the same command writes it.
 TEST(PageFiles, AFileTheDiskDoesNotTakeWholeIsOneBoxNamingItAndNoFile)
 {
-    OwnHome home;
-    EnvScope env;
-    env.set("VANTREL_PRINT_PDF", std::nullopt);
-    Printer::instance().reset();
+    PrintsIntoDocuments home;
     if (!Printer::instance().printsToPdf())
         GTEST_SKIP() << "this machine has a system printer";
     SixPages w;
@@ -92,8 +105,9 @@ TEST(PageFiles, AFileTheDiskDoesNotTakeWholeIsOneBoxNamingItAndNoFile)
             SCOPED_TRACE(QString("panel %1%2").arg(c.panel).arg(full ? ", disk full" : "").toStdString());
             const std::string before = leftIn(c.folder);
             std::optional<FullFileDisk> disk;
+            // The printer meets the disk's refusal as it writes; the next print must not.
             if (full)
-                disk.emplace(200);
+                disk.emplace(200, c.panel == 11 ? FullFileDisk::RefusesWrites : FullFileDisk::CutsWhenWritten);
             Boxes boxes;
             if (c.panel == 11)
                 boxes.print([](ui::PrintRequest &) { return true; });
@@ -126,7 +140,6 @@ TEST(PageFiles, AFileTheDiskDoesNotTakeWholeIsOneBoxNamingItAndNoFile)
             }
         }
     }
-    Printer::instance().reset();
 }
 
 // A print after the print server went away goes to a file the program names in the documents
@@ -164,6 +177,114 @@ TEST(PageFiles, APrintAfterThePrintServerWentIsNamedByTheProgram)
     EXPECT_NE(written[0], written[1]);
     EXPECT_EQ(QDir(home.documents()).entryList({"*.pdf"}, QDir::Files).size(), 2);
     EXPECT_TRUE(QDir(home.home.path()).entryList({"*.pdf"}, QDir::Files).isEmpty());
+}
+
+// A print of several pages into a documents folder that takes no new file (here a file stands
+// where the folder should be, which refuses even root) is one box for the command, naming the
+// file the user would look for. Once the folder takes files again, every print gets a name of
+// its own: none a scratch file's, none replacing the one before.
+TEST(PageFiles, APrintIntoAFolderTakingNoFileIsOneBoxAndLaterPrintsKeepTheirNames)
+{
+    PrintsIntoDocuments home;
+    if (!Printer::instance().printsToPdf())
+        GTEST_SKIP() << "this machine has a system printer";
+    SixPages w;
+    QDir(home.documents()).removeRecursively();
+    {
+        QFile blocking(home.documents());
+        ASSERT_TRUE(blocking.open(QIODevice::WriteOnly));
+    }
+    {
+        Boxes boxes;
+        boxes.print([](ui::PrintRequest &) { return true; });
+        boxes.answer(ui::vbOK);
+        w.frm->stbMAIN_PanelClick(11);
+        EXPECT_EQ(boxes.records().size(), 2u) << "the print dialog and one box";
+        const QString text = boxes.records()[1].text;
+        EXPECT_TRUE(QRegularExpression(QRegularExpression::escape(home.documents()) + R"(/VANT-Ausdruck-[-0-9]+\.pdf$)")
+                        .match(text)
+                        .hasMatch())
+            << text.toStdString();
+    }
+    EXPECT_FALSE(Printer::instance().qprinter().outputFileName().contains(".vnt-"))
+        << Printer::instance().qprinter().outputFileName().toStdString();
+    ASSERT_TRUE(QFile::remove(home.documents()));
+    ASSERT_TRUE(QDir().mkpath(home.documents()));
+    QStringList written;
+    for (int print = 0; print < 2; ++print) {
+        Boxes boxes;
+        boxes.print([](ui::PrintRequest &) { return true; });
+        boxes.answer(ui::vbOK);
+        w.frm->stbMAIN_PanelClick(11);
+        ASSERT_EQ(boxes.records().size(), 2u);
+        const QString file = boxes.records()[1].text.section('\n', 1);
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_TRUE(QRegularExpression(R"(/VANT-Ausdruck-[-0-9]+\.pdf$)").match(file).hasMatch());
+        EXPECT_EQ(pdfPages(file), 6);
+        written << QFileInfo(file).fileName();
+    }
+    written.sort();
+    EXPECT_EQ(leftIn(home.documents()), written.join(' ').toStdString()) << "each print under a name of its own";
+}
+
+// A kill at any point of a print, a word-processor document or a screen copy leaves nothing but
+// whole files under the names the program gives: at worst the scratch file it was writing,
+// which the next write into that folder clears, whatever name that write has.
+TEST(PageFiles, AKillWhileAFileIsWrittenLeavesNoCutFileAndItsScratchIsClearedNextTime)
+{
+    PrintsIntoDocuments home;
+    if (!Printer::instance().printsToPdf())
+        GTEST_SKIP() << "this machine has a system printer";
+    // Every print a second later: a later print never has the name of one before.
+    Printer::instance().setClock([n = 0]() mutable { return QDateTime(QDate(2024, 5, 6), QTime(10, 0)).addSecs(n++); });
+    SixPages w;
+    const QString pictures = w.inst.projekte + "/Demo/JPG";
+    QDir().mkpath(pictures);
+    auto whole = [](const QString &file) {
+        QFile f(file);
+        const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        if (file.endsWith(".pdf"))
+            return pdfIsWhole(file);
+        if (file.endsWith(".fodt"))
+            return bytes.trimmed().endsWith("</office:document>");
+        return !QImage::fromData(bytes, "BMP").isNull();
+    };
+    // What the folder holds that the user could take for a file of the program's: each whole.
+    auto checkFolder = [&](const QString &folder) {
+        for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+            EXPECT_TRUE(!name.contains(".vnt-") && whole(folder + "/" + name)) << name.toStdString();
+    };
+    const struct {
+        int panel;
+        QString folder;
+    } commands[] = {{11, home.documents()}, {13, home.documents()}, {12, pictures}};
+    for (const auto &c : commands) {
+        SCOPED_TRACE(c.panel);
+        auto run = [&](const QString &copyName) {
+            Boxes boxes;
+            if (c.panel == 11)
+                boxes.print([](ui::PrintRequest &) { return true; }).answer(ui::vbOK);
+            if (c.panel == 12)
+                boxes.input(copyName);
+            w.frm->stbMAIN_PanelClick(c.panel);
+        };
+        QList<FileKillPoints::State> states;
+        {
+            FileKillPoints kills(c.folder);
+            run("Bild");
+            states = kills.states();
+        }
+        ASSERT_GE(states.size(), 3);
+        for (const FileKillPoints::State &state : states) {
+            SCOPED_TRACE(QStringList(state.keys()).join(' ').toStdString());
+            ASSERT_TRUE(FileKillPoints::restore(c.folder, state));
+            for (auto it = state.cbegin(); it != state.cend(); ++it)
+                if (!it.key().contains(".vnt-"))
+                    EXPECT_TRUE(whole(c.folder + "/" + it.key())) << "a kill leaves " << it.key().toStdString();
+            run("Bild2");
+            checkFolder(c.folder);
+        }
+    }
 }
 
 // A title too long for a file name is cut in its record names: each page's document keeps

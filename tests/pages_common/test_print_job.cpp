@@ -20,6 +20,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cmath>
+#include <functional>
+
 using namespace vnt;
 using namespace vnt::test;
 
@@ -47,6 +50,16 @@ QSizeF mediaBox(const QString &pdf)
     const auto m = QRegularExpression(R"(/MediaBox\s*\[\s*0\s+0\s+([\d.]+)\s+([\d.]+)\s*\])")
                        .match(QString::fromLatin1(f.readAll()));
     return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
+}
+
+// A job of so many sheets on the program's printer, each drawn by draw, ended.
+std::unique_ptr<PrintJob> printSheets(int sheets, const std::function<void(Surface &, int sheet)> &draw)
+{
+    auto job = std::make_unique<PrintJob>();
+    for (int sheet = 0; sheet < sheets; ++sheet)
+        draw(*job->newSheet(), sheet);
+    job->end();
+    return job;
 }
 
 } // namespace
@@ -172,12 +185,8 @@ TEST(PrintJob, APdfTheDiskCutsNeverTakesItsName)
     QTemporaryDir tmp;
     const QString file = tmp.filePath(QStringLiteral("seite.pdf"));
     PrinterOnFile printer(file);
-    auto print = [&] {
-        auto job = std::make_unique<PrintJob>();
-        for (int sheet = 0; sheet < 2; ++sheet)
-            job->newSheet()->text(QPointF(20, 20), QStringLiteral("Bohrung BP1"));
-        job->end();
-        return job;
+    auto print = [] {
+        return printSheets(2, [](Surface &s, int) { s.text(QPointF(20, 20), QStringLiteral("Bohrung BP1")); });
     };
     print();
     const qint64 size = QFileInfo(file).size();
@@ -203,4 +212,61 @@ TEST(PrintJob, APdfTheDiskCutsNeverTakesItsName)
         EXPECT_TRUE(job->failure()->description.contains(file)) << job->failure()->description.toStdString();
         EXPECT_THROW(job->raiseIfFailed(), VbError);
     }
+}
+
+// A disk that refuses the printer's writes leaves the printer's PDF output failed; the next
+// document must not inherit that. Once there is room again, the same print writes the whole
+// file and names it.
+TEST(PrintJob, APrintAfterOneTheDiskRefusedIsWholeOnceThereIsRoom)
+{
+    QTemporaryDir tmp;
+    const QString file = tmp.filePath(QStringLiteral("seite.pdf"));
+    PrinterOnFile printer(file);
+    // Curves of many points, as the figures draw them: pieces larger than what the file keeps
+    // back before it writes.
+    auto print = [] {
+        return printSheets(3, [](Surface &s, int sheet) {
+            QVector<QPointF> curve;
+            for (int i = 0; i < 4000; ++i)
+                curve << QPointF(10 + i * 0.07, 100 + 80 * std::sin(i * 0.37 + sheet) * std::cos(i * 0.011));
+            s.polyline(curve);
+        });
+    };
+    print();
+    const qint64 size = QFileInfo(file).size();
+    ASSERT_GT(size, 100);
+    for (const qint64 room : {qint64(0), qint64(1000), size / 2}) {
+        SCOPED_TRACE(room);
+        ASSERT_TRUE(QFile::remove(file));
+        std::unique_ptr<PrintJob> refused;
+        {
+            FullFileDisk disk(room, FullFileDisk::RefusesWrites);
+            refused = print();
+        }
+        ASSERT_TRUE(refused->failure());
+        EXPECT_EQ(refused->failure()->number, 61);
+        EXPECT_FALSE(QFile::exists(file));
+        const auto again = print();
+        EXPECT_FALSE(again->failure()) << again->failure()->description.toStdString();
+        EXPECT_EQ(again->pdfFile(), file);
+        EXPECT_TRUE(pdfIsWhole(file));
+        EXPECT_EQ(QFileInfo(file).size(), size);
+    }
+}
+
+// A printout's name that is a link stays a link; the file it leads to takes the whole PDF.
+TEST(PrintJob, APrintToALinkIsWrittenThroughToItsFile)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(QDir(tmp.path()).mkdir("ablage"));
+    const QString link = tmp.filePath(QStringLiteral("seite.pdf")), target = tmp.filePath("ablage/bericht.pdf");
+    ASSERT_TRUE(QFile::link("ablage/bericht.pdf", link));
+    PrinterOnFile printer(link);
+    const auto job = printSheets(2, [](Surface &s, int) { s.text(QPointF(20, 20), QStringLiteral("Bohrung BP1")); });
+    EXPECT_FALSE(job->failure());
+    EXPECT_EQ(job->pdfFile(), link);
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
+    EXPECT_TRUE(pdfIsWhole(target));
+    EXPECT_EQ(QDir(tmp.filePath("ablage")).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString(),
+              "bericht.pdf");
 }

@@ -1,0 +1,122 @@
+// Files written for the user, whole under their name or not at all: the scratch files a killed
+// write leaves, and a name taken by someone else while the file was being written.
+#include "common/QStringPrint.h"
+#include "common/TestSupport.h"
+#include "platform/WholeFile.h"
+#include "platform/errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace vnt;
+
+namespace {
+
+bool put(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+std::string filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name).join(' ').toStdString();
+}
+
+}   // namespace
+
+// A write clears the scratch files that killed writes left in its folder, whatever name they
+// were meant for, and those earlier versions left beside a printout, a document or a screen
+// copy. A scratch file another write is still filling stays, and so does whatever is not the
+// scratch file of a file for the user (a database copy's has a cleaner of its own).
+TEST(WholeFile, AWriteClearsTheScratchFilesKilledWritesLeftInItsFolder)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    for (const char *name :
+         {"VANT-Ausdruck-1.pdf.vnt-part0", "Seite 1.fodt.vnt-part3", "alt.pdf.vnt-copy0", "alt.fodt.vnt-copy1",
+          "Bild.bmp.vnt-copy0", "VANT.mdb.vnt-copy0", "Notiz.vnt-part", "Notiz.txt"})
+        ASSERT_TRUE(put(d + "/" + name, "x"));
+    PendingFile going(d + "/VANT-Ausdruck-2.pdf");
+    ASSERT_TRUE(put(going.scratch(), "%PDF-"));
+    writeWholeFile(d + "/Bild2.bmp", "BM");
+    EXPECT_EQ(filesIn(d), "Bild2.bmp Notiz.txt Notiz.vnt-part VANT-Ausdruck-2.pdf.vnt-part0 VANT.mdb.vnt-copy0");
+    EXPECT_EQ(contents(going.scratch()), "%PDF-");
+}
+
+// A new file takes a name nobody has, even when one appears under that name while the file
+// is being written: the file that appeared stays as it was.
+TEST(WholeFile, ANewFileNeverTakesANameThatWasTakenMeanwhile)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    auto name = [&](int n) { return d + (n == 1 ? QString("/Seite.fodt") : QString("/Seite-%1.fodt").arg(n)); };
+    ASSERT_TRUE(put(name(1), "alt"));
+    int points = 0;
+    const KillPoint previous = setKillPoint([&] {
+        // Between the scratch file's writing and its naming, another program takes the name.
+        if (++points == 2)
+            put(name(2), "fremd");
+    });
+    const QString written = writeNewFile(name, "neu");
+    setKillPoint(previous);
+    EXPECT_EQ(written, name(3));
+    EXPECT_EQ(contents(name(1)), "alt");
+    EXPECT_EQ(contents(name(2)), "fremd");
+    EXPECT_EQ(contents(name(3)), "neu");
+    EXPECT_EQ(filesIn(d), "Seite-2.fodt Seite-3.fodt Seite.fodt");
+}
+
+// A name that is a link stays a link: the file it leads to, through links to links, or where a
+// link leads to no file yet, is written whole. A link going round in a circle leads to no
+// file: the write is refused, naming it, and the link stays as it was.
+TEST(WholeFile, ANameThatIsALinkIsWrittenThroughToItsFile)
+{
+    struct Case {
+        const char *what;
+        QStringList links;   // name, then each link's target in turn (relative to the folder)
+        bool leadsToFile;
+    } cases[] = {
+        {"a link to a file", {"Bild.bmp", "ziel/Bild.bmp"}, true},
+        {"a link to a link", {"Bild.bmp", "zwischen.bmp", "ziel/Bild.bmp"}, true},
+        {"a link to no file yet", {"Bild.bmp", "ziel/neu.bmp"}, true},
+        {"a link in a circle", {"Bild.bmp", "kreis.bmp", "Bild.bmp"}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString d = dir.path();
+        ASSERT_TRUE(QDir(d).mkdir("ziel"));
+        ASSERT_TRUE(put(d + "/ziel/Bild.bmp", "alt"));
+        for (int i = 0; i + 1 < c.links.size() && !(i > 0 && c.links[i] == c.links[0]); ++i)
+            ASSERT_TRUE(QFile::link(c.links[i + 1], d + "/" + c.links[i]));
+        const QString name = d + "/" + c.links[0];
+        const QString target = QFileInfo(name).symLinkTarget();
+        try {
+            writeWholeFile(name, "neu");
+            EXPECT_TRUE(c.leadsToFile);
+        } catch (const VbError &e) {
+            EXPECT_FALSE(c.leadsToFile);
+            EXPECT_EQ(e.number, 75);
+            EXPECT_TRUE(e.description.endsWith(name)) << e.description.toStdString();
+        }
+        EXPECT_TRUE(QFileInfo(name).isSymLink());
+        EXPECT_EQ(QFileInfo(name).symLinkTarget(), target) << "the link leads where it led";
+        if (c.leadsToFile)
+            EXPECT_EQ(contents(d + "/" + c.links.last()), "neu");
+        EXPECT_EQ(contents(d + "/ziel/Bild.bmp"), c.links.last() == "ziel/Bild.bmp" ? "neu" : "alt");
+        for (const QString &folder : {d, d + "/ziel"})
+            for (const QString &left : QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden))
+                EXPECT_FALSE(left.contains(".vnt-")) << left.toStdString();
+    }
+}
