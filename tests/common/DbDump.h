@@ -8,7 +8,8 @@
 
 namespace vnt::test {
 
-// Every row of a query, fields joined by ";", rows by "|"; Null shows as "Null".
+// Every row of a query, fields joined by ";", rows by "|"; Null shows as "Null", and a truth value
+// as "Wahr" or "Falsch" whatever the locale, so that one expected text serves every locale.
 inline QString dump(const db::ConnectionPtr &cnn, const QString &sql)
 {
     db::Recordset rs;
@@ -18,7 +19,12 @@ inline QString dump(const db::ConnectionPtr &cnn, const QString &sql)
         QStringList fields;
         for (int i = 0; i < rs.FieldCount(); ++i) {
             const Variant v = rs.Fields(i);
-            fields << (v.isNull() ? QStringLiteral("Null") : v.text());
+            if (v.isNull())
+                fields << QStringLiteral("Null");
+            else if (v.type() == VarType::Boolean)
+                fields << (v.toBool() ? QStringLiteral("Wahr") : QStringLiteral("Falsch"));
+            else
+                fields << v.text();
         }
         rows << fields.join(QLatin1Char(';'));
     }

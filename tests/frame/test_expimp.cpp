@@ -1,4 +1,5 @@
 // Export and import of records between the open project's working copy and another project.
+#include "common/DbDump.h"
 #include "common/DiskFullRuns.h"
 #include "common/Shots.h"
 #include "common/TestSupport.h"
@@ -40,20 +41,6 @@ db::ConnectionPtr projectDatabase(const QString &path)
     EXPECT_TRUE(schema.open(QIODevice::ReadOnly));
     cnn->Execute(QString::fromUtf8(schema.readAll()));
     return cnn;
-}
-
-QString dump(const db::ConnectionPtr &cnn, const QString &sql)
-{
-    db::Recordset rs;
-    rs.Open(sql, cnn);
-    QStringList rows;
-    for (; !rs.isEOF(); rs.MoveNext()) {
-        QStringList fields;
-        for (int i = 0; i < rs.FieldCount(); ++i)
-            fields << (rs.Fields(i).isNull() ? QStringLiteral("Null") : rs.Fields(i).text());
-        rows << fields.join(';');
-    }
-    return rows.join('|');
 }
 
 // A record with rows in every table: two sections where a table has them.

@@ -5,6 +5,7 @@
 #include "frame/RecordCommands.h"
 #include "grid/GridControl.h"
 #include "input/mdiEINGABE.h"
+#include "platform/system.h"
 #include "platform/BusyScope.h"
 
 #include <QCoreApplication>
@@ -154,7 +155,7 @@ TEST(Save, LargeDatabaseOffersCompactionAndReportsTheGain)
     boxes.answer(ui::vbYes).answer(ui::vbOK);
     EXPECT_TRUE(run.frm.mnuSPEICHERN_Click());
     ASSERT_EQ(boxes.records().size(), 2u);
-    EXPECT_TRUE(boxes.records()[0].text.startsWith(QStringLiteral("Datenbank hat 10,")));
+    EXPECT_TRUE(boxes.records()[0].text.startsWith(QStringLiteral("Datenbank hat 10") + sys::decimalSign()));
     EXPECT_TRUE(boxes.records()[0].text.endsWith(QStringLiteral(" MB erreicht! \nSoll die Datei komprimiert werden?")));
     EXPECT_EQ(boxes.records()[0].title, QStringLiteral("&Speichern"));
     EXPECT_TRUE(boxes.records()[0].style & ui::vbMsgBoxHelpButton);

@@ -25,7 +25,7 @@ TEST(Startup, NormalStartFillsContextWindowAndPanels)
     ASSERT_TRUE(frm.MDIForm_Load(inst.program));
 
     EXPECT_EQ(frm.SPRACHE(), 3);
-    EXPECT_EQ(frm.DEZIMALPUNKT(), QStringLiteral(","));
+    EXPECT_EQ(frm.DEZIMALPUNKT(), sys::locale().decimalPoint());
     EXPECT_EQ(frm.PROJEKT(), QStringLiteral("Demo"));
     EXPECT_EQ(frm.PROJEKTSPFAD(), inst.projekte);
     EXPECT_EQ(frm.BEARBEITER(), QStringLiteral("Erika Muster"));
