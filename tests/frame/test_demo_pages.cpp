@@ -282,7 +282,7 @@ void expectMultipleLegendsStandClear(const DemoInstallation &inst, const QString
         const auto [onScreen, onPaper] = expectLegendsStandClear(*page, screen);
         EXPECT_EQ(onScreen, legends[n - 1]);
         EXPECT_EQ(onPaper, legends[n - 1]);
-        EXPECT_TRUE(keepShot(shotOf(w.frm), name + QLatin1Char('-') + QString::number(n)));
+        EXPECT_TRUE(keepShot(shotOf(w.frm), name + QStringLiteral("-window") + QString::number(n)));
     }
     keepPrintedPages(w, name);
 }
