@@ -90,6 +90,14 @@ bool FigureDrawing::draw(const std::function<void()> &f)
     });
 }
 
+bool FigureDrawing::keepRightMargin(double mm)
+{
+    // Written on every drawing, with the scale to be worked out anew: a frame read back may
+    // show a margin the disk refused as if it were stored (refused values are kept in memory
+    // for the run), and a frame stored before holds a scale for another margin.
+    return guard.step([&] { page.writeFrame(figure, {{"RR", mm}, {"MX", 0}}); });
+}
+
 void FigureDrawing::finish()
 {
     if (OBJ == 0 && box)

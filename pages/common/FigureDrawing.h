@@ -31,6 +31,10 @@ public:
     // One statement; `draw` for one that needs the object (error 91 without one).
     bool step(const std::function<void()> &f) { return guard.step(f); }
     bool draw(const std::function<void()> &f);
+    // Keeps the figure's right margin at `mm` in its frame, and has its scale worked out anew
+    // for it: a frame stored with another margin (a figure drawn before its legend stood beside
+    // the plot) takes this one.
+    bool keepRightMargin(double mm);
     // Shows on screen what the figure drew into its box.
     void finish();
 

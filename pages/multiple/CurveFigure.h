@@ -60,9 +60,6 @@ struct CurveFigure {
     // the first figure has scaled the depths. A single series without label is drawn in the
     // axes' black hairline and has no legend.
     std::function<std::vector<CurveSeries>(const DepthAxis &)> series;
-    // The legend stroke runs from `legendFrom` to `legendTo` millimetres before the end of
-    // the value axis, its rows 3 mm apart from 2 mm below depth 0.
-    double legendFrom = 10, legendTo = 5;
     // Drawn right after the figure on the same target: the first figure's strip.
     std::function<void(int OBJ, float XDL, float YDO)> then;
 };

@@ -95,12 +95,11 @@ private:
     // The series with one value per combination (one empty series where the figure has none);
     // cost series scaled by one power of ten and the value axis titled after it.
     bool readCurveSeries(FigureDrawing &fig, const CurveFigure &f, std::vector<CurveSeries> &series);
-    // Scales and draws the axes and the title, reads the scale back (XMAX, MX) and draws the
-    // band line at the end depth of every combination.
-    bool drawScalesAndBandLines(FigureDrawing &fig, const CurveFigure &f, const std::vector<CurveSeries> &series,
-                                float &XMAX, float &MX);
-    void drawSeries(clsGRAFIK &g, const CurveFigure &f, const std::vector<CurveSeries> &series, float XMAX, float MX,
-                    Guard &guard);
+    // Scales and draws the axes and the title, reads the depth scale back and draws the band
+    // line at the end depth of every combination.
+    bool drawScalesAndBandLines(FigureDrawing &fig, const CurveFigure &f, const std::vector<CurveSeries> &series);
+    // The outlines, and the legend beside the plot where the series are several or named.
+    void drawSeries(clsGRAFIK &g, const CurveFigure &f, const std::vector<CurveSeries> &series, Guard &guard);
     // The strip's frame, target, scale and pens, up to its labels.
     bool setUpStrip(FigureDrawing &fig, const StripFigure &s);
 

@@ -5,6 +5,7 @@
 
 #include "drawing/clsGRAFIK.h"
 #include "pages/common/FigureDrawing.h"
+#include "pages/common/FigureLegend.h"
 #include "pages/common/PowerOfTen.h"
 #include "platform/Guard.h"
 #include "platform/errors.h"
@@ -22,32 +23,31 @@ void polyline(clsGRAFIK &g, const std::vector<double> &x, const std::vector<doub
     g.POLYGON(x, y, 0, 0, 0, QString(), 0, 0, 0);
 }
 
-// Clears the ground of a legend whose strokes start at `strokeFrom` and whose texts start at
-// `textFrom`, in rows from `firstRow` to `lastRow` (world coordinates), in the current font.
-void clearLegendGround(clsGRAFIK &g, const std::vector<CurveSeries> &series, double strokeFrom, double textFrom,
-                       double firstRow, double lastRow)
+// Millimetres right of the first figure's plot that its strip of combination numbers takes; a
+// legend of the first figure stands after them.
+constexpr double kStripRoom = 9;
+
+bool hasLegend(const std::vector<CurveSeries> &series)
 {
-    Surface *t = g.EOBJEKT();
-    if (!t)
-        vnt::raise(91);
-    double widest = 0;
-    for (const CurveSeries &s : series)
-        widest = std::max(widest, t->textWidth(s.label));
-    double left = 0, right = 0, y1 = 0, y2 = 0;
-    g.KOORDTRANS(strokeFrom, firstRow, left, y1);
-    g.KOORDTRANS(textFrom, lastRow, right, y2);
-    const double half = t->textHeight(QStringLiteral("X")) / 2;
-    // The legend stands at the end of the value axis: its ground reaches the plot's edge there,
-    // so that no stub of an outline is left between the two, and stays clear of the frame.
-    double px1 = 0, py1 = 0, px2 = 0, py2 = 0;
-    g.KOORDTRANS(g.XMIN(), g.YMIN(), px1, py1);
-    g.KOORDTRANS(g.XMAX(), g.YMAX(), px2, py2);
-    const QRectF plot = QRectF(QPointF(px1, py1), QPointF(px2, py2)).normalized().adjusted(0.2, 0.2, -0.2, -0.2);
-    QRectF ground(QPointF(left - 1, std::min(y1, y2) - half - 0.2),
-                  QPointF(std::max(right + widest + 0.8, plot.right()), std::max(y1, y2) + half + 0.2));
-    ground = ground.intersected(plot);
-    if (!ground.isEmpty())
-        t->fillRect(ground, t->backColor());
+    return series.size() > 1 || (!series.empty() && !series.front().label.isEmpty());
+}
+
+std::vector<LegendRow> legendRows(const std::vector<CurveSeries> &series)
+{
+    std::vector<LegendRow> rows;
+    for (size_t k = 0; k < series.size(); ++k)
+        rows.push_back({series[k].label, paletteRgb(series[k].colour), seriesLineStyle(series, k)});
+    return rows;
+}
+
+// The right margin: the strip's room beside the first figure, room for the last number of the
+// value axis beside the others, and beside either the legend where there is one.
+double rightMargin(const CurveFigure &f, const std::vector<CurveSeries> &series)
+{
+    const double besides = f.ownsDepthAxis ? kStripRoom : 0;
+    if (!hasLegend(series))
+        return f.ownsDepthAxis ? 11 : 5;
+    return legendMargin(legendRows(series), besides);
 }
 
 // Where the strip's labels stand: each combination's label depth (depth units), which
@@ -197,10 +197,11 @@ void MultiplePage::drawCurveFigure(const CurveFigure &f, int OBJ, float XDL, flo
     std::vector<CurveSeries> series;
     if (!readCurveSeries(fig, f, series))
         return;
-    float XMAX = 0, MX = 0;
-    if (!drawScalesAndBandLines(fig, f, series, XMAX, MX))
+    if (!fig.keepRightMargin(rightMargin(f, series)))
         return;
-    drawSeries(*g, f, series, XMAX, MX, fig.guard);
+    if (!drawScalesAndBandLines(fig, f, series))
+        return;
+    drawSeries(*g, f, series, fig.guard);
     if (fig.guard.left())
         return;
     if (!fig.step([&] {
@@ -219,11 +220,11 @@ bool MultiplePage::writeCurveFrame(FigureDrawing &fig, const CurveFigure &f)
     // its scale and end, so that their bars stand at the same depths.
     if (BONEU && !fig.step([&] {
             if (f.ownsDepthAxis)
-                writeFrame(f.number, {{"OX", 1}, {"OY", -1}, {"RL", 10}, {"RR", 11}, {"RO", 7}, {"RU", 11},
-                                      {"MYMX", 0}, {"XMIN", 0}, {"XMAX", 0}, {"YMIN", 0}});
+                writeFrame(f.number, {{"OX", 1}, {"OY", -1}, {"RL", 10}, {"RO", 7}, {"RU", 11}, {"MYMX", 0},
+                                      {"XMIN", 0}, {"XMAX", 0}, {"YMIN", 0}});
             else
-                writeFrame(f.number, {{"OX", 1}, {"OY", -1}, {"RL", 10}, {"RR", 5}, {"RO", 7}, {"RU", 11},
-                                      {"MYMX", 0}, {"XMIN", 0}, {"YMIN", 0}});
+                writeFrame(f.number, {{"OX", 1}, {"OY", -1}, {"RL", 10}, {"RO", 7}, {"RU", 11}, {"MYMX", 0},
+                                      {"XMIN", 0}, {"YMIN", 0}});
         }))
         return false;
     return fig.step([&] {
@@ -309,7 +310,7 @@ bool MultiplePage::readCurveSeries(FigureDrawing &fig, const CurveFigure &f, std
 }
 
 bool MultiplePage::drawScalesAndBandLines(FigureDrawing &fig, const CurveFigure &f,
-                                          const std::vector<CurveSeries> &series, float &XMAX, float &MX)
+                                          const std::vector<CurveSeries> &series)
 {
     clsGRAFIK *g = fig.g;
     const size_t n = depth_.SDEZ.size();
@@ -328,12 +329,12 @@ bool MultiplePage::drawScalesAndBandLines(FigureDrawing &fig, const CurveFigure 
         return false;
     if (!fig.step([&] { g->SCHRIFTEINSTELLUNGEN(QString(), 7, 0, 0, 0, 0); }))
         return false;
+    float XMAX = 0;
     if (!fig.step([&] {
             if (f.ownsDepthAxis) {
                 depth_.MY = readFrame(f.number, "MY");
                 depth_.YMAX = readFrame(f.number, "YMAX");
             }
-            MX = readFrame(f.number, "MX");
             XMAX = readFrame(f.number, "XMAX");
         }))
         return false;
@@ -343,11 +344,10 @@ bool MultiplePage::drawScalesAndBandLines(FigureDrawing &fig, const CurveFigure 
     return true;
 }
 
-void MultiplePage::drawSeries(clsGRAFIK &g, const CurveFigure &f, const std::vector<CurveSeries> &series, float XMAX,
-                              float MX, Guard &guard)
+void MultiplePage::drawSeries(clsGRAFIK &g, const CurveFigure &f, const std::vector<CurveSeries> &series,
+                              Guard &guard)
 {
-    const bool legend = series.size() > 1 || !series.front().label.isEmpty();
-    if (!legend) {
+    if (!hasLegend(series)) {
         // One plain series: drawn in the hairline the axes left.
         guard.step([&] {
             g.setEPTYP(5);
@@ -355,8 +355,7 @@ void MultiplePage::drawSeries(clsGRAFIK &g, const CurveFigure &f, const std::vec
         });
         return;
     }
-    // Every outline first, the legend last on a cleared ground: neither the band lines nor the
-    // outlines of many combinations run through its strokes and letters, on screen or paper.
+    // The legend stands beside the plot, clear of every band line and outline.
     g.setEPTYP(5);
     for (size_t k = 0; k < series.size(); ++k)
         if (!guard.step([&] {
@@ -365,25 +364,7 @@ void MultiplePage::drawSeries(clsGRAFIK &g, const CurveFigure &f, const std::vec
             }))
             return;
     g.setEPTYP(0);
-    const double x1 = XMAX - f.legendFrom * MX, x2 = XMAX - f.legendTo * MX;
-    const double top = 2 * depth_.MY, bottom = top + 3 * depth_.MY * double(series.size() - 1);
-    if (!guard.step([&] {
-            g.SCHRIFTEINSTELLUNGEN(QString(), 7, 0, 0, 0, 0);
-            clearLegendGround(g, series, x1, x2 + MX, top, bottom);
-        }))
-        return;
-    double y = top;
-    for (size_t k = 0; k < series.size(); ++k) {
-        const CurveSeries &s = series[k];
-        if (!guard.step([&] {
-                g.LINIENEINSTELLUNGEN(int16_t(seriesLineStyle(series, k)), 0.3, paletteRgb(s.colour));
-                polyline(g, {x1, x2}, {y, y});
-                g.SCHRIFTEINSTELLUNGEN(QString(), 7, 0, 0, 0, 0);
-                g.TEXT(x2 + MX, y, s.label, 1, 0, 0, 1);
-                y += 3 * depth_.MY;
-            }))
-            return;
-    }
+    drawLegendBeside(g, legendRows(series), f.ownsDepthAxis ? kStripRoom : 0, guard);
     g.setEPTYP(5);
 }
 
@@ -424,11 +405,13 @@ bool MultiplePage::setUpStrip(FigureDrawing &fig, const StripFigure &s)
                                   {"XMIN", 0}, {"XMAX", 10}, {"YMIN", 0}});
         }))
         return false;
-    // The strip is the first figure's right margin, wherever the box's width puts it.
+    // The strip begins the first figure's right margin, wherever the box's width puts it and
+    // whatever room a legend takes after it.
     if (!fig.step([&] {
             if (!box)
                 vnt::raise(91);
-            writeFrame(s.number, {{"MY", depth_.MY}, {"YMAX", depth_.YMAX}, {"RL", box->sizeMm().width() - 11}});
+            const float margin = readFrame(s.firstFigure, "RR");
+            writeFrame(s.number, {{"MY", depth_.MY}, {"YMAX", depth_.YMAX}, {"RL", box->sizeMm().width() - margin}});
         }))
         return false;
     if (!fig.bindTarget())

@@ -39,9 +39,6 @@ CurveFigure mdiMSEITE2::figure(int number)
     f.number = number;
     f.box = QStringLiteral("picBILD") + QString::number(number);
     f.depthFrom = 210;
-    // The legend's strokes end 7 mm before the value axis ends, their labels 1 mm after them.
-    f.legendFrom = 12;
-    f.legendTo = 7;
     switch (number) {
     case 210:
         f.title = QStringLiteral("Zeiten");

@@ -47,8 +47,6 @@ CurveFigure mdiMSEITE3::figure(int number)
     f.number = number;
     f.box = QStringLiteral("picBILD") + QString::number(number);
     f.depthFrom = 310;
-    f.legendFrom = 12;
-    f.legendTo = 7;
     switch (number) {
     case 310:
         f.title = QStringLiteral("Zusatzkosten");

@@ -2,7 +2,6 @@
 #include "pages/record/FigureParts.h"
 
 #include "drawing/Surface.h"
-#include "pages/common/FigureDrawing.h"
 #include "platform/errors.h"
 
 namespace vnt::page1 {
@@ -88,21 +87,6 @@ void opaqueText(clsGRAFIK &g, double x, double y, const QString &s, int16_t ko, 
     t.setFontTransparent(false);
     g.TEXT(x, y, s, ko, 0, arx, ary);
     t.setFontTransparent(true);
-}
-
-void drawLegend(clsGRAFIK &g, const std::vector<LegendRow> &zeilen, double x1, double x2, double dx, double y,
-                double my, FigureDrawing &fig)
-{
-    for (const LegendRow &z : zeilen) {
-        if (!fig.draw([&] {
-                g.LINIENEINSTELLUNGEN(0, 0.3, paletteRgb(z.farbe));
-                drawLine(g, x1, y, x2, y);
-                g.SCHRIFTEINSTELLUNGEN(QString(), 7, 0, 0, 0, 0);
-                opaqueText(g, x2 + dx, y, z.text, 1, 0, 1);
-                y += 3 * my;
-            }))
-            return;
-    }
 }
 
 } // namespace vnt::page1

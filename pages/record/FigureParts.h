@@ -1,5 +1,5 @@
 // The pieces result page 1's figures are drawn from: axes in the drawing object's eleven
-// settings, titles, lines and curves, texts that stay readable over curves, and the legend.
+// settings, titles, lines and curves, and texts that stay readable over curves.
 #pragma once
 
 #include "drawing/clsGRAFIK.h"
@@ -9,7 +9,6 @@
 
 namespace vnt {
 
-class FigureDrawing;
 class Surface;
 
 namespace page1 {
@@ -43,20 +42,9 @@ void drawCurve(clsGRAFIK &g, const std::vector<double> &x, const std::vector<dou
 
 // The object's target; error 91 without one.
 Surface &surfaceOf(clsGRAFIK &g);
-// A legend or level text stays readable where curves and lines cross it: its cell is filled
+// A level text stays readable where curves and lines cross it: its cell is filled
 // with the box's colour before the text is drawn.
 void opaqueText(clsGRAFIK &g, double x, double y, const QString &s, int16_t ko, int16_t arx, int16_t ary);
-
-// One row of a curve figure's legend: the stroke in the curve's settings and its text.
-struct LegendRow {
-    int farbe;
-    QString text;
-};
-// The legend rows of a curve figure, drawn after all its curves so that no curve crosses
-// them: the rows start at y and lie 3 mm apart; the stroke runs from x1 to x2 and the text
-// begins 1 mm (dx) right of it. Each row is one step of the figure's drawing.
-void drawLegend(clsGRAFIK &g, const std::vector<LegendRow> &zeilen, double x1, double x2, double dx, double y,
-                double my, FigureDrawing &fig);
 
 } // namespace page1
 

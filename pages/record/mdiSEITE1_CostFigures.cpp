@@ -2,6 +2,7 @@
 // the breakdown the page's options choose, scaled by a power of ten.
 #include "drawing/clsGRAFIK.h"
 #include "pages/common/FigureDrawing.h"
+#include "pages/common/FigureLegend.h"
 #include "pages/common/PowerOfTen.h"
 #include "pages/record/FigureParts.h"
 #include "pages/record/mdiSEITE1.h"
@@ -45,8 +46,8 @@ void mdiSEITE1::costFigure(int figure, const QString &boxName, int OBJ, float XD
     clsGRAFIK *g = fig.g;
     if (D_.BONEU
         && !fig.step([&] {
-               writeFrame(figure, {{"OX", 1}, {"OY", -1}, {"RL", 10}, {"RR", 5}, {"RO", 10}, {"RU", 11},
-                                       {"MYMX", 0}, {"MY", MY_}, {"XMIN", 0}, {"YMIN", 0}, {"YMAX", YMAX_}});
+               writeFrame(figure, {{"OX", 1}, {"OY", -1}, {"RL", 10}, {"RO", 10}, {"RU", 11}, {"MYMX", 0},
+                                   {"MY", MY_}, {"XMIN", 0}, {"YMIN", 0}, {"YMAX", YMAX_}});
            }))
         return;
     if (!fig.step([&] { writeFrame(figure, {{"MX", 0}, {"XMAX", 0}}); }))
@@ -73,6 +74,11 @@ void mdiSEITE1::costFigure(int figure, const QString &boxName, int OBJ, float XD
     if (!fig.draw([&] { staffCostNote(); }))
         return;
     CostCurves k = jeMeter ? unitCostCurves(D_, D_.K) : costCurves(D_, D_.K);
+    std::vector<LegendRow> legende;
+    for (const CostCurve &r : k.kurven)
+        legende.push_back({r.legende, paletteRgb(r.farbe)});
+    if (!fig.keepRightMargin(legendMargin(legende)))
+        return;
     if (!k.titel.isEmpty() && !fig.draw([&] { g->setETEXTX(k.titel); }))
         return;
     int16_t n = 0;
@@ -106,16 +112,12 @@ void mdiSEITE1::costFigure(int figure, const QString &boxName, int OBJ, float XD
         return;
     if (!fig.draw([&] { labelFont(*g); }))
         return;
-    float xm = 0, mxw = 0;
-    if (!fig.draw([&] {
-            xm = readFrame(figure, "XMAX");
-            mxw = readFrame(figure, "MX");
-        }))
+    float xm = 0;
+    if (!fig.draw([&] { xm = readFrame(figure, "XMAX"); }))
         return;
     for (size_t i = 0; i < D_.Z.size(); ++i)
         if (!fig.draw([&] { drawLine(*g, 0, D_.Z[i], xm, D_.Z[i]); }))
             return;
-    std::vector<LegendRow> zeilen;
     for (CostCurve &r : k.kurven) {
         if (!fig.draw([&] {
                 g->LINIENEINSTELLUNGEN(0, 0.3, paletteRgb(r.farbe));
@@ -125,9 +127,8 @@ void mdiSEITE1::costFigure(int figure, const QString &boxName, int OBJ, float XD
                 g->setEPTYP(0);
             }))
             return;
-        zeilen.push_back({r.farbe, r.legende});
     }
-    drawLegend(*g, zeilen, xm - 20 * mxw, xm - 15 * mxw, mxw, 2.5 * MY_, MY_, fig);
+    drawLegendBeside(*g, legende, 0, fig.guard);
     fig.draw([&] {
         g->SCHRIFTEINSTELLUNGEN(QString(), 0, 0, 0, 0, 0);
         g->LINIENEINSTELLUNGEN(0, 0, 0);

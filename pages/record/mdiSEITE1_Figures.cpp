@@ -5,6 +5,7 @@
 #include "drawing/Markup.h"
 #include "drawing/clsGRAFIK.h"
 #include "pages/common/FigureDrawing.h"
+#include "pages/common/FigureLegend.h"
 #include "pages/record/FigureParts.h"
 #include "pages/record/LegendSheet.h"
 #include "pages/record/mdiSEITE1.h"
@@ -38,6 +39,14 @@ const Liste kPersonZL{1, 2, 3, 4, 5, 6, 7, 4, 3, 5, 3, 7, 5, 4, 3, 5, 5, 3, 1, 4
                       3, 2, 3, 2};
 
 int16_t bo(bool b) { return b ? -1 : 0; }
+
+// The legend of figure 13, beside the frame it shares with figure 17.
+const std::vector<LegendRow> &rateLegend()
+{
+    static const std::vector<LegendRow> rows{{QStringLiteral("Brutto"), paletteRgb(4)},
+                                             {QStringLiteral("Netto"), paletteRgb(1)}};
+    return rows;
+}
 
 // A key wider than its column is drawn narrower, so that it ends before the next column's text;
 // it still begins where its column begins. Glyphs narrowed further than to 60 % are hard to
@@ -90,41 +99,7 @@ void mdiSEITE1::BILD12(int OBJ, float XDL, float YDO)
     if (!fig.begin())
         return;
     clsGRAFIK *g = fig.g;
-    if (D_.BONEU
-        && !fig.step([&] {
-               writeFrame(12, {{"OX", 1}, {"OY", -1}, {"RL", 10}, {"RR", 5}, {"RO", 10}, {"RU", 11}, {"MYMX", 0},
-                                   {"MX", 0}, {"MY", MY_}, {"XMIN", 0}, {"XMAX", 0}, {"YMIN", 0}, {"YMAX", YMAX_}});
-           }))
-        return;
-    if (!fig.bindTarget())
-        return;
-    if (!fig.draw([&] {
-            const Candidates &l = depthCandidates();
-            xAxis(*g, {0, bo(D_.BONEU), 1, 0, l.min, l.diff, l.it, l.git, l.zl, QStringLiteral("t [h]"),
-                       QStringLiteral("#0")});
-            yAxis(*g, depthAxis(GRAFIK(11), 1, QStringLiteral("z [m]"), QStringLiteral("#0")));
-            g->setEPTYP(0);
-            g->setEABL(0);
-            g->setEABLN(0);
-        }))
-        return;
     const TimeCurves k = timeCurves(D_);
-    if (!fig.draw([&] {
-            const std::vector<double> y = toDoubles(D_.Z);
-            g->SKALEN(-1, &k.brutto, &y);
-        }))
-        return;
-    if (!fig.draw([&] { drawTitle(*g, QStringLiteral("Vortriebszeit")); }) || !fig.draw([&] { labelFont(*g); }))
-        return;
-    float xmax = 0, mx = 0;
-    if (!fig.draw([&] {
-            xmax = readFrame(12, "XMAX");
-            mx = readFrame(12, "MX");
-        }))
-        return;
-    for (size_t i = 0; i < D_.Z.size(); ++i)
-        if (!fig.draw([&] { drawLine(*g, 0, D_.Z[i], xmax, D_.Z[i]); }))
-            return;
     struct Reihe {
         const std::vector<double> *x;
         int farbe;
@@ -137,16 +112,48 @@ void mdiSEITE1::BILD12(int OBJ, float XDL, float YDO)
         reihen = {{&k.netto, 1, "NTZ"}, {&k.brutto, 4, "BRZ"}};
     else
         reihen = {{&k.netto, 1, "NTZ"}};
-    std::vector<LegendRow> zeilen;
+    std::vector<LegendRow> legende;
+    for (const Reihe &r : reihen)
+        legende.push_back({QString::fromLatin1(r.text), paletteRgb(r.farbe)});
+    if (D_.BONEU
+        && !fig.step([&] {
+               writeFrame(12, {{"OX", 1}, {"OY", -1}, {"RL", 10}, {"RO", 10}, {"RU", 11}, {"MYMX", 0}, {"MX", 0},
+                               {"MY", MY_}, {"XMIN", 0}, {"XMAX", 0}, {"YMIN", 0}, {"YMAX", YMAX_}});
+           }))
+        return;
+    if (!fig.keepRightMargin(legendMargin(legende)) || !fig.bindTarget())
+        return;
+    if (!fig.draw([&] {
+            const Candidates &l = depthCandidates();
+            xAxis(*g, {0, bo(D_.BONEU), 1, 0, l.min, l.diff, l.it, l.git, l.zl, QStringLiteral("t [h]"),
+                       QStringLiteral("#0")});
+            yAxis(*g, depthAxis(GRAFIK(11), 1, QStringLiteral("z [m]"), QStringLiteral("#0")));
+            g->setEPTYP(0);
+            g->setEABL(0);
+            g->setEABLN(0);
+        }))
+        return;
+    if (!fig.draw([&] {
+            const std::vector<double> y = toDoubles(D_.Z);
+            g->SKALEN(-1, &k.brutto, &y);
+        }))
+        return;
+    if (!fig.draw([&] { drawTitle(*g, QStringLiteral("Vortriebszeit")); }) || !fig.draw([&] { labelFont(*g); }))
+        return;
+    float xmax = 0;
+    if (!fig.draw([&] { xmax = readFrame(12, "XMAX"); }))
+        return;
+    for (size_t i = 0; i < D_.Z.size(); ++i)
+        if (!fig.draw([&] { drawLine(*g, 0, D_.Z[i], xmax, D_.Z[i]); }))
+            return;
     for (const Reihe &r : reihen) {
         if (!fig.draw([&] {
                 g->LINIENEINSTELLUNGEN(0, 0.3, paletteRgb(r.farbe));
                 drawCurve(*g, *r.x, k.tiefe);
             }))
             return;
-        zeilen.push_back({r.farbe, QString::fromLatin1(r.text)});
     }
-    drawLegend(*g, zeilen, xmax - 15 * mx, xmax - 10 * mx, mx, 2.5 * MY_, MY_, fig);
+    drawLegendBeside(*g, legende, 0, fig.guard);
     fig.draw([&] {
         g->SCHRIFTEINSTELLUNGEN(QString(), 0, 0, 0, 0, 0);
         g->LINIENEINSTELLUNGEN(0, 0, 0);
@@ -164,13 +171,13 @@ void mdiSEITE1::BILD13(int OBJ, float XDL, float YDO)
     clsGRAFIK *g = fig.g;
     if (D_.BONEU
         && !fig.step([&] {
-               writeFrame(13, {{"OX", 1}, {"OY", -1}, {"RL", 10}, {"RR", 5}, {"RO", 15}, {"RU", 11},
-                                   {"MYMX", 0}, {"MY", MY_}, {"XMIN", 0}, {"YMIN", 0}, {"YMAX", YMAX_}});
+               writeFrame(13, {{"OX", 1}, {"OY", -1}, {"RL", 10}, {"RO", 15}, {"RU", 11}, {"MYMX", 0},
+                               {"MY", MY_}, {"XMIN", 0}, {"YMIN", 0}, {"YMAX", YMAX_}});
            }))
         return;
     if (!fig.step([&] { writeFrame(13, {{"MX", 0}, {"XMAX", 0}}); }))
         return;
-    if (!fig.bindTarget())
+    if (!fig.keepRightMargin(legendMargin(rateLegend())) || !fig.bindTarget())
         return;
     if (!fig.draw([&] {
             xAxis(*g, {0, -1, -1, 0, kRateMin, kRateDiff, kRateIT, Liste(23, 1), kRateZL,
@@ -193,11 +200,8 @@ void mdiSEITE1::BILD13(int OBJ, float XDL, float YDO)
     if (!fig.draw([&] { drawTitle(*g, QStringLiteral("Vortriebsgeschwindigkeit / Personal")); })
         || !fig.draw([&] { labelFont(*g); }))
         return;
-    float xmax = 0, mx = 0;
-    if (!fig.draw([&] {
-            xmax = readFrame(13, "XMAX");
-            mx = readFrame(13, "MX");
-        }))
+    float xmax = 0;
+    if (!fig.draw([&] { xmax = readFrame(13, "XMAX"); }))
         return;
     for (size_t i = 0; i < D_.Z.size(); ++i)
         if (!fig.draw([&] { drawLine(*g, 0, D_.Z[i], xmax, D_.Z[i]); }))
@@ -212,10 +216,9 @@ void mdiSEITE1::BILD13(int OBJ, float XDL, float YDO)
             }))
             return;
     }
-    // The crew shares the frame; its curve comes before the legend, which stays on top.
+    // The crew shares the frame and its margin, the legend beside both.
     BILD17(OBJ, XDL, YDO);
-    drawLegend(*g, {{4, QStringLiteral("Brutto")}, {1, QStringLiteral("Netto")}}, xmax - 15 * mx, xmax - 10 * mx, mx,
-            2.5 * MY_, MY_, fig);
+    drawLegendBeside(*g, rateLegend(), 0, fig.guard);
     fig.draw([&] {
         g->SCHRIFTEINSTELLUNGEN(QString(), 0, 0, 0, 0, 0);
         g->LINIENEINSTELLUNGEN(0, 0, 0);
@@ -231,11 +234,11 @@ void mdiSEITE1::BILD17(int OBJ, float XDL, float YDO)
     clsGRAFIK *g = fig.g;
     if (D_.BONEU
         && !fig.step([&] {
-               writeFrame(17, {{"OX", 1}, {"OY", -1}, {"RL", 10}, {"RR", 5}, {"RO", 15}, {"RU", 11}, {"MYMX", 0},
-                                   {"MX", 0}, {"MY", MY_}, {"XMIN", 0}, {"XMAX", 0}, {"YMIN", 0}, {"YMAX", YMAX_}});
+               writeFrame(17, {{"OX", 1}, {"OY", -1}, {"RL", 10}, {"RO", 15}, {"RU", 11}, {"MYMX", 0}, {"MX", 0},
+                               {"MY", MY_}, {"XMIN", 0}, {"XMAX", 0}, {"YMIN", 0}, {"YMAX", YMAX_}});
            }))
         return;
-    if (!fig.bindTarget())
+    if (!fig.keepRightMargin(legendMargin(rateLegend())) || !fig.bindTarget())
         return;
     if (!fig.draw([&] {
             xAxis(*g, {0, bo(D_.BONEU), 1, 0, kPersonMin, kPersonDiff, kPersonIT, Liste(33, 1), kPersonZL,

@@ -1,11 +1,14 @@
-// Whether a figure's legend stays readable over the figure's lines, judged on the recording
-// surface: each legend text stands on a cleared background, and no line drawn after that
-// background runs into it, except the legend's own strokes, which lie wholly inside it.
+// Whether a figure's legend hides or is struck through by anything, judged on the recording
+// surface: a legend row is a horizontal stroke of 5 mm with a text beginning 1 mm right of it
+// and centred on it, rows 3 mm apart make one legend, and nothing but the legend's own rows may
+// reach into the rectangle they take, nor into a ground filled under them.
 #pragma once
 
 #include "drawing/Surface.h"
+#include "record/LookSupport.h"
 
-#include <QLineF>
+#include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -13,65 +16,168 @@ namespace vnt::test {
 
 namespace legend_detail {
 
-inline bool crosses(const QRectF &r, QPointF a, QPointF b)
+// Whether the segment a-b runs through the inside of r (its edges aside), clipped exactly.
+inline bool segmentEnters(QPointF a, QPointF b, const QRectF &r)
 {
-    // Sampling is enough at the scale of a legend (millimetres) and of the strokes' ends.
-    for (int i = 0; i <= 200; ++i) {
-        const QPointF p = a + (b - a) * (i / 200.0);
-        if (r.adjusted(0.01, 0.01, -0.01, -0.01).contains(p))
-            return true;
+    double t0 = 0, t1 = 1;
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] <= 0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
     }
-    return false;
+    const QPointF from = a + (b - a) * t0, to = a + (b - a) * t1;
+    // A touch of a corner or an edge is no crossing.
+    const QPointF mid = (from + to) / 2;
+    return mid.x() > r.left() && mid.x() < r.right() && mid.y() > r.top() && mid.y() < r.bottom();
+}
+
+// Whether the primitive draws anything inside r.
+inline bool reachesInto(const Stroke &s, const QRectF &r)
+{
+    const QVector<QPointF> &p = s.points;
+    switch (s.kind) {
+    case Primitive::Line:
+    case Primitive::Polyline:
+        for (int i = 1; i < p.size(); ++i)
+            if (segmentEnters(p[i - 1], p[i], r))
+                return true;
+        return false;
+    case Primitive::Polygon:
+    case Primitive::Rectangle: {
+        QVector<QPointF> ring = p;
+        if (s.kind == Primitive::Rectangle && p.size() == 2)
+            ring = {p[0], QPointF(p[1].x(), p[0].y()), p[1], QPointF(p[0].x(), p[1].y())};
+        if (s.filled && strokeBounds(s).intersects(r))
+            return true;
+        for (int i = 0; i < ring.size(); ++i)
+            if (segmentEnters(ring[i], ring[(i + 1) % ring.size()], r))
+                return true;
+        return false;
+    }
+    case Primitive::Point: return !p.isEmpty() && r.contains(p[0]);
+    case Primitive::Clear:
+    case Primitive::FillRect: return false;
+    default: return strokeBounds(s).intersects(r);
+    }
+}
+
+inline bool isLegendStroke(const Stroke &k)
+{
+    if (k.kind != Primitive::Line || k.points.size() != 2 || std::abs(k.points[0].y() - k.points[1].y()) > 1e-6)
+        return false;
+    return std::abs(std::abs(k.points[1].x() - k.points[0].x()) - 5) < 0.3;
 }
 
 } // namespace legend_detail
 
-// `labels` are the legend texts of the one figure recorded in `s`.
-inline ::testing::AssertionResult legendReadsOverLines(const RecordingSurface &s, const QStringList &labels)
+// One legend as drawn: its texts from top to bottom, the rectangle its rows take, and which
+// primitives of the log are its own.
+struct DrawnLegend {
+    QStringList labels;
+    QRectF box;
+    std::vector<size_t> own;
+};
+
+// The legends in a figure's log.
+inline std::vector<DrawnLegend> drawnLegends(const std::vector<Stroke> &log)
 {
-    const std::vector<Stroke> &log = s.strokes();
-    for (const QString &label : labels) {
-        int ti = -1;
-        for (int i = int(log.size()) - 1; i >= 0 && ti < 0; --i)
-            if (log[size_t(i)].kind == Primitive::Text && log[size_t(i)].text == label)
-                ti = i;
-        if (ti < 0)
-            return ::testing::AssertionFailure() << "no legend text " << label.toStdString();
-        const Stroke &t = log[size_t(ti)];
-        const QRectF box(t.points[0], measureTextMm(t.font, t.text));
-        int fi = -1;
-        QRectF cleared;
-        for (int i = ti - 1; i >= 0 && fi < 0; --i) {
-            const Stroke &k = log[size_t(i)];
-            if (k.kind != Primitive::FillRect || k.points.size() < 2)
+    struct Row {
+        size_t stroke, text;
+        QRectF strokeBox, textBox;
+    };
+    std::vector<Row> rows;
+    for (size_t t = 0; t < log.size(); ++t) {
+        const Stroke &k = log[t];
+        if (k.kind != Primitive::Text || k.angle != 0 || k.text.trimmed().isEmpty())
+            continue;
+        const QRectF cell = strokeBounds(k);
+        for (size_t l = 0; l < log.size(); ++l) {
+            const Stroke &s = log[l];
+            if (!legend_detail::isLegendStroke(s))
                 continue;
-            const QRectF r = QRectF(k.points[0], k.points[1]).normalized();
-            if (r.contains(box.adjusted(0.05, 0.05, -0.05, -0.05))) {
-                fi = i;
-                cleared = r;
+            const double right = std::max(s.points[0].x(), s.points[1].x());
+            const double gap = cell.left() - right;
+            if (std::abs(gap - 1) < 0.15 && std::abs(s.points[0].y() - cell.center().y()) < 0.3) {
+                rows.push_back({l, t, strokeBounds(s), cell});
+                break;
             }
         }
-        if (fi < 0)
-            return ::testing::AssertionFailure() << "no cleared background under " << label.toStdString();
-        if (log[size_t(fi)].fillColor != s.backColor())
-            return ::testing::AssertionFailure() << "the background under " << label.toStdString()
-                                                 << " is not the box's colour";
-        for (size_t i = size_t(fi) + 1; i < log.size(); ++i) {
-            const Stroke &k = log[i];
-            if (k.kind != Primitive::Line && k.kind != Primitive::Polyline)
-                continue;
-            bool inside = true, crossing = false;
-            for (int p = 0; p < k.points.size(); ++p) {
-                inside = inside && cleared.adjusted(-0.01, -0.01, 0.01, 0.01).contains(k.points[p]);
-                if (p > 0)
-                    crossing = crossing || legend_detail::crosses(cleared, k.points[p - 1], k.points[p]);
-            }
-            if (crossing && !inside)
-                return ::testing::AssertionFailure()
-                       << "a line drawn after the background under " << label.toStdString() << " runs into it, from ("
-                       << k.points.front().x() << ", " << k.points.front().y() << ") to (" << k.points.back().x()
-                       << ", " << k.points.back().y() << ")";
+    }
+    std::sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.textBox.top() < b.textBox.top(); });
+    std::vector<DrawnLegend> out;
+    std::vector<QRectF> lastStroke;
+    for (const Row &r : rows) {
+        DrawnLegend *into = nullptr;
+        for (size_t i = 0; i < out.size() && !into; ++i)
+            if (std::abs(lastStroke[i].left() - r.strokeBox.left()) < 0.05
+                && std::abs(lastStroke[i].right() - r.strokeBox.right()) < 0.05
+                && r.strokeBox.top() - lastStroke[i].top() < 4)
+                into = &out[i];
+        if (!into) {
+            out.push_back({{}, r.strokeBox, {}});
+            lastStroke.push_back(r.strokeBox);
+            into = &out.back();
         }
+        into->labels << log[r.text].text;
+        into->box = into->box.united(r.strokeBox).united(r.textBox);
+        into->own.push_back(r.stroke);
+        into->own.push_back(r.text);
+        lastStroke[size_t(into - out.data())] = r.strokeBox;
+    }
+    return out;
+}
+
+// Nothing but the legends' own rows lies in the rectangle they take or in a ground filled under
+// them: no curve, band, separator, axis or number is hidden by a legend or strikes through it.
+// `found`, when given, receives how many legends the log holds.
+inline ::testing::AssertionResult legendsStandClear(const std::vector<Stroke> &log, int *found = nullptr)
+{
+    const std::vector<DrawnLegend> legends = drawnLegends(log);
+    if (found)
+        *found = int(legends.size());
+    for (const DrawnLegend &l : legends) {
+        std::vector<QRectF> taken{l.box};
+        for (const Stroke &k : log)
+            if (k.kind == Primitive::FillRect && k.points.size() >= 2) {
+                const QRectF ground = QRectF(k.points[0], k.points[1]).normalized();
+                if (ground.intersects(l.box))
+                    taken.push_back(ground);
+            }
+        QStringList under;
+        for (size_t i = 0; i < log.size(); ++i) {
+            if (std::find(l.own.begin(), l.own.end(), i) != l.own.end())
+                continue;
+            const bool in = std::any_of(taken.begin(), taken.end(), [&](const QRectF &r) {
+                return legend_detail::reachesInto(log[i], r.adjusted(0.05, 0.05, -0.05, -0.05));
+            });
+            if (!in)
+                continue;
+            const QRectF b = strokeBounds(log[i]);
+            under << QStringLiteral("primitive %1 '%2' (%3, %4)-(%5, %6)")
+                         .arg(int(log[i].kind))
+                         .arg(log[i].text)
+                         .arg(b.left())
+                         .arg(b.top())
+                         .arg(b.right())
+                         .arg(b.bottom());
+        }
+        if (!under.isEmpty())
+            return ::testing::AssertionFailure()
+                   << "the legend " << l.labels.join(QLatin1Char('/')).toStdString() << " at (" << l.box.left() << ", "
+                   << l.box.top() << ")-(" << l.box.right() << ", " << l.box.bottom() << ") takes the place of "
+                   << under.size() << " other primitives: " << under.mid(0, 3).join(QLatin1String("; ")).toStdString();
     }
     return ::testing::AssertionSuccess();
 }

@@ -1,11 +1,13 @@
 // Looking at a whole result page as the user sees it, with assertions that any page can take:
 // on screen every picture box shows only what lies inside it, on paper every figure stays in
 // its box at its printing offsets, nothing runs over the sheet's edge, and the header and
-// footer keep to their bands above and below the figures. The screen is watched through a log
-// of every picture box's drawing, installed before the page is made.
+// footer keep to their bands above and below the figures, and no legend covers anything its
+// figure draws. The screen is watched through a log of every picture box's drawing, installed
+// before the page is made.
 #pragma once
 
 #include "Golden.h"
+#include "LegendCheck.h"
 #include "Shots.h"
 #include "record/LookSupport.h"
 #include "drawing/PictureBox.h"
@@ -17,6 +19,7 @@
 #include <QCoreApplication>
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace vnt::test {
 
@@ -126,6 +129,31 @@ inline std::shared_ptr<RecordingSurface> printedSheet(ResultPage &page)
     return sheet;
 }
 
+// Every legend of the page, on screen and on paper figure by figure, stands clear of what else
+// the figure draws (see LegendCheck.h); the number of legends seen on screen and on paper.
+inline std::pair<int, int> expectLegendsStandClear(ResultPage &page, const ScreenLogs &screen)
+{
+    const std::string name = page.objectName().toStdString();
+    int onScreen = 0, onPaper = 0;
+    for (PictureBox *box : figureBoxes(page)) {
+        int found = 0;
+        EXPECT_TRUE(legendsStandClear(screen.shown(box), &found))
+            << name << " on screen, " << box->objectName().toStdString();
+        onScreen += found;
+    }
+    for (const PageAccess::Printed &f : PageAccess::figuresOf(page)) {
+        auto rec = std::make_shared<RecordingSurface>();
+        rec->setPrinter(true);
+        page.setPrintTarget(rec);
+        f.draw(1, float(f.offset.x()), float(f.offset.y()));
+        int found = 0;
+        EXPECT_TRUE(legendsStandClear(rec->strokes(), &found)) << name << " on paper, " << f.box.toStdString();
+        onPaper += found;
+    }
+    page.setPrintTarget(nullptr);
+    return {onScreen, onPaper};
+}
+
 // The look of a page on screen (as drawn so far) and on paper; see the file's comment.
 inline void expectPageLooksRight(ResultPage &page, const ScreenLogs &screen)
 {
@@ -198,6 +226,9 @@ inline void expectPageLooksRight(ResultPage &page, const ScreenLogs &screen)
                                     << over.join(QLatin1String("; ")).toStdString();
     }
     page.setPrintTarget(nullptr);
+
+    // No legend covers what its figure draws, nor is struck through by it.
+    expectLegendsStandClear(page, screen);
 
     // The whole sheet: nothing over its edge.
     const auto sheet = printedSheet(page);

@@ -9,6 +9,7 @@
 #include "common/Shots.h"
 #include "FrameFixture.h"
 
+#include "input/Evaluation.h"
 #include "pages/multiple/frmMVORGABEN.h"
 #include "platform/Variant.h"
 #include "platform/printer.h"
@@ -104,6 +105,27 @@ void keepPrintedPages(DemoWindow &w, const QString &name)
     Printer::instance().reset();
 }
 
+// MBerechnen over the active records, the combination editor left with OK (its picture kept
+// when pictures are asked for and `keepEditor` says so).
+void mberechnen(DemoWindow &w, const DemoInstallation &inst, bool keepEditor)
+{
+    ASSERT_TRUE(w.frm.menuItem(QStringLiteral("mnuMBERECHNEN"))->isEnabled());
+    Boxes boxes;
+    if (scalar(inst.project(), QStringLiteral("SELECT COUNT(*) FROM M1 WHERE IDM = 1")) == QLatin1String("0"))
+        boxes.input(QStringLiteral("Demo-Vergleich"));   // the comment a first run asks for
+    boxes.modal([keepEditor](QDialog &d) {
+        if (keepEditor && !qEnvironmentVariableIsEmpty("VANTREL_SCREENSHOTS")) {
+            d.show();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(keepShot(shotOf(d), QStringLiteral("demo-editor")));
+        }
+        static_cast<frmMVORGABEN &>(d).cmdOK()->click();
+        return d.result();
+    });
+    w.frm.menuItem(QStringLiteral("mnuMBERECHNEN"))->trigger();
+    QCoreApplication::processEvents();
+}
+
 } // namespace
 
 // The drawings are compared under the program's home locale, whatever the machine's is.
@@ -141,23 +163,7 @@ TEST(DemoPages, MultiplePagesAfterMBerechnenOverTheActiveRecords)
     EXPECT_EQ(scalar(inst.project(), QStringLiteral("SELECT COUNT(*) FROM E1 WHERE AKT")), "3");
     ScreenLogs screen;
     DemoWindow w(inst);
-    ASSERT_TRUE(w.frm.menuItem(QStringLiteral("mnuMBERECHNEN"))->isEnabled());
-    {
-        Boxes boxes;
-        if (scalar(inst.project(), QStringLiteral("SELECT COUNT(*) FROM M1 WHERE IDM = 1")) == QLatin1String("0"))
-            boxes.input(QStringLiteral("Demo-Vergleich"));   // the comment a first run asks for
-        boxes.modal([](QDialog &d) {
-            if (!qEnvironmentVariableIsEmpty("VANTREL_SCREENSHOTS")) {
-                d.show();
-                QCoreApplication::processEvents();
-                EXPECT_TRUE(keepShot(shotOf(d), QStringLiteral("demo-editor")));
-            }
-            static_cast<frmMVORGABEN &>(d).cmdOK()->click();
-            return d.result();
-        });
-        w.frm.menuItem(QStringLiteral("mnuMBERECHNEN"))->trigger();
-        QCoreApplication::processEvents();
-    }
+    mberechnen(w, inst, true);
     Boxes none;
     for (int n = 1; n <= 4; ++n) {
         if (n > 1)
@@ -227,4 +233,104 @@ TEST(DemoPages, ACommandWithTheRecordPagesOpenShowsWhatItComputed)
         EXPECT_NE(fresh, before);   // the change reaches the pages at all
         EXPECT_EQ(shown, fresh);
     }
+}
+
+// ---- legends: nothing a figure draws lies under its legend -----------------------------------
+
+// Page 1 of each of the six demo records after Berechnen: the legends of its times, rates,
+// costs and unit costs, on screen and on paper.
+TEST(DemoLegends, NoLegendOfARecordsFirstPageCoversWhatItsFigureDraws)
+{
+    LocaleScope german(QLocale::German);
+    for (int id = 1; id <= 6; ++id) {
+        SCOPED_TRACE(id);
+        DemoInstallation inst;   // a fresh start each: the window is not ended as a user ends it
+        ASSERT_TRUE(inst.ok) << inst.output.toStdString();
+        sql(inst.project(), QStringLiteral("UPDATE E1 SET AKT = (ID = %1)").arg(id));
+        ScreenLogs screen;
+        DemoWindow w(inst);
+        runCommand(w, "mnuBERECHNEN");
+        ResultPage *page = w.current();
+        ASSERT_TRUE(page);
+        ASSERT_EQ(page->objectName(), QStringLiteral("mdiSEITE1"));
+        Boxes none;
+        const auto [onScreen, onPaper] = expectLegendsStandClear(*page, screen);
+        EXPECT_EQ(onScreen, 4);
+        EXPECT_EQ(onPaper, 4);
+    }
+}
+
+namespace {
+
+// Pages 1 to 3 of the multiple evaluation over the active records: their legends, on screen
+// and on paper, as many as each page has. With VANTREL_SCREENSHOTS the window with each page
+// and the printed pages are kept there under `name`.
+void expectMultipleLegendsStandClear(const DemoInstallation &inst, const QString &name)
+{
+    ScreenLogs screen;
+    DemoWindow w(inst);
+    mberechnen(w, inst, false);
+    Boxes none;
+    const int legends[] = {2, 5, 4};
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        if (n > 1)
+            w.pageUp();
+        ResultPage *page = w.current();
+        ASSERT_TRUE(page);
+        ASSERT_EQ(page->objectName(), QStringLiteral("mdiMSEITE%1").arg(n));
+        const auto [onScreen, onPaper] = expectLegendsStandClear(*page, screen);
+        EXPECT_EQ(onScreen, legends[n - 1]);
+        EXPECT_EQ(onPaper, legends[n - 1]);
+        EXPECT_TRUE(keepShot(shotOf(w.frm), name + QStringLiteral("-window") + QString::number(n)));
+    }
+    keepPrintedPages(w, name);
+}
+
+} // namespace
+
+TEST(DemoLegends, NoLegendOfTheDemosMultiplePagesCoversWhatItsFigureDraws)
+{
+    LocaleScope german(QLocale::German);
+    DemoInstallation inst;
+    ASSERT_TRUE(inst.ok) << inst.output.toStdString();
+    expectMultipleLegendsStandClear(inst, QStringLiteral("legends-demo"));
+}
+
+// A record whose first section, in sand, cost 450 in additional costs for its rig, evaluated
+// and compared with BP-101 and BP-103: combination 0 (sand) has the most additional costs, and
+// its band reaches the end of the value axis in the figures of additional costs.
+TEST(DemoLegends, ABandReachingTheEndOfItsValueAxisStaysInSight)
+{
+    LocaleScope german(QLocale::German);
+    DemoInstallation inst;
+    ASSERT_TRUE(inst.ok) << inst.output.toStdString();
+    EvaluationInput in;
+    in.resize(2);
+    in.Z = {2.0f, 4.5f};
+    in.BRZ = {1.4f, 2.6f};
+    in.NTZ = {1.0f, 2.0f};
+    in.AUZ = {0.2f, 0.3f};
+    in.PPZ = {0.2f, 0.3f};
+    in.STZ = {0.0f, 0.0f};
+    in.PER = {3, 3};
+    const EvaluationResult r = evaluateRecord(in);
+    ASSERT_TRUE(r.ok());
+    QString rows = QStringLiteral(
+        "UPDATE E1 SET AKT = ID IN (1, 6, 7);"
+        "INSERT INTO E1 (ID, KEN, KOM, AKT, NN) VALUES (7, 'BP-450', 'Zusatzkosten im Sand', 1, 112);"
+        "INSERT INTO E2 VALUES (7, 0, 2), (7, 1, 4.5);"
+        "INSERT INTO E3 VALUES (7, 0, 0.88, 'DBG-20', 'VR-880', 'BE-FZ', 'BE', 450, NULL, NULL, NULL, 3),"
+        " (7, 1, 0.88, 'DBG-20', 'VR-880', 'BE-FZ', 'BE', NULL, NULL, NULL, NULL, 3);"
+        "INSERT INTO E4 VALUES (7, 0, 'S'), (7, 1, 'KI');"
+        "INSERT INTO E5 (ID, I2, BRZ, NTZ, AUZ, PPZ, STZ, NEZ) VALUES (7, 0, 1.4, 1, 0.2, 0.2, 0, 0.4),"
+        " (7, 1, 2.6, 2, 0.3, 0.3, 0, 0.6);"
+        "INSERT INTO E6 VALUES (7, 'EK-2026', 0, 1);"
+        "INSERT INTO A1 VALUES (7, 0);");
+    for (size_t i = 0; i < 2; ++i)
+        rows += QStringLiteral("INSERT INTO A2 VALUES (7, %1, %2, %3, %4, %5, %6, %7, %8);")
+                    .arg(i).arg(r.DEZ[i]).arg(r.NTZ[i]).arg(r.AUZ[i]).arg(r.PPZ[i]).arg(r.STZ[i]).arg(r.BRZ[i])
+                    .arg(r.PER[i]);
+    sql(inst.project(), rows);
+    expectMultipleLegendsStandClear(inst, QStringLiteral("legends-450"));
 }

@@ -236,7 +236,9 @@ void expectStripLabelsInsideTheirStrips(const QList<ResultPage *> &pages, const 
             views.push_back({QRectF(QPointF(0, 0), box->sizeMm()), &shown});
         }
         for (const auto &[area, strokes] : views) {
-            const double stripLeft = area.right() - 11, plotBottom = area.bottom() - 11;
+            // The strip begins the first figure's right margin; a legend may follow it.
+            ASSERT_TRUE(page.GRAFIK(first));
+            const double stripLeft = area.right() - page.GRAFIK(first)->RR(), plotBottom = area.bottom() - 11;
             std::vector<QRectF> labels, numbers;
             for (const Stroke &k : *strokes) {
                 bool number = false;
@@ -264,8 +266,8 @@ void expectStripLabelsInsideTheirStrips(const QList<ResultPage *> &pages, const 
                     continue;
                 for (const QRectF &n : numbers)
                     for (int q = 1; q < k.points.size(); ++q)
-                        EXPECT_FALSE(
-                            legend_detail::crosses(n.adjusted(0.15, 0.15, -0.15, -0.15), k.points[q - 1], k.points[q]))
+                        EXPECT_FALSE(legend_detail::segmentEnters(k.points[q - 1], k.points[q],
+                                                                  n.adjusted(0.15, 0.15, -0.15, -0.15)))
                             << "a line of the strip through a number";
             }
         }

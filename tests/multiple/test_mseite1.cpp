@@ -170,7 +170,8 @@ TEST_F(MSeite1Test, FiguresDrawTheChosenValuesAsBarsOverTheSharedDepthAxis)
     }
 }
 
-// Many combinations put their band lines through the legends of the cost figures.
+// Many combinations draw their band lines close together: none runs under the legends of the
+// cost figures.
 TEST_F(MSeite1Test, TheCostLegendsReadOverTheBandLines)
 {
     cnn->Execute("WITH RECURSIVE n(i) AS (SELECT 3 UNION ALL SELECT i + 1 FROM n WHERE i < 40)"
@@ -183,7 +184,9 @@ TEST_F(MSeite1Test, TheCostLegendsReadOverTheBandLines)
         SCOPED_TRACE(figure);
         sheet->reset();
         figure == 140 ? page->BILD140(1, 0, 0) : page->BILD150(1, 0, 0);
-        EXPECT_TRUE(legendReadsOverLines(*sheet, {"T", "V", "L", "F", "P"}));
+        int legends = 0;
+        EXPECT_TRUE(legendsStandClear(sheet->strokes(), &legends));
+        EXPECT_EQ(legends, 1);
     }
 }
 

@@ -557,9 +557,14 @@ TEST(Page1Figures, RatesAndCrewShareOneFrame)
     rec->setPrinter(true);
     page.setPrintTarget(rec);
     page.BILD13(1, 19, 1);
-    // The legend comes last, on a filled cell, so that neither the rates nor the crew cross it.
+    // The legend comes last, beside the plot both share, so that neither the rates nor the crew
+    // cross it.
     EXPECT_EQ(drawn(*rec, {"Vortriebsgeschwindigkeit / Personal", "Brutto", "Netto", "Personen [-]"}),
               (QStringList{"Vortriebsgeschwindigkeit / Personal", "Personen [-]", "Brutto", "Netto"}));
+    const clsGRAFIK *g13 = page.GRAFIK(13), *g17 = page.GRAFIK(17);
+    ASSERT_TRUE(g13 && g17);
+    EXPECT_DOUBLE_EQ(g17->RR(), g13->RR());
+    const double plotRight = g13->EXDL() + g13->ELX() - g13->RR();
     size_t lastCrew = 0, legend = 0;
     for (size_t i = 0; i < rec->strokes().size(); ++i) {
         const Stroke &k = rec->strokes()[i];
@@ -567,12 +572,11 @@ TEST(Page1Figures, RatesAndCrewShareOneFrame)
             lastCrew = i;
         if (k.kind == Primitive::Text && k.text == "Brutto") {
             legend = i;
-            EXPECT_TRUE(k.filled);
+            EXPECT_GT(k.points[0].x(), plotRight + 2);
         }
     }
     EXPECT_GT(legend, lastCrew);
-    const clsGRAFIK *g13 = page.GRAFIK(13), *g17 = page.GRAFIK(17);
-    ASSERT_TRUE(g13 && g17);
+    EXPECT_TRUE(test::legendsStandClear(rec->strokes()));
     EXPECT_DOUBLE_EQ(g13->EXDL(), 175 + 19);
     EXPECT_DOUBLE_EQ(g17->EYDO(), 30 + 1);
     EXPECT_DOUBLE_EQ(g17->RO(), g13->RO());
@@ -618,6 +622,8 @@ TEST(Page1Figures, RateAxisNumbersEveryRateItDraws)
         for (const QColor &farbe : {paletteColor(4), paletteColor(1)})
             for (const Stroke &s : coloured(*rec, farbe)) {
                 const QRectF r = test::strokeBounds(s), inner = plot.adjusted(-0.01, -0.01, 0.01, 0.01);
+                if (r.left() > plot.right())
+                    continue;   // the legend's stroke beside the plot
                 EXPECT_TRUE(inner.contains(r.topLeft()) && inner.contains(r.bottomRight()))
                     << farbe.name().toStdString() << " " << test::at(r.topLeft()).toStdString() << " "
                     << test::at(r.bottomRight()).toStdString();
@@ -1099,7 +1105,14 @@ TEST(Page1Figures, EveryAxisReachesADeeperAndLongerBore)
         EXPECT_GE(g->YMAX(), 180);
         const QRectF box = page.boxRectMm(page.pictureBox(QStringLiteral("picBILD%1").arg(n)));
         const QRectF plot = box.adjusted(g->RL(), g->RO(), -g->RR(), -g->RU()).adjusted(-1.51, -1.51, 1.51, 1.51);
-        for (const Stroke &s : rec->strokes(Primitive::Line)) {
+        // Every line but the legend's strokes beside the plot.
+        std::vector<size_t> legend;
+        for (const test::DrawnLegend &l : test::drawnLegends(rec->strokes()))
+            legend.insert(legend.end(), l.own.begin(), l.own.end());
+        for (size_t i = 0; i < rec->strokes().size(); ++i) {
+            const Stroke &s = rec->strokes()[i];
+            if (s.kind != Primitive::Line || std::find(legend.begin(), legend.end(), i) != legend.end())
+                continue;
             const QRectF r = test::strokeBounds(s);
             EXPECT_TRUE(plot.contains(r.topLeft()) && plot.contains(r.bottomRight()))
                 << "line " << test::at(r.topLeft()).toStdString() << " " << test::at(r.bottomRight()).toStdString();

@@ -103,7 +103,7 @@ bool hasLine(const RecordingSurface &s, QPointF a, QPointF b, const QColor *colo
 PlotArea areaOf(mdiMSEITE2 &page, int number)
 {
     const clsGRAFIK &g = *page.GRAFIK(number);
-    return PlotArea(page, QStringLiteral("picBILD%1").arg(number), number == 210, g.XMAX(), g.YMAX());
+    return PlotArea(page, QStringLiteral("picBILD%1").arg(number), g.RR(), g.XMAX(), g.YMAX());
 }
 
 class MSeite2Test : public CombinationPageTest {
@@ -165,16 +165,18 @@ TEST_F(MSeite2Test, EachFigureStacksInterruptionsBreaksAndStandstillPerCombinati
         EXPECT_TRUE(texts.contains(c.title));
         EXPECT_TRUE(texts.contains(c.tick)) << texts.join('|').toStdString();
         EXPECT_EQ(texts.filter(QRegularExpression("^(AUZ|PPZ|STZ)$")), QStringList({"AUZ", "PPZ", "STZ"}));
-        // The first legend row: its stroke 12 to 7 mm before the end of the value axis, 2 mm
-        // below depth 0, in the colour of the interruptions.
+        // The first legend row beside the plot: its stroke from 2 mm after the plot's end (after
+        // the strip's 9 mm beside the first figure) 5 mm long, 2.5 mm below depth 0.
         const QRectF plot = area.plot;
-        EXPECT_TRUE(hasLine(*sheet, {plot.right() - 12, plot.top() + 2}, {plot.right() - 7, plot.top() + 2}));
+        const double from = plot.right() + (c.number == 210 ? 11 : 2);
+        EXPECT_TRUE(hasLine(*sheet, {from, plot.top() + 2.5}, {from + 5, plot.top() + 2.5}));
         // The separator of combination 2 lies on that of combination 1.
         EXPECT_TRUE(hasLine(*sheet, area.at(0, 22), area.at(c.XMAX, 22)));
     }
 }
 
-// Combinations 1 m apart put a band line every few tenths of a millimetre through the legends.
+// Combinations 1 m apart put a band line every few tenths of a millimetre: none of them runs
+// under a legend.
 TEST_F(MSeite2Test, TheLegendsReadOverTheBandLinesAndTheSeriesKeepTheirColours)
 {
     auto page = loaded(R"(
@@ -188,7 +190,9 @@ INSERT INTO M3 (IDM, I1, BOKOMB, SDEZ, SAUZ, SPPZ, SSTZ, SAUK, SPPK, SSTK, SAUPH
                    &mdiMSEITE2::BILD250}) {
         sheet->reset();
         (page.get()->*d)(1, 0, 0);
-        EXPECT_TRUE(legendReadsOverLines(*sheet, {"AUZ", "PPZ", "STZ"}));
+        int legends = 0;
+        EXPECT_TRUE(legendsStandClear(sheet->strokes(), &legends));
+        EXPECT_EQ(legends, 1);
         // Green, blue and red tell the three apart: every series solid, in its own colour.
         EXPECT_TRUE(seriesDrawnAs(*sheet, "AUZ", paletteColor(2), 0));
         EXPECT_TRUE(seriesDrawnAs(*sheet, "PPZ", paletteColor(1), 0));
@@ -214,10 +218,13 @@ TEST_F(MSeite2Test, LaterFiguresAndTheStripStandOnTheFirstFiguresDepthAxis)
     page->BILD210(1, 0, 0);
     const QStringList texts = sheet->texts();
     EXPECT_EQ(texts.mid(texts.size() - 3), QStringList({"0", "1", "3"}));
-    // The strip stands in the first figure's right margin of 11 mm, measured on the box on
-    // screen, whose width is whole pixels; its leaders are 2 mm long, its ticks 3 mm more.
+    // The strip begins the first figure's right margin, measured on the box on screen, whose
+    // width is whole pixels; the legend follows it in that margin. Its leaders are 2 mm long,
+    // its ticks 3 mm more.
     const PlotArea area = areaOf(*page, 210);
-    const double stripLeft = area.plot.left() - 10 + page->pictureBox("picBILD210")->sizeMm().width() - 11;
+    const double margin = page->GRAFIK(210)->RR();
+    EXPECT_GT(margin, 11 + 5);
+    const double stripLeft = area.plot.left() - 10 + page->pictureBox("picBILD210")->sizeMm().width() - margin;
     EXPECT_NEAR(stripLeft, area.plot.right(), 0.15);
     const auto y = [&](double depth) { return area.at(0, depth).y(); };
     EXPECT_TRUE(hasLine(*sheet, {stripLeft, y(22)}, {stripLeft + 2, y(20) + 3.5}));
@@ -244,7 +251,7 @@ TEST_F(MSeite2Test, TheStripsLabelsStayAboveTheValueAxisAndClearOfItsNumbers)
     const QRectF cell = QRectF(number->points[0], measureTextMm(number->font, last)).adjusted(0.1, 0.1, -0.1, -0.1);
     for (const Stroke &k : sheet->strokes(Primitive::Line))
         if (k.points[0].x() > area.plot.right())
-            EXPECT_FALSE(legend_detail::crosses(cell, k.points[0], k.points[1]));
+            EXPECT_FALSE(legend_detail::segmentEnters(k.points[0], k.points[1], cell));
     const QStringList texts = sheet->texts();
     for (const char *label : {"14", "16", "17", "18", "24"})
         EXPECT_TRUE(texts.contains(QLatin1String(label))) << label;

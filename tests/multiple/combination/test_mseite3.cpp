@@ -76,7 +76,7 @@ protected:
 PlotArea areaOf(Seite3 &page, int number)
 {
     const clsGRAFIK &g = *page.GRAFIK(number);
-    return PlotArea(page, QStringLiteral("picBILD%1").arg(number), number == 310, g.XMAX(), g.YMAX());
+    return PlotArea(page, QStringLiteral("picBILD%1").arg(number), g.RR(), g.XMAX(), g.YMAX());
 }
 
 // The value at which the outline in `colour` stands over each combination's stretch of depth:
@@ -185,10 +185,11 @@ TEST_F(MSeite3Test, OutlinesStandOnTheFirstFiguresDepthAxisWithItsStrip)
     EXPECT_DOUBLE_EQ(g310.XMAX(), 4000);
     EXPECT_DOUBLE_EQ(page->GRAFIK(350)->XMAX(), 100);
 
-    // The legend's first row: a stroke 12 mm to 7 mm before the end of the value axis, 2 mm
-    // below the top, and the four labels in stacking order in every figure.
+    // The legend's first row beside the plot, after the strip: a stroke from 11 mm to 16 mm after
+    // the end of the value axis, 2.5 mm below the top, and the four labels in stacking order in
+    // every figure.
     const QRectF plot = areaOf(*page, 310).plot;
-    const QPointF from(plot.right() - 12, plot.top() + 2), to(plot.right() - 7, plot.top() + 2);
+    const QPointF from(plot.right() + 11, plot.top() + 2.5), to(plot.right() + 16, plot.top() + 2.5);
     const auto lines = sheet->strokes(Primitive::Line);
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const Stroke &k) {
         return k.color == paletteColor(10) && (k.points[0] - from).manhattanLength() < 0.01 &&
@@ -221,7 +222,8 @@ TEST_F(MSeite3Test, OutlinesStandOnTheFirstFiguresDepthAxisWithItsStrip)
     EXPECT_NEAR(labelBottoms[2] - labelBottoms[1], 3.5, 1e-3);
 }
 
-// Sixty more combinations, 1 m each, put their band lines through the legends.
+// Sixty more combinations, 1 m each, draw their band lines close together: none runs under a
+// legend.
 TEST_F(MSeite3Test, TheLegendsReadOverTheBandLines)
 {
     cnn->Execute(R"(
@@ -238,8 +240,28 @@ INSERT INTO M3 (IDM, I1, BOKOMB, SDEZ, SZKT, ANZKT, SZKV, ANZKV, SZKL, ANZKL, SZ
     for (Draw d : {&mdiMSEITE3::BILD310, &mdiMSEITE3::BILD320, &mdiMSEITE3::BILD340, &mdiMSEITE3::BILD350}) {
         sheet->reset();
         (page.get()->*d)(1, 0, 0);
-        EXPECT_TRUE(legendReadsOverLines(*sheet, {"T", "V", "L", "F"}));
+        int legends = 0;
+        EXPECT_TRUE(legendsStandClear(sheet->strokes(), &legends));
+        EXPECT_EQ(legends, 1);
     }
+}
+
+// Frames stored before the legends stood beside the plots (right margins of 11 mm beside the
+// strip and 5 mm elsewhere) and shown again without a new run: each figure takes the room its
+// legend needs, and the strip still begins where the first figure's plot ends.
+TEST_F(MSeite3Test, FramesStoredWithTheOldMarginMakeRoomForTheLegends)
+{
+    load().reset();
+    cnn->Execute("UPDATE G0 SET RR = CASE IDOBJEKT WHEN 310 THEN 11 ELSE 5 END WHERE ID = 0 AND IDOBJEKT IN "
+                 "(310, 320, 340, 350); UPDATE A1 SET BONEU = 0 WHERE ID = 0;");
+    ScreenLogs screen;
+    auto page = load();
+    lookAtPage(*page, screen, QStringLiteral("mseite3-old-frames"));
+    const auto [onScreen, onPaper] = expectLegendsStandClear(*page, screen);
+    EXPECT_EQ(onScreen, 4);
+    EXPECT_EQ(onPaper, 4);
+    EXPECT_GT(page->GRAFIK(310)->RR(), 11 + 5);
+    EXPECT_GT(page->GRAFIK(320)->RR(), 5 + 5);
 }
 
 // Carrier rig and casing are light green and green: the carrier rig's lighter shade is dashed.
