@@ -255,8 +255,8 @@ TEST_F(InputTest, SavedRecordOpensAsEnteredInBothLocales)
             int32_t id = 4;
             ASSERT_TRUE(w.OK(id));
         }
-        EXPECT_EQ(rows(QStringLiteral("SELECT ID, KEN, KOM, AKT, NN, GBRZ, FNE, GNTZ, ZGW FROM E1")), "4;P1;Pfahl 1;" + QString(lang == QLocale::German ? "Wahr" : "True") + ";12" + dec + "5;20;0" + dec + "25;Null;Null")
-            << "Boolean text aside, the numbers are stored as numbers and empty boxes as Null";
+        EXPECT_EQ(rows(QStringLiteral("SELECT ID, KEN, KOM, AKT, NN, GBRZ, FNE, GNTZ, ZGW FROM E1")), "4;P1;Pfahl 1;Wahr;12" + dec + "5;20;0" + dec + "25;Null;Null")
+            << "the numbers are stored as numbers and empty boxes as Null";
         EXPECT_EQ(dump(cnn, QStringLiteral("SELECT I2, Z FROM E2 WHERE ID=4 ORDER BY I2")), "0;2|1;5|2;10");
         EXPECT_EQ(dump(cnn, QStringLiteral("SELECT typeof(BRZ), typeof(NTZ), typeof(AUZ) FROM E5 WHERE ID=4 AND I2=1")), "null;null;null");
         EXPECT_EQ(dump(cnn, QStringLiteral("SELECT BRZ*2 FROM E5 WHERE ID=4 AND I2=0")), "7");
