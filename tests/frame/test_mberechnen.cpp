@@ -270,3 +270,36 @@ TEST(MBerechnen, TheEditorsQuitKeyAsksBeforeAnAddedRowIsLost)
         EXPECT_EQ(scalar(db, "SELECT group_concat(KENG, '|') FROM M2"), "S|KI");
     }
 }
+
+// Sums the tables refuse (here a trigger; the accessor says so) are not stored, and neither is
+// the rest of the run: its row, its pages' frames and its mark stay as they were, and no page of
+// it is left. The next MBerechnen is a first run again and stores the whole.
+TEST(MBerechnen, SumsTheTablesRefuseStoreNothingOfTheRun)
+{
+    MultipleWindow w;
+    const db::ConnectionPtr cnn = w.frm->cnnX();
+    cnn->Execute("DELETE FROM M1;"
+                 "CREATE TRIGGER refused BEFORE INSERT ON M4 BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    const auto mberechnen = [&](bool refused) {
+        Boxes boxes;
+        boxes.input("Los 4");
+        boxes.modal([](QDialog &) { return int(QDialog::Rejected); });
+        if (refused)
+            boxes.answer(ui::vbOK);   // the accessor's message
+        w.frm->menuItem("mnuMBERECHNEN")->trigger();
+    };
+    mberechnen(true);
+    EXPECT_EQ(w.windows(), QStringList({"mdiAUTOSTART"}));
+    EXPECT_TRUE(w.frm->startWindow()->pgbBERECHNEN()->isHidden());
+    EXPECT_EQ(w.db("SELECT COUNT(*) FROM M1"), "0");
+    EXPECT_EQ(w.db("SELECT COUNT(*) FROM M3"), "0");
+    EXPECT_EQ(w.db("SELECT COUNT(*) FROM G0 WHERE ID=0"), "0");
+    EXPECT_EQ(w.db("SELECT BONEU FROM A1 WHERE ID=0"), "1");
+
+    cnn->Execute("DROP TRIGGER refused");
+    mberechnen(false);
+    EXPECT_EQ(w.current(), "mdiMSEITE1");
+    EXPECT_EQ(w.db("SELECT KOM FROM M1"), "Los 4");
+    EXPECT_EQ(w.db("SELECT COUNT(*) FROM M4"), "2");
+    EXPECT_EQ(w.db("SELECT BONEU FROM A1 WHERE ID=0"), "0");
+}
