@@ -2,6 +2,7 @@
 // the chain paged through, and the quit key of the combination editor.
 #include "test_pagecmds_support.h"
 
+#include "common/KillPoints.h"
 #include "frame/PageCommands.h"
 #include "frame/StatusPanel.h"
 #include "pages/multiple/frmMVORGABEN.h"
@@ -302,4 +303,27 @@ TEST(MBerechnen, SumsTheTablesRefuseStoreNothingOfTheRun)
     EXPECT_EQ(w.db("SELECT KOM FROM M1"), "Los 4");
     EXPECT_EQ(w.db("SELECT COUNT(*) FROM M4"), "2");
     EXPECT_EQ(w.db("SELECT BONEU FROM A1 WHERE ID=0"), "0");
+}
+
+// A run killed at any instant of MBerechnen leaves the evaluation as it was or whole: its row,
+// mark, sums and frames, never some of them.
+TEST(MBerechnen, AKillAnywhereLeavesTheRunWholeOrAbsent)
+{
+    KillPoints::install();   // before the program opens its working copy
+    MultipleWindow w;
+    w.frm->cnnX()->Execute("DELETE FROM M1");
+    KillPoints kills(w.inst.working());
+    const QString query = "SELECT (SELECT COUNT(*) FROM M1) || '/' || (SELECT BONEU FROM A1 WHERE ID=0) || '/' ||"
+                          " (SELECT COUNT(*) FROM M3) || '/' || (SELECT COUNT(*) FROM M4) || '/' ||"
+                          " (SELECT COUNT(DISTINCT IDOBJEKT) FROM G0 WHERE ID=0)";
+    const QString before = w.db(query);
+    {
+        Boxes boxes;
+        boxes.input("Los 4");
+        boxes.modal([](QDialog &) { return int(QDialog::Rejected); });
+        w.frm->menuItem("mnuMBERECHNEN")->trigger();
+    }
+    const QString after = w.db(query);
+    EXPECT_TRUE(after.startsWith("1/0/2/2/")) << after.toStdString();
+    EXPECT_EQ(kills.seen(query).join(" > ").toStdString(), (before + " > " + after).toStdString());
 }
