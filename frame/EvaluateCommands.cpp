@@ -6,6 +6,7 @@
 #include "frame/frmMAIN.h"
 #include "pages/common/ResultPage.h"
 #include "input/clsBERECHNEN.h"
+#include "pages/multiple/MultipleRun.h"
 #include "pages/multiple/mdiMSEITE1.h"
 #include "pages/record/mdiSEITE1.h"
 #include "pages/record/mdiSEITE2.h"
@@ -23,6 +24,7 @@
 #include <QProgressBar>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace vnt {
@@ -110,7 +112,9 @@ void endWithoutPages(frmMAIN &main, Guard &g)
     g.always([&] { sys::setHourglass(false); });
 }
 
-bool isRecordPage(QMdiSubWindow *sub) { return windowName(sub).startsWith(QLatin1String("mdiSEITE")); }
+const QLatin1String kRecordPages("mdiSEITE"), kMultiplePages("mdiMSEITE");
+
+bool isRecordPage(QMdiSubWindow *sub) { return windowName(sub).startsWith(kRecordPages); }
 
 bool recordPagesOpen(frmMAIN &main)
 {
@@ -127,11 +131,12 @@ bool putOffForOpenPages(frmMAIN &main, void (*command)(frmMAIN &))
     return recordPagesOpen(main) && BusyScope::later(main.mdiArea(), [&main, command] { command(main); });
 }
 
-void unloadRecordPages(frmMAIN &main)
+// The pages whose names begin so leave the area, unloaded.
+void unloadPages(frmMAIN &main, QLatin1String names)
 {
     QMdiArea *area = main.mdiArea();
     for (QMdiSubWindow *sub : area->subWindowList(QMdiArea::CreationOrder)) {
-        if (!isRecordPage(sub))
+        if (!windowName(sub).startsWith(names))
             continue;
         sub->hide();
         area->removeSubWindow(sub);
@@ -152,6 +157,78 @@ bool loadPages(frmMAIN &main, Guard &g, const PageFactory &factory, const QStrin
     });
     return loaded;
 }
+
+// Page 1 of the multiple evaluation could not store its run's sums (and has said why).
+bool sumsUnstored(frmMAIN &main, const QString &name)
+{
+    for (QMdiSubWindow *s : main.mdiArea()->subWindowList())
+        if (windowName(s) == name)
+            if (auto *page = qobject_cast<MultiplePage *>(s->widget()))
+                return page->run().unstoredSums() != nullptr;
+    return false;
+}
+
+// The multiple evaluation's results are one unit with the command's own rows: the evaluation's
+// row (M1), asked for before the load and added only in the unit; the sums and the pages'
+// frames the load writes; the mark of record 0, which says that both are current. It begins
+// when page 1's combinations are chosen (or after a load without them) and rolls back unless
+// committed.
+class MultipleResults {
+public:
+    explicit MultipleResults(frmMAIN &main) : main_(main) {}
+
+    void askForTheRow()
+    {
+        db::Recordset rs;
+        rs.Open(QStringLiteral("SELECT [IDM] FROM [M1] WHERE [IDM]=1"), main_.cnnX());
+        if (rs.isEOF()) {
+            newRow_ = true;
+            // a cancelled box gives "" as well
+            comment_ = main_.SPRACHE() == 1
+                           ? ui::InputBox(QStringLiteral("Comment: "), QStringLiteral("Mulitple Calculation"))
+                           : ui::InputBox(QStringLiteral("Kommentar: "), QStringLiteral("Mehrfachauswertung"));
+        }
+        rs.Close();
+    }
+    void begin()
+    {
+        if (unit_)
+            return;
+        // A run again over unchanged data sets its frames and mark to what they hold: no sync.
+        unit_.emplace(main_.cnnX(), db::TransactionScope::Unchanged::Discard);
+        if (!newRow_)
+            return;
+        db::Recordset rs;
+        rs.Open(QStringLiteral("SELECT * FROM [M1] WHERE [IDM]=1"), main_.cnnX());
+        rs.AddNew();
+        rs.setField(QStringLiteral("IDM"), Variant(int16_t(1)));
+        rs.setField(QStringLiteral("KOM"), Variant(comment_));
+        rs.Update();
+        rs.Close();
+    }
+    void mark()
+    {
+        db::Recordset rs;
+        rs.Open(QStringLiteral("SELECT * FROM [A1] WHERE [ID]=0"), main_.cnnX());
+        rs.MoveFirst();
+        rs.setField(QStringLiteral("BONEU"), Variant(false));
+        rs.Update();
+        rs.Close();
+    }
+    void commit()
+    {
+        unit_->commit();
+        stored_ = true;
+    }
+    bool stored() const { return stored_; }
+
+private:
+    frmMAIN &main_;
+    bool newRow_ = false;
+    QString comment_;
+    std::optional<db::TransactionScope> unit_;
+    bool stored_ = false;
+};
 
 } // namespace
 
@@ -211,7 +288,7 @@ void mnuBERECHNEN_Click(frmMAIN &main)
     g.step([&] { sys::setHourglass(true); });
     g.step([&] { setProgressVisible(main, true); });
     g.step([&] { sys::DoEvents(); });
-    g.step([&] { unloadRecordPages(main); });
+    g.step([&] { unloadPages(main, kRecordPages); });
     if (!loadPages(main, g, firstPageFactory(), page)) {
         endWithoutPages(main, g);
         return;
@@ -292,7 +369,7 @@ void mnuNEUBERECHNEN_Click(frmMAIN &main)
         return;
     }
     g.step([&] { sys::DoEvents(); });
-    g.step([&] { unloadRecordPages(main); });
+    g.step([&] { unloadPages(main, kRecordPages); });
     // Without its pages the record keeps its mark, as after a failed evaluation.
     if (!loadPages(main, g, firstPageFactory(), page)) {
         g.always([&] { if (a1.isOpen()) a1.Close(); });
@@ -328,36 +405,36 @@ void mnuMBERECHNEN_Click(frmMAIN &main)
     // A combination editor left by the quit key gives the load up without a box.
     g.silent({err::DialogCancelled});
     const QString page = QStringLiteral("mdiMSEITE1");
+    MultipleResults results(main);
     g.step([&] { sys::setHourglass(true); });
-    g.step([&] {
-        db::Recordset rs;
-        rs.Open(QStringLiteral("SELECT * FROM [M1] WHERE [IDM]=1"), main.cnnX());
-        if (rs.isEOF()) {
-            rs.AddNew();
-            rs.setField(QStringLiteral("IDM"), Variant(int16_t(1)));
-            const QString kom = main.SPRACHE() == 1
-                                    ? ui::InputBox(QStringLiteral("Comment: "), QStringLiteral("Mulitple Calculation"))
-                                    : ui::InputBox(QStringLiteral("Kommentar: "), QStringLiteral("Mehrfachauswertung"));
-            rs.setField(QStringLiteral("KOM"), Variant(kom));   // a cancelled box gives "" as well
-            rs.Update();
-        }
-        rs.Close();
-    });
+    g.step([&] { results.askForTheRow(); });
     g.step([&] { setProgressVisible(main, true); });
-    if (!loadPages(main, g, multiplePageFactory(), page)) {
+    bool loaded = false;
+    {
+        const MultipleRun::ResultsBegin previous = MultipleRun::setResultsBegin([&] { results.begin(); });
+        loaded = loadPages(main, g, multiplePageFactory(), page);
+        MultipleRun::setResultsBegin(previous);
+    }
+    if (!loaded) {
+        endWithoutPages(main, g);
+        return;
+    }
+    // Sums that could not be stored take the pages' frames and the row with them: the unit
+    // rolls back.
+    const bool sumsStored = !sumsUnstored(main, page);
+    if (sumsStored) {
+        g.step([&] { results.begin(); });
+        g.step([&] { results.mark(); });
+        g.step([&] { results.commit(); });
+    }
+    if (!results.stored()) {
+        // Nothing of the run is stored, its pages' frames neither: they leave with the run.
+        g.always([&] { unloadPages(main, kMultiplePages); });
         endWithoutPages(main, g);
         return;
     }
     finishProgress(main, g, false);
     g.step([&] { main.showCommandPanels({10, 11, 12, 13, 14, 15}); });
-    g.step([&] {
-        db::Recordset rs;
-        rs.Open(QStringLiteral("SELECT * FROM [A1] WHERE [ID]=0"), main.cnnX());
-        rs.MoveFirst();
-        rs.setField(QStringLiteral("BONEU"), Variant(false));
-        rs.Update();
-        rs.Close();
-    });
     g.step([&] { showPage(main, page); });
     g.step([&] { main.setGEAENDERT(true); });
     g.step([&] { enableMenu(main, "mnuDATEI", false); enableMenu(main, "mnuEXTRAS", false); });

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <utility>
+
 namespace vnt::ui {
 
 namespace {
@@ -20,6 +22,10 @@ const char *const kReturnKeyName = "returnPressesFocusedButtons";
 // Keys go to the focused control: a push or tool button gets Return only when it has the focus,
 // in a modal window or not. A button that is a dialog's default takes Return wherever else the
 // focus is, as before, and grids and fields keep their own Return.
+// Return presses the button as Space does: drawn down by the press, clicked once when the key is
+// let go on it. A key held down repeats its presses, and a button that acted on each of them
+// would remove a row for every repeat; a held key that began in another window (a box it closed)
+// presses nothing here, nor does a key let go after the focus moved on.
 class ReturnPressesButton : public QObject {
 public:
     ReturnPressesButton() : QObject(qApp)
@@ -31,22 +37,45 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::KeyPress)
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
             return false;
         const auto *k = static_cast<const QKeyEvent *>(event);
         if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter)
             return false;
-        if ((k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-            return false;
         // Check and option buttons are chosen with Space; Return is their window's.
         auto *button = qobject_cast<QAbstractButton *>(watched);
-        if (!button || !(qobject_cast<QPushButton *>(button) || qobject_cast<QToolButton *>(button)))
+        if (button && !qobject_cast<QPushButton *>(button) && !qobject_cast<QToolButton *>(button))
+            button = nullptr;
+        if (event->type() == QEvent::KeyRelease)
+            return k->isAutoRepeat() ? button != nullptr : released(button);
+        if (!button || (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
             return false;
+        if (k->isAutoRepeat())
+            return true;
         if (!button->isEnabled())
             return false;
-        button->click();
+        if (pressed_ && pressed_ != button)
+            pressed_->setDown(false);
+        pressed_ = button;
+        button->setDown(true);
         return true;
     }
+
+private:
+    // The button goes up before its click, which may open a window that takes the next keys.
+    bool released(QAbstractButton *on)
+    {
+        const QPointer<QAbstractButton> was = std::exchange(pressed_, nullptr);
+        if (!was)
+            return false;
+        const bool click = was == on && was->isDown();
+        was->setDown(false);
+        if (click)
+            was->click();
+        return was == on;
+    }
+
+    QPointer<QAbstractButton> pressed_;
 };
 
 // Lives as long as its dialog. It watches the whole application rather than the dialog's

@@ -6,6 +6,8 @@
 #include "pages/multiple/MultiplePage.h"
 #include "platform/ui.h"
 
+#include <utility>
+
 namespace vnt {
 
 void MultipleRun::join(MultiplePage *page)
@@ -74,6 +76,27 @@ QStringList MultipleRun::comparedRecords(const QStringList &active) const
 void MultipleRun::keepUnstoredSums(const multiple::PageSums &sums)
 {
     unstored_ = std::make_shared<const multiple::PageSums>(sums);
+}
+
+namespace {
+
+MultipleRun::ResultsBegin &resultsBeginning()
+{
+    static MultipleRun::ResultsBegin begin;
+    return begin;
+}
+
+} // namespace
+
+MultipleRun::ResultsBegin MultipleRun::setResultsBegin(ResultsBegin begin)
+{
+    return std::exchange(resultsBeginning(), std::move(begin));
+}
+
+void MultipleRun::resultsBegin()
+{
+    if (const ResultsBegin &begin = resultsBeginning())
+        begin();
 }
 
 void MultipleRun::grossNetChanged(int16_t VZ, MultiplePage *from)

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace vnt {
@@ -44,6 +45,15 @@ public:
     // The pages after it show this rather than the tables, which then hold an earlier run.
     void keepUnstoredSums(const multiple::PageSums &sums);
     const multiple::PageSums *unstoredSums() const { return unstored_.get(); }
+
+    // The command that loads page 1 stores the run's results (its sums, the frames of its pages)
+    // and its own rows as one unit. The unit begins once the combinations are chosen: the
+    // editor's rows are the user's and stay stored whatever becomes of the run. Page 1 calls
+    // resultsBegin when its editor has closed; the command says what that does for the time of
+    // its load (each returns the one it replaces). Without one a load stores as it goes.
+    using ResultsBegin = std::function<void()>;
+    static ResultsBegin setResultsBegin(ResultsBegin begin);
+    static void resultsBegin();
 
 private:
     QList<QPointer<MultiplePage>> pages_;

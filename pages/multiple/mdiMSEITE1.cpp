@@ -7,6 +7,7 @@
 #include "pages/multiple/frmMVORGABEN.h"
 #include "pages/multiple/mdiMSEITE2.h"
 #include "platform/BusyScope.h"
+#include "platform/db/Database.h"
 #include "platform/errors.h"
 #include "platform/system.h"
 #include "platform/ui.h"
@@ -76,6 +77,7 @@ void mdiMSEITE1::Form_Load()
     m1_->setETABELLE(QStringLiteral("M1"));
 
     const bool combinationsRead = combinationEditor();
+    MultipleRun::resultsBegin();
 
     std::vector<QString> names;
     e1_->LKEN(names, true);
@@ -117,6 +119,10 @@ void mdiMSEITE1::Form_Load()
         }
     });
 
+    // The unit the sums were stored in may have been refused since, by a frame's write: they
+    // went with it, and the pages after this one show what this run computed.
+    if (const db::ConnectionPtr cnn = ctx_.cnnX(); cnn && cnn->writeFailure() && !run().unstoredSums())
+        run().keepUnstoredSums(D_);
     loadNextPage(followingPages());
     BONEU = false;
 }

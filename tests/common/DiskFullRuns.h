@@ -26,6 +26,8 @@ public:
     // The answer to a box that is not the disk's, or 0 for one the operation must not show.
     std::function<int(const ui::BoxRecord &)> answer;
     std::function<int(QDialog &)> modal;
+    // The answer to an input box, which the operation must not show without it.
+    std::function<QString(const ui::BoxRecord &)> input;
     std::vector<ui::BoxRecord> records;
 
     RuleBoxes() : previous_(&ui::sink()) { ui::setSink(this); }
@@ -62,8 +64,12 @@ public:
     }
     QString inputBox(const QString &prompt, const QString &title, const QString &) override
     {
-        ADD_FAILURE() << "unexpected input box: " << title.toStdString() << ": " << prompt.toStdString();
-        return {};
+        records.push_back({QStringLiteral("input"), title, prompt, 0});
+        if (!input) {
+            ADD_FAILURE() << "unexpected input box: " << title.toStdString() << ": " << prompt.toStdString();
+            return {};
+        }
+        return input(records.back());
     }
     int showModal(QDialog &dlg) override
     {

@@ -6,11 +6,14 @@
 #include "FrameFixture.h"
 #include "common/DbDump.h"
 #include "common/DiskFullRuns.h"
+#include "test_pagecmds_support.h"
 
 #include "pages/multiple/frmMVORGABEN.h"
 
 #include <QAction>
 #include <QPushButton>
+
+#include <algorithm>
 
 using namespace vnt;
 using namespace vnt::test;
@@ -97,4 +100,84 @@ TEST(EvaluateOnAFullDisk, EachCommandTellsTheFullDiskOnce)
         EXPECT_GT(writes, 10);
         frm.setGEAENDERT(false);
     }
+}
+
+// The project's first multiple evaluation on a disk that fills (or fails) at each of its writes in
+// turn: the evaluation's row (M1), its sums (M3, M4), the frames of its pages and the mark that
+// says they are current are stored together or not at all, and a run that stored nothing leaves
+// no page behind. The next MBerechnen, once the disk has room, is a first run again: it asks for
+// the comment, shows the combinations and stores the whole.
+TEST(EvaluateOnAFullDisk, MBerechnenStoresItsRowSumsAndMarkTogether)
+{
+    FullDisk::install();
+    DemoInstallation inst;
+    ASSERT_TRUE(inst.ok) << inst.output.toStdString();
+    sql(inst.project(), QStringLiteral("UPDATE E1 SET AKT = (ID IN (1, 5, 6)); DELETE FROM M1;"));
+    frmMAIN frm;
+    frm.showMaximized();
+    settle();
+    {
+        Boxes none;
+        ASSERT_TRUE(frm.MDIForm_Load(inst.program()));
+        frm.mnuAUSWERTEN_Click();
+    }
+    settle();
+    const db::ConnectionPtr cnn = frm.cnnX();
+    const auto stored = [&] {
+        QString all;
+        for (const char *q :
+             {"SELECT IDM, KOM FROM M1", "SELECT BONEU FROM A1 WHERE ID = 0",
+              "SELECT * FROM M3 NATURAL JOIN M4 ORDER BY I1", "SELECT COUNT(DISTINCT IDOBJEKT) FROM G0 WHERE ID = 0"})
+            all += dump(cnn, QString::fromLatin1(q)) + "#";
+        return all;
+    };
+    const auto asked = [](const RuleBoxes &boxes, const char *kind) {
+        return std::count_if(boxes.records.begin(), boxes.records.end(),
+                             [&](const ui::BoxRecord &r) { return r.kind == QLatin1String(kind); });
+    };
+    const auto run = [&](RuleBoxes &boxes) {
+        boxes.input = [](const ui::BoxRecord &) { return QStringLiteral("Vergleich"); };
+        boxes.modal = [](QDialog &d) {
+            static_cast<frmMVORGABEN &>(d).cmdOK()->click();
+            return d.result();
+        };
+        frm.menuItem(QStringLiteral("mnuMBERECHNEN"))->trigger();
+        settle();
+    };
+    const QString before = stored();
+    {
+        RuleBoxes boxes;
+        run(boxes);
+    }
+    const QString done = stored();
+    ASSERT_NE(done, before);
+    for (const DiskFault fault : {DiskFault::Full, DiskFault::IoError}) {
+        SCOPED_TRACE(fault == DiskFault::Full ? "disk full" : "I/O error");
+        frm.stbMAIN_PanelClick(15);
+        settle();
+        cnn->Execute(QStringLiteral("DELETE FROM M1; DELETE FROM M3; DELETE FROM M4; DELETE FROM G0 WHERE ID = 0;"
+                                    " UPDATE A1 SET BONEU = 1 WHERE ID = 0"));
+        ASSERT_EQ(stored().toStdString(), before.toStdString());
+        const long writes = failEveryWrite({frm.XMDBPFAD(), fault,
+                                            [&](RuleBoxes &boxes) {
+                                                const bool nothingStored = stored() == before;
+                                                run(boxes);
+                                                if (boxes.diskBoxes() > 0)
+                                                    return false;
+                                                // The disk has room again: a first run.
+                                                EXPECT_EQ(asked(boxes, "input"), nothingStored ? 1 : 0);
+                                                EXPECT_EQ(asked(boxes, "modal"), nothingStored ? 1 : 0);
+                                                return stored() == done;
+                                            },
+                                            [&](long) {
+                                                const QString now = stored();
+                                                EXPECT_TRUE(now == before || now == done) << now.toStdString();
+                                                // A run that stored nothing leaves no page of it.
+                                                if (now == before)
+                                                    EXPECT_EQ(windowNames(frm), QStringList{"mdiAUTOSTART"});
+                                            }});
+        EXPECT_GT(writes, 5);
+        EXPECT_EQ(stored().toStdString(), done.toStdString());
+    }
+    frm.setGEAENDERT(false);
 }

@@ -1,5 +1,6 @@
 // The main window's commands that open the export and import dialog and the preset editor.
 #include "FrameFixture.h"
+#include "common/HeldKey.h"
 #include "frame/frmEXPIMP.h"
 #include "input/frmVVORGABEN.h"
 
@@ -93,8 +94,7 @@ TEST(ExpImpMenu, ReturnOnTheFocusedFolderButtonChoosesAFolder)
             d.show();
             auto *folder = d.findChild<QToolButton *>("cmdORDNER");
             folder->setFocus();
-            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
-            QCoreApplication::sendEvent(folder, &enter);
+            typeKey(folder, Qt::Key_Return);
             open = d.isVisible();
             d.reject();
             return d.result();

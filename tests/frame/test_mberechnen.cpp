@@ -2,6 +2,7 @@
 // the chain paged through, and the quit key of the combination editor.
 #include "test_pagecmds_support.h"
 
+#include "common/KillPoints.h"
 #include "frame/PageCommands.h"
 #include "frame/StatusPanel.h"
 #include "pages/multiple/frmMVORGABEN.h"
@@ -269,4 +270,60 @@ TEST(MBerechnen, TheEditorsQuitKeyAsksBeforeAnAddedRowIsLost)
         const QString db = answer == ui::vbOK ? w.inst.projectDb() : w.inst.working();
         EXPECT_EQ(scalar(db, "SELECT group_concat(KENG, '|') FROM M2"), "S|KI");
     }
+}
+
+// Sums the tables refuse (here a trigger; the accessor says so) are not stored, and neither is
+// the rest of the run: its row, its pages' frames and its mark stay as they were, and no page of
+// it is left. The next MBerechnen is a first run again and stores the whole.
+TEST(MBerechnen, SumsTheTablesRefuseStoreNothingOfTheRun)
+{
+    MultipleWindow w;
+    const db::ConnectionPtr cnn = w.frm->cnnX();
+    cnn->Execute("DELETE FROM M1;"
+                 "CREATE TRIGGER refused BEFORE INSERT ON M4 BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    const auto mberechnen = [&](bool refused) {
+        Boxes boxes;
+        boxes.input("Los 4");
+        boxes.modal([](QDialog &) { return int(QDialog::Rejected); });
+        if (refused)
+            boxes.answer(ui::vbOK);   // the accessor's message
+        w.frm->menuItem("mnuMBERECHNEN")->trigger();
+    };
+    mberechnen(true);
+    EXPECT_EQ(w.windows(), QStringList({"mdiAUTOSTART"}));
+    EXPECT_TRUE(w.frm->startWindow()->pgbBERECHNEN()->isHidden());
+    EXPECT_EQ(w.db("SELECT COUNT(*) FROM M1"), "0");
+    EXPECT_EQ(w.db("SELECT COUNT(*) FROM M3"), "0");
+    EXPECT_EQ(w.db("SELECT COUNT(*) FROM G0 WHERE ID=0"), "0");
+    EXPECT_EQ(w.db("SELECT BONEU FROM A1 WHERE ID=0"), "1");
+
+    cnn->Execute("DROP TRIGGER refused");
+    mberechnen(false);
+    EXPECT_EQ(w.current(), "mdiMSEITE1");
+    EXPECT_EQ(w.db("SELECT KOM FROM M1"), "Los 4");
+    EXPECT_EQ(w.db("SELECT COUNT(*) FROM M4"), "2");
+    EXPECT_EQ(w.db("SELECT BONEU FROM A1 WHERE ID=0"), "0");
+}
+
+// A run killed at any instant of MBerechnen leaves the evaluation as it was or whole: its row,
+// mark, sums and frames, never some of them.
+TEST(MBerechnen, AKillAnywhereLeavesTheRunWholeOrAbsent)
+{
+    KillPoints::install();   // before the program opens its working copy
+    MultipleWindow w;
+    w.frm->cnnX()->Execute("DELETE FROM M1");
+    KillPoints kills(w.inst.working());
+    const QString query = "SELECT (SELECT COUNT(*) FROM M1) || '/' || (SELECT BONEU FROM A1 WHERE ID=0) || '/' ||"
+                          " (SELECT COUNT(*) FROM M3) || '/' || (SELECT COUNT(*) FROM M4) || '/' ||"
+                          " (SELECT COUNT(DISTINCT IDOBJEKT) FROM G0 WHERE ID=0)";
+    const QString before = w.db(query);
+    {
+        Boxes boxes;
+        boxes.input("Los 4");
+        boxes.modal([](QDialog &) { return int(QDialog::Rejected); });
+        w.frm->menuItem("mnuMBERECHNEN")->trigger();
+    }
+    const QString after = w.db(query);
+    EXPECT_TRUE(after.startsWith("1/0/2/2/")) << after.toStdString();
+    EXPECT_EQ(kills.seen(query).join(" > ").toStdString(), (before + " > " + after).toStdString());
 }

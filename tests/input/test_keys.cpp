@@ -1,6 +1,7 @@
 // Entering a record from the keyboard alone: the keys go where the window system sends them (the
 // control with the focus), and the case checks where the value lands and which cell is next.
 #include "InputFixture.h"
+#include "common/HeldKey.h"
 #include "grid/GridControl.h"
 #include "grid/clsFLX.h"
 
@@ -165,6 +166,24 @@ TEST_F(KeyEntry, ReturnPressesTheFocusedRowButton)
     press(Qt::Key_Return);
     EXPECT_EQ(at(g), "1,3");
     EXPECT_EQ(g->Rows(), 3);
+}
+
+// The row button that removes a section asks nothing: Return held down on it removes one section,
+// as Space does, not one for each of the key's repeats.
+TEST_F(KeyEntry, ReturnHeldOnTheRowButtonRemovesOneSection)
+{
+    for (int i = 0; i < 12; ++i)
+        w->cmdH_Click(0);
+    ASSERT_EQ(g->Rows(), 14);
+    int rows = g->Rows();
+    for (const int key : {int(Qt::Key_Space), int(Qt::Key_Return)}) {
+        SCOPED_TRACE(key);
+        w->cmdW[0]->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), w->cmdW[0]);
+        holdKey(w->cmdW[0], key, 9);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(g->Rows(), --rows);
+    }
 }
 
 // Down on the last row adds a section to every grid once the row holds something, and stays in

@@ -1,6 +1,7 @@
 // The preset editor: loading the six tables, editing, and saving them whole or not at all.
 #include "common/DbDump.h"
 #include "common/DiskFullRuns.h"
+#include "common/HeldKey.h"
 #include "common/SchemaDb.h"
 #include "common/Shots.h"
 #include "common/TestSupport.h"
@@ -303,10 +304,7 @@ TEST(Presets, ReturnPressesTheFocusedButtonButNotFromTheGrid)
     frmVVORGABEN dlg(p.ctx);
     Boxes boxes;
     boxes.modal([&](QDialog &d) {
-        auto ret = [](QWidget *w) {
-            QKeyEvent e(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-            QApplication::sendEvent(w, &e);
-        };
+        auto ret = [](QWidget *w) { test::typeKey(w, Qt::Key_Return); };
         GridControl *grid = dlg.msgFLX(0);
         grid->setRow(1);
         grid->setCol(1);

@@ -1,6 +1,7 @@
 // The combination editor: its choice lists, and M2 through load, OK and Abbrechen.
 #include "MultipleFixture.h"
 #include "common/DiskFullRuns.h"
+#include "common/HeldKey.h"
 #include "common/Shots.h"
 #include "pages/multiple/frmMVORGABEN.h"
 
@@ -315,10 +316,7 @@ TEST_F(MVorgaben, ReturnPressesTheFocusedButtonButNotFromTheGrid)
     cnn->Execute(QStringLiteral("INSERT INTO M2 (IDM, I1, KENG) VALUES (1, 0, 'S');"));
     frmMVORGABEN f(ctx);
     boxes.modal([&](QDialog &d) {
-        auto ret = [](QWidget *w) {
-            QKeyEvent e(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-            QApplication::sendEvent(w, &e);
-        };
+        auto ret = [](QWidget *w) { test::typeKey(w, Qt::Key_Return); };
         ret(f.msgFLX());
         EXPECT_EQ(d.result(), 0);
         const int rows = f.msgFLX()->Rows();

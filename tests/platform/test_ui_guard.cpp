@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include "common/HeldKey.h"
 #include "common/TestSupport.h"
 #include "platform/Guard.h"
 #include "platform/ModalDialog.h"
@@ -111,16 +112,6 @@ TEST(ScriptedBoxes, RestoresThePreviousSink)
 
 // ---- modal windows ------------------------------------------------------------------------
 
-namespace {
-
-void sendKey(QWidget *to, int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
-{
-    QKeyEvent k(QEvent::KeyPress, key, mods);
-    QCoreApplication::sendEvent(to, &k);
-}
-
-} // namespace
-
 // Return on a focused button presses it, whether or not the button is the dialog's default;
 // Return elsewhere keeps what the dialog does with it (here: its default button); Ctrl+Return
 // presses nothing.
@@ -137,11 +128,11 @@ TEST(ModalWindow, ReturnPressesTheFocusedButton)
     QObject::connect(ok, &QPushButton::clicked, &dlg, &QDialog::accept);
     bool stillOpen = false;
     QTimer::singleShot(0, [&] {
-        sendKey(row, Qt::Key_Return);
-        sendKey(row, Qt::Key_Enter, Qt::KeypadModifier);
-        sendKey(row, Qt::Key_Return, Qt::ControlModifier);
+        test::typeKey(row, Qt::Key_Return);
+        test::typeKey(row, Qt::Key_Enter, Qt::KeypadModifier);
+        test::typeKey(row, Qt::Key_Return, Qt::ControlModifier);
         stillOpen = dlg.isVisible();
-        sendKey(edit, Qt::Key_Return);
+        test::typeKey(edit, Qt::Key_Return);
     });
     QTimer::singleShot(2000, &dlg, &QDialog::reject);   // never hang on a key that did nothing
     EXPECT_EQ(showModal(dlg), QDialog::Accepted);
@@ -151,7 +142,7 @@ TEST(ModalWindow, ReturnPressesTheFocusedButton)
     // The same dialog answered by a script gets the keys as well.
     test::Boxes boxes;
     boxes.modal([&](QDialog &d) {
-        sendKey(row, Qt::Key_Return);
+        test::typeKey(row, Qt::Key_Return);
         return d.result();
     });
     showModal(dlg);
@@ -172,7 +163,7 @@ TEST(ModalWindow, ReturnPressesAFocusedToolButtonAndAnyWindowsButtons)
     QObject::connect(ok, &QPushButton::clicked, &dlg, &QDialog::accept);
     test::Boxes boxes;
     boxes.modal([&](QDialog &d) {
-        sendKey(folder, Qt::Key_Return);
+        test::typeKey(folder, Qt::Key_Return);
         return d.result();
     });
     EXPECT_EQ(showModal(dlg), QDialog::Rejected);
@@ -186,11 +177,65 @@ TEST(ModalWindow, ReturnPressesAFocusedToolButtonAndAnyWindowsButtons)
     QObject::connect(row, &QPushButton::clicked, [&] { ++rows; });
     QObject::connect(tool, &QToolButton::clicked, [&] { ++tools; });
     returnPressesFocusedButtons();
-    sendKey(row, Qt::Key_Return);
-    sendKey(tool, Qt::Key_Enter, Qt::KeypadModifier);
-    sendKey(check, Qt::Key_Return);
+    test::typeKey(row, Qt::Key_Return);
+    test::typeKey(tool, Qt::Key_Enter, Qt::KeypadModifier);
+    test::typeKey(check, Qt::Key_Return);
     EXPECT_EQ(rows, 1);
     EXPECT_EQ(tools, 1);
+    EXPECT_FALSE(check->isChecked());
+}
+
+// Return held down on a button presses it once, when it is let go, as Space does: the window
+// system's repeats press nothing, nor does a held key that began in another window, nor one let
+// go after the focus moved on. A check box stays its window's.
+TEST(ModalWindow, ReturnHeldDownPressesAButtonOnceAsSpaceDoes)
+{
+    QWidget window;
+    auto *row = new QPushButton("Zeile entfernen", &window);
+    auto *tool = new QToolButton(&window);
+    auto *other = new QPushButton("Zeile einfügen", &window);
+    auto *check = new QCheckBox(&window);
+    int rows = 0, tools = 0, others = 0;
+    QObject::connect(row, &QPushButton::clicked, [&] { ++rows; });
+    QObject::connect(tool, &QToolButton::clicked, [&] { ++tools; });
+    QObject::connect(other, &QPushButton::clicked, [&] { ++others; });
+    returnPressesFocusedButtons();
+    const struct {
+        const char *what;
+        QAbstractButton *button;
+        int key;
+        Qt::KeyboardModifiers mods;
+        const int *count;
+    } cases[] = {
+        {"Space", row, Qt::Key_Space, Qt::NoModifier, &rows},
+        {"Return", row, Qt::Key_Return, Qt::NoModifier, &rows},
+        {"keypad Enter", tool, Qt::Key_Enter, Qt::KeypadModifier, &tools},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = *c.count;
+        test::holdKey(
+            c.button, c.key, 9,
+            [&] {
+                EXPECT_EQ(*c.count, before) << "pressed while held";
+                EXPECT_TRUE(c.button->isDown()) << "drawn pressed while held";
+            },
+            c.mods);
+        EXPECT_EQ(*c.count, before + 1);
+        EXPECT_FALSE(c.button->isDown());
+        // Held in a window that has closed since: the repeats and the release reach this one.
+        test::holdKey(c.button, c.key, 9, {}, c.mods, false);
+        EXPECT_EQ(*c.count, before + 1);
+    }
+
+    // The focus moves on while the key is held: neither button is pressed, none stays drawn so.
+    test::sendKeyEvent(row, QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, false);
+    test::sendKeyEvent(other, QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, false);
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(others, 0);
+    EXPECT_FALSE(row->isDown());
+
+    test::holdKey(check, Qt::Key_Return, 9);
     EXPECT_FALSE(check->isChecked());
 }
 

@@ -2,6 +2,7 @@
 // show when they open, the rules between their controls, and what they hand on or store.
 #include "common/DbDump.h"
 #include "common/DiskFullRuns.h"
+#include "common/HeldKey.h"
 #include "common/KillPoints.h"
 #include "common/SchemaDb.h"
 #include "common/TestSupport.h"
@@ -426,11 +427,7 @@ TEST(KontextLayout, SettingsGoToThePageThatOpenedTheDialog)
 
 namespace {
 
-void pressReturn(QWidget *on)
-{
-    QKeyEvent k(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QCoreApplication::sendEvent(on, &k);
-}
+void pressReturn(QWidget *on) { test::typeKey(on, Qt::Key_Return); }
 
 } // namespace
 
