@@ -275,3 +275,53 @@ TEST(SaveVersions, ProjectsOfOtherFormsAskOnlyWhenSomebodyElseWroteThem)
             run.endRun(1);
         }
 }
+
+// A run interrupted before its first Save: its working copy is the project as the run copied
+// it, and stands on that state after Ja to the interrupted-run question, however the project
+// was stamped before; a write into the project since then (here another program's) is asked
+// about, and without one the Save asks nothing.
+TEST(SaveVersions, ARunInterruptedBeforeItsFirstSaveKnowsTheStateItCopied)
+{
+    const struct {
+        const char *what;
+        bool stamped, otherWrote;
+    } cases[] = {
+        {"nobody else wrote", false, false},
+        {"another program wrote a project nobody stamped", false, true},
+        {"another program wrote a project an earlier run stamped", true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Installation inst;
+        fullProject(inst.projectDb());
+        if (c.stamped)
+            sql(inst.projectDb(), QStringLiteral("CREATE TABLE SPEICHERSTAND ([STEMPEL] TEXT, [BENUTZER] TEXT, "
+                                                 "[BEARBEITER] TEXT, [ZEIT] DATETIME, [DATEISTAND] TEXT);"
+                                                 "INSERT INTO SPEICHERSTAND VALUES ('s-1','OTTO','Otto Alt',45000,NULL);"));
+        Boxes boxes;
+        {
+            frmMAIN first;
+            ASSERT_TRUE(first.MDIForm_Load(inst.program));
+            addRecord(first, 7, QStringLiteral("A7"));
+            first.endRun(2);   // the session ends before any Save: the changes stay for the next start
+        }
+        if (c.otherWrote)
+            sql(inst.projectDb(), QStringLiteral("INSERT INTO E1 (ID, KEN, AKT) VALUES (9,'B9',0);"));
+        boxes.answer(ui::vbYes);
+        frmMAIN again;
+        ASSERT_TRUE(again.MDIForm_Load(inst.program));
+        ASSERT_EQ(boxes.records().size(), 1u);
+        if (c.otherWrote)
+            boxes.answer(ui::vbNo);
+        EXPECT_EQ(again.mnuSPEICHERN_Click(), !c.otherWrote);
+        ASSERT_EQ(boxes.records().size(), c.otherWrote ? 2u : 1u);
+        if (c.otherWrote)
+            EXPECT_TRUE(boxes.records()[1].text.startsWith(
+                QString::fromUtf8("Das Projekt Demo wurde von einer anderen Sitzung geändert")))
+                << boxes.records()[1].text.toStdString();
+        EXPECT_EQ(names(inst.projectDb()), c.otherWrote ? QStringLiteral("B9") : QStringLiteral("A7"));
+        EXPECT_EQ(names(inst.working()), QStringLiteral("A7"));
+        again.setGEAENDERT(false);
+        again.endRun(1);
+    }
+}
