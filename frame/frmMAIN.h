@@ -168,9 +168,11 @@ private:
     void noteProjectVersion(const QString &working, std::optional<qint64> copiedContents);
     // Writes it into the working copy, for a next run that keeps the copy after an interruption.
     void rememberProjectVersion();
-    // Whether Save may replace the project: asks when another run saved it in the meantime.
+    // Whether Save may replace the project: asks when another run saved it in the meantime, or
+    // when the project's state cannot be read.
     bool overwriteAllowed(const QString &title);
-    void movedOnBySave(bool copied, const std::optional<ProjectVersion> &stamped);
+    // copiedContents: the version of the contents the copy left in the project.
+    void movedOnBySave(bool copied, const std::optional<ProjectVersion> &stamped, qint64 copiedContents);
     void unloadMainWindow();
 
     FileSystemObject fsoX;

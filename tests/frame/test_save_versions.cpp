@@ -325,3 +325,49 @@ TEST(SaveVersions, ARunInterruptedBeforeItsFirstSaveKnowsTheStateItCopied)
         again.endRun(1);
     }
 }
+
+// A project whose state cannot be read (here another program left something that is no
+// database in its place) cannot tell whether somebody wrote it since: Save asks before it
+// replaces it, Nein keeps it and every change, Ja saves.
+TEST(SaveVersions, AProjectWhoseStateCannotBeReadIsReplacedOnlyWhenTheUserSaysSo)
+{
+    for (const bool english : {false, true}) {
+        SCOPED_TRACE(english ? "English" : "German");
+        LocaleScope lang(english ? QLocale::English : QLocale::German);
+        Installation inst;
+        Boxes boxes;
+        frmMAIN run;
+        ASSERT_TRUE(run.MDIForm_Load(inst.program));
+        addRecord(run, 7, QStringLiteral("A7"));
+        const QByteArray junk(8192, 'x');
+        {
+            QFile project(inst.projectDb());
+            ASSERT_TRUE(project.open(QIODevice::WriteOnly));
+            project.write(junk);
+        }
+        boxes.answer(ui::vbNo);
+        EXPECT_FALSE(run.mnuSPEICHERN_Click());
+        ASSERT_EQ(boxes.records().size(), 1u);
+        const ui::BoxRecord &q = boxes.records()[0];
+        EXPECT_EQ(q.style, ui::vbYesNo | ui::vbExclamation | ui::vbDefaultButton2);
+        EXPECT_TRUE(q.text.startsWith(english
+                                          ? QStringLiteral("The state of project Demo cannot be read")
+                                          : QString::fromUtf8("Der Stand des Projekts Demo lässt sich nicht lesen")))
+            << q.text.toStdString();
+        EXPECT_TRUE(q.text.contains(english ? QStringLiteral("overwrite the project anyway?")
+                                            : QString::fromUtf8("Soll das Projekt trotzdem überschrieben werden?")))
+            << q.text.toStdString();
+        QFile project(inst.projectDb());
+        ASSERT_TRUE(project.open(QIODevice::ReadOnly));
+        EXPECT_EQ(project.readAll(), junk);
+        project.close();
+        EXPECT_TRUE(run.GEAENDERT());
+
+        boxes.answer(ui::vbYes);
+        EXPECT_TRUE(run.mnuSPEICHERN_Click());
+        EXPECT_EQ(boxes.records().size(), 2u);
+        EXPECT_EQ(names(inst.projectDb()), QStringLiteral("A7"));
+        run.setGEAENDERT(false);
+        run.endRun(1);
+    }
+}
