@@ -138,7 +138,9 @@ private:
     // cannot have it (another run here or on another machine, a folder that takes no file).
     bool takeRunLock(const QString &working);
     bool userFolderWritable(const QString &folder);   // false after the message naming it
-    bool refuseUserFolder(const QString &folder);     // that message; false
+    // That message, for the system's error number of the failed write (a full disk is told as
+    // such); false.
+    bool refuseUserFolder(const QString &folder, int error);
     // Asks whether the lock of a run on another machine may go; true when the user says so.
     bool foreignLockMayGo(const QString &file, const QString &host);
     bool inputMayBeDiscarded();                 // asks before typed input of the input window or an editor is lost
