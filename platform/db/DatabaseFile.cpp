@@ -171,9 +171,8 @@ void copyThroughEngine(sqlite3_file *in, int fd, sqlite3_int64 size, const QStri
 // after `copied` has run on this one: what it reads of the source is what the copy holds.
 // version, when given, gets the source's contentVersion as copied, which is the copy's too.
 // A database in WAL mode is copied page by page instead, and neither runs: a writer may go on
-// beside its read transaction, so that another connection could read another state. Returns
-// false for such a database.
-bool copyUnderReadLock(Connection &source, const QString &scratch, const QString &database,
+// beside its read transaction, so that another connection could read another state.
+void copyUnderReadLock(Connection &source, const QString &scratch, const QString &database,
                        const std::function<void()> &beside = {}, const std::function<void()> &copied = {},
                        qint64 *version = nullptr)
 {
@@ -187,7 +186,7 @@ bool copyUnderReadLock(Connection &source, const QString &scratch, const QString
             raiseWriteError(error, database);
         if (version)
             *version = v;
-        return false;
+        return;
     }
     if (version)
         *version = versionUnderLock(db, lock, source.path());
@@ -215,7 +214,6 @@ bool copyUnderReadLock(Connection &source, const QString &scratch, const QString
         copyThroughEngine(in, fd, size, source.path(), database);
     if (copied)
         copied();
-    return true;
 }
 
 void copyThroughEngine(sqlite3_file *in, int fd, sqlite3_int64 size, const QString &path, const QString &database)
