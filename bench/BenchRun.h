@@ -2,6 +2,7 @@
 // iteration kept by name, so that the program can end with the ratio it was written for.
 #pragma once
 
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -81,6 +83,18 @@ inline Results runBenchmarks(int &argc, char **argv)
 }
 
 inline constexpr const char *kKeepVariable = "VANTREL_BENCH_KEEP";
+
+// The folder that `variable` names, where the parent of the rounds lays out what they work on
+// and the rounds' processes find it: when the variable names none, a temporary folder, named
+// there for them and removed with the returned object.
+inline std::unique_ptr<QTemporaryDir> folderNamedBy(const char *variable)
+{
+    if (!qEnvironmentVariableIsEmpty(variable))
+        return nullptr;
+    auto folder = std::make_unique<QTemporaryDir>();
+    qputenv(variable, folder->path().toLocal8Bit());
+    return folder;
+}
 
 // True in a process that runBenchmarkRounds started for one group: what the parent made once
 // (projects, files) is not made again there.

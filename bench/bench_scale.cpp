@@ -572,10 +572,7 @@ int main(int argc, char **argv)
     sys::setInstantSleep(true);
     std::unique_ptr<QTemporaryDir> folder;
     if (!bench::isRoundChild()) {
-        if (qEnvironmentVariableIsEmpty(kRootVariable)) {
-            folder = std::make_unique<QTemporaryDir>();
-            qputenv(kRootVariable, folder->path().toLocal8Bit());
-        }
+        folder = bench::folderNamedBy(kRootVariable);
         makeInstallations();
     }
     registerSteps();

@@ -128,6 +128,19 @@ ProjectVersion readRow(const QString &path)
     return v;
 }
 
+// What a Save that replaces the project's state loses, and the question.
+QString replacingTail(bool english)
+{
+    return english ? QStringLiteral("\nSaving replaces that state: what was saved there is lost.\n"
+                                    "Do you want to overwrite the project anyway?\n"
+                                    "(No: nothing is overwritten and your changes are kept; you can bring your "
+                                    "records into the project with export and import.)")
+                   : QString::fromUtf8("\nSpeichern ersetzt diesen Stand: was dort gespeichert wurde, geht verloren.\n"
+                                       "Soll das Projekt trotzdem überschrieben werden?\n"
+                                       "(Nein: nichts wird überschrieben, und Ihre Änderungen bleiben erhalten; Ihre "
+                                       "Datensätze können Sie mit Export und Import in das Projekt übernehmen.)");
+}
+
 } // namespace
 
 bool ProjectVersion::differsFrom(const ProjectVersion &base) const
@@ -143,6 +156,13 @@ ProjectVersion readProjectVersion(const QString &path)
     const qint64 contents = db::contentVersion(path);
     ProjectVersion v = readRow(path);
     v.contents = contents;
+    return v;
+}
+
+ProjectVersion readStampOf(const QString &path)
+{
+    ProjectVersion v = readRow(path);
+    v.contents = -1;
     return v;
 }
 
@@ -186,16 +206,20 @@ QString overwriteQuestion(const ProjectVersion &now, const ProjectVersion &base,
                              + QStringLiteral(" (") + datetext::show(now.savedAt)
                              + QString::fromUtf8(") gespeichert, nachdem diese Sitzung es geöffnet oder zuletzt "
                                                  "gespeichert hat.");
-    return what
-           + (english
-                  ? QStringLiteral("\nSaving replaces that state: what was saved there is lost.\n"
-                                   "Do you want to overwrite the project anyway?\n"
-                                   "(No: nothing is overwritten and your changes are kept; you can bring your "
-                                   "records into the project with export and import.)")
-                  : QString::fromUtf8("\nSpeichern ersetzt diesen Stand: was dort gespeichert wurde, geht verloren.\n"
-                                      "Soll das Projekt trotzdem überschrieben werden?\n"
-                                      "(Nein: nichts wird überschrieben, und Ihre Änderungen bleiben erhalten; Ihre "
-                                      "Datensätze können Sie mit Export und Import in das Projekt übernehmen.)"));
+    return what + replacingTail(english);
+}
+
+QString unreadableStateQuestion(const QString &project, const QString &reason, int sprache)
+{
+    const bool english = sprache == 1;
+    return (english ? QStringLiteral("The state of project ") + project
+                          + QStringLiteral(" cannot be read: whether another session changed it after this session "
+                                           "opened or last saved it cannot be told.\n(")
+                    : QStringLiteral("Der Stand des Projekts ") + project
+                          + QString::fromUtf8(" lässt sich nicht lesen: ob eine andere Sitzung es geändert hat, "
+                                              "nachdem diese Sitzung es geöffnet oder zuletzt gespeichert hat, ist "
+                                              "nicht festzustellen.\n("))
+           + reason + QLatin1Char(')') + replacingTail(english);
 }
 
 } // namespace vnt

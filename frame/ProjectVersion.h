@@ -25,6 +25,9 @@ struct ProjectVersion {
 // A database without the stamp's table is an unstamped state. Raises when the file cannot be read.
 ProjectVersion readProjectVersion(const QString &path);
 
+// The stamp of the database at path (who saved it, when), without the version of its contents.
+ProjectVersion readStampOf(const QString &path);
+
 // The state of the project the working copy at path stands on, as the copy remembers it
 // (rememberBase): its stamp, and the project's contents when it was copied or last saved. A
 // working copy that remembers no contents (one an earlier version made) gives its stamp alone.
@@ -44,5 +47,9 @@ void rememberBase(const db::ConnectionPtr &working, const ProjectVersion &base);
 // The question before a Save replaces the project's state now, which differs from the state
 // base this run stands on; sprache 1 English, else German.
 QString overwriteQuestion(const ProjectVersion &now, const ProjectVersion &base, const QString &project, int sprache);
+
+// The question before a Save replaces the project whose state cannot be read (reason: why), so
+// that whether another run or program wrote it since cannot be told.
+QString unreadableStateQuestion(const QString &project, const QString &reason, int sprache);
 
 } // namespace vnt

@@ -138,7 +138,9 @@ private:
     // cannot have it (another run here or on another machine, a folder that takes no file).
     bool takeRunLock(const QString &working);
     bool userFolderWritable(const QString &folder);   // false after the message naming it
-    bool refuseUserFolder(const QString &folder);     // that message; false
+    // That message, for the system's error number of the failed write (a full disk is told as
+    // such); false.
+    bool refuseUserFolder(const QString &folder, int error);
     // Asks whether the lock of a run on another machine may go; true when the user says so.
     bool foreignLockMayGo(const QString &file, const QString &host);
     bool inputMayBeDiscarded();                 // asks before typed input of the input window or an editor is lost
@@ -168,9 +170,11 @@ private:
     void noteProjectVersion(const QString &working, std::optional<qint64> copiedContents);
     // Writes it into the working copy, for a next run that keeps the copy after an interruption.
     void rememberProjectVersion();
-    // Whether Save may replace the project: asks when another run saved it in the meantime.
+    // Whether Save may replace the project: asks when another run saved it in the meantime, or
+    // when the project's state cannot be read.
     bool overwriteAllowed(const QString &title);
-    void movedOnBySave(bool copied, const std::optional<ProjectVersion> &stamped);
+    // copiedContents: the version of the contents the copy left in the project.
+    void movedOnBySave(bool copied, const std::optional<ProjectVersion> &stamped, qint64 copiedContents);
     void unloadMainWindow();
 
     FileSystemObject fsoX;

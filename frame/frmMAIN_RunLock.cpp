@@ -1,17 +1,20 @@
 // The run's lock beside the working copy: one run per user and project. A lock nobody can
 // hold any more is taken over; one of another machine is left to the user; a folder that
-// takes no file is named, because the run cannot go on without its lock.
+// takes no file is named, and so is a full disk under it, because the run cannot go on without
+// its lock.
 #include "frame/frmMAIN.h"
 
 #include "frame/FrameRules.h"
 #include "frame/frmMAIN_Shared.h"
+#include "platform/fso.h"
 #include "platform/ui.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSysInfo>
-#include <QTemporaryFile>
+
+#include <cerrno>
 
 namespace vnt {
 
@@ -78,8 +81,9 @@ bool frmMAIN::takeRunLock(const QString &working)
         runLock_ = std::move(lock);
         return true;
     }
+    // A lock file that cannot be written, where the probe a moment ago could: asked again why.
     if (lock->error() != QLockFile::LockFailedError)
-        return refuseUserFolder(folder);
+        return refuseUserFolder(folder, folderWriteError(folder));
     // The other run has the working copy open: a second run must neither replace it nor
     // delete it, nor offer its changes as those of an interrupted run.
     ui::MsgBox(sprache_ == 1 ? QStringLiteral("Project ") + projekt_ + QStringLiteral(" is already open in another run of the program!")
@@ -90,19 +94,31 @@ bool frmMAIN::takeRunLock(const QString &working)
 
 bool frmMAIN::userFolderWritable(const QString &folder)
 {
-    // A file made and removed again: the folder's mode bits alone do not tell what a read-only
-    // mount, an access list or the user the run belongs to allow.
-    QTemporaryFile probe(folder + QStringLiteral("/.VANT-XXXXXX"));
-    return probe.open() || refuseUserFolder(folder);
+    // A file made, written and removed again: the folder's mode bits alone do not tell what a
+    // read-only mount, an access list or the user the run belongs to allow.
+    const int error = folderWriteError(folder);
+    return error == 0 || refuseUserFolder(folder, error);
 }
 
-bool frmMAIN::refuseUserFolder(const QString &folder)
+bool frmMAIN::refuseUserFolder(const QString &folder, int error)
 {
-    ui::MsgBox(sprache_ == 1 ? QStringLiteral("The folder ") + folder + QStringLiteral(" cannot be written to!\n")
-                                   + QStringLiteral("The program keeps the working copy of the project and its lock there: the folder must be writable.")
-                             : QStringLiteral("In den Ordner ") + folder + u(" kann nicht geschrieben werden!\n")
-                                   + u("Das Programm legt dort die Arbeitskopie des Projekts und ihre Sperre an: der Ordner muss beschreibbar sein."),
-               ui::vbOKOnly | ui::vbExclamation, title());
+    // A full disk is no fault of the folder: the user makes room, not changes its rights.
+    const bool english = sprache_ == 1, full = error == ENOSPC || error == EDQUOT;
+    QString text;
+    if (full)
+        text = english ? QStringLiteral("The disk of folder ") + folder + QStringLiteral(" is full!\n")
+                       : u("Der Datenträger mit dem Ordner ") + folder + QStringLiteral(" ist voll!\n");
+    else
+        text = english ? QStringLiteral("The folder ") + folder + QStringLiteral(" cannot be written to!\n")
+                       : QStringLiteral("In den Ordner ") + folder + u(" kann nicht geschrieben werden!\n");
+    text += english ? QStringLiteral("The program keeps the working copy of the project and its lock there: ")
+                    : u("Das Programm legt dort die Arbeitskopie des Projekts und ihre Sperre an: ");
+    if (full)
+        text += english ? QStringLiteral("make room there and start the program again.")
+                        : u("schaffen Sie dort Platz, und starten Sie das Programm erneut.");
+    else
+        text += english ? QStringLiteral("the folder must be writable.") : u("der Ordner muss beschreibbar sein.");
+    ui::MsgBox(text, ui::vbOKOnly | ui::vbExclamation, title());
     return false;
 }
 

@@ -24,6 +24,7 @@ bool frmMAIN::mnuSPEICHERN_Click()
     Guard g(kErrorPrefix, cmdTitle);
     float size = 0;
     bool copied = false;
+    qint64 copiedContents = -1;
     g.step([&] { size = sizeInMegabytes(fsoX.FileSize(XMDBPFAD())); });
     if (!g.left() && size > 10) {
         const int answer = ui::MsgBox(
@@ -45,7 +46,7 @@ bool frmMAIN::mnuSPEICHERN_Click()
     }
     g.step([&] {
         attempted = true;
-        db::copyDatabase(XMDBPFAD(), projectDatabase());
+        db::copyDatabase(XMDBPFAD(), projectDatabase(), &copiedContents);
         copied = true;
     });
     // Only a copy that arrived clears the flag: otherwise the end of the run would delete the
@@ -56,7 +57,7 @@ bool frmMAIN::mnuSPEICHERN_Click()
     } else if (attempted) {
         copyBackFailed_ = true;
     }
-    movedOnBySave(copied, stamped);
+    movedOnBySave(copied, stamped, copiedContents);
     g.always([&] { sys::setHourglass(false); });
     return copied;
 }
@@ -89,20 +90,20 @@ bool frmMAIN::overwriteAllowed(const QString &title)
 {
     if (!projectBase_ || !fsoX.FileExists(projectDatabase()))
         return true;
-    ProjectVersion now;
+    QString question;
     try {
-        now = readProjectVersion(projectDatabase());
-    } catch (const VbError &) {
-        return true;   // the copy reports what is wrong with the project's database
+        const ProjectVersion now = readProjectVersion(projectDatabase());
+        if (!now.differsFrom(*projectBase_))
+            return true;
+        question = overwriteQuestion(now, *projectBase_, projekt_, sprache_);
+    } catch (const VbError &e) {
+        // Whether somebody else wrote the project cannot be told: the user decides.
+        question = unreadableStateQuestion(projekt_, e.description, sprache_);
     }
-    if (!now.differsFrom(*projectBase_))
-        return true;
-    return ui::MsgBox(overwriteQuestion(now, *projectBase_, projekt_, sprache_),
-                      ui::vbYesNo | ui::vbExclamation | ui::vbDefaultButton2, title)
-           == ui::vbYes;
+    return ui::MsgBox(question, ui::vbYesNo | ui::vbExclamation | ui::vbDefaultButton2, title) == ui::vbYes;
 }
 
-void frmMAIN::movedOnBySave(bool copied, const std::optional<ProjectVersion> &stamped)
+void frmMAIN::movedOnBySave(bool copied, const std::optional<ProjectVersion> &stamped, qint64 copiedContents)
 {
     if (!copied) {
         // The working copy goes on standing on the state it stood on before.
@@ -110,13 +111,11 @@ void frmMAIN::movedOnBySave(bool copied, const std::optional<ProjectVersion> &st
             rememberProjectVersion();
         return;
     }
+    // The copy told the contents it left, so that a write landing in the project right after it
+    // shows at the next Save, and the project is not read once more for them.
     try {
-        if (stamped) {
-            projectBase_ = *stamped;
-            projectBase_->contents = db::contentVersion(projectDatabase());
-        } else {
-            projectBase_ = readProjectVersion(projectDatabase());
-        }
+        projectBase_ = stamped ? *stamped : readStampOf(projectDatabase());
+        projectBase_->contents = copiedContents;
     } catch (const VbError &) {
         if (projectBase_)
             projectBase_->contents = -1;

@@ -19,6 +19,7 @@
 #include <QMdiSubWindow>
 #include <QScreen>
 
+#include <cerrno>
 #include <cmath>
 
 namespace vnt {
@@ -323,14 +324,25 @@ bool frmMAIN::checkWorkingCopy(Guard &g, const QString &working, bool copy, qint
     const QString trusted = copy ? projectDatabase() : working;
     const QString model = programFolder_ + QLatin1Char('/') + title() + QStringLiteral(".mdb");
     QString defect;
-    bool checked = false;
+    bool checked = false, diskFull = false;
     if (!g.step([&] {
-            defect = copy ? db::copyCheckedDatabase(trusted, working, model, copiedContents)
-                          : db::databaseDefect(trusted, model);
-            checked = true;
+            try {
+                defect = copy ? db::copyCheckedDatabase(trusted, working, model, copiedContents)
+                              : db::databaseDefect(trusted, model);
+                checked = true;
+            } catch (const VbError &e) {
+                // Only the copy writes, into the user folder: told as the lock's full disk is.
+                if (!copy || e.number != err::DiskFull)
+                    throw;
+                diskFull = true;
+            }
         })
-        || !checked)
+        || (!checked && !diskFull))
         return abandonStart();
+    if (diskFull) {
+        refuseUserFolder(fsoX.GetParentFolderName(working), ENOSPC);
+        return abandonStart();
+    }
     if (!defect.isEmpty())
         return refuseDatabase(trusted, defect);
     return true;

@@ -4,8 +4,10 @@
 #include "errors.h"
 
 #include <QFile>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -378,6 +380,45 @@ QString FileSystemObject::GetBaseName(const QString &path) const
 QString FileSystemObject::GetFileName(const QString &path) const
 {
     return lastComponent(path);
+}
+
+namespace {
+
+FolderRoom &folderRoom()
+{
+    static FolderRoom room;
+    return room;
+}
+
+} // namespace
+
+FolderRoom setFolderRoom(FolderRoom room) { return std::exchange(folderRoom(), std::move(room)); }
+
+int folderWriteError(const QString &folder)
+{
+    QByteArray name = QFile::encodeName(folder + QStringLiteral("/.VANT-XXXXXX"));
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    // A block: where not even that fits, neither does a lock or a database.
+    constexpr int kProbe = 4096;
+    const QByteArray block(kProbe, '\0');
+    const qint64 room = folderRoom() ? folderRoom()(folder) : -1;
+    int error = room >= 0 && room < kProbe ? ENOSPC : 0;
+    for (int done = 0; !error && done < kProbe;) {
+        const ssize_t w = ::write(fd, block.constData() + done, size_t(kProbe - done));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            error = w < 0 ? errno : ENOSPC;
+        else
+            done += int(w);
+    }
+    // A share over the network may tell of a full disk only when the file is closed.
+    if (::close(fd) != 0 && !error)
+        error = errno;
+    ::unlink(name.constData());
+    return error;
 }
 
 } // namespace vnt

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 
 namespace vnt {
 
@@ -45,5 +46,15 @@ public:
     QString GetBaseName(const QString &path) const;        // last component without extension
     QString GetFileName(const QString &path) const;        // last component
 };
+
+// Why no file can be written into folder, tried with a small file made, written and removed
+// again: 0 when one can, else the system's error number (ENOSPC or EDQUOT: its disk is full;
+// EACCES, EROFS: the folder takes no file).
+int folderWriteError(const QString &folder);
+
+// For tests: the room, in bytes, that the disk under a folder has left for that file (-1: what
+// the disk has); returns the function it replaces.
+using FolderRoom = std::function<qint64(const QString &folder)>;
+FolderRoom setFolderRoom(FolderRoom room);
 
 } // namespace vnt

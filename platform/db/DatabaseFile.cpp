@@ -1,15 +1,15 @@
 // Database copies as fast as a file copy and still one consistent database: the source is opened
 // through the engine (which rolls a journal left by a killed write back into it), and its bytes
 // are read through a descriptor the engine holds while its shared lock keeps every writer from
-// changing the file. A database in WAL mode, whose file alone is not the database, goes through
-// the online backup instead.
+// changing the file. A database in WAL mode, whose file alone is not the database, is copied page
+// by page as the engine reads it, a megabyte at a time.
 #include "DatabaseFile.h"
 #include "Database.h"
 #include "StructureCheck.h"
+#include "WalPages.h"
 #include "../errors.h"
 #include "../fso.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -52,43 +52,6 @@ const QStringList kJournals = {QStringLiteral("-journal"), QStringLiteral("-wal"
     default: break;
     }
     raise(number, standardDescription(number) + QStringLiteral(": ") + database);
-}
-
-void backup(Connection &source, const QString &scratch, int timeoutSeconds)
-{
-    sqlite3 *out = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(scratch).constData(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    struct Closer {
-        sqlite3 *&db;
-        ~Closer() { sqlite3_close_v2(db); }
-    } closer{out};
-    if (rc != SQLITE_OK)
-        raiseFrom(out, rc);
-    // The scratch file is no database of anyone's until it is renamed: it needs no journal.
-    sqlite3_exec(out, "PRAGMA journal_mode=OFF", nullptr, nullptr, nullptr);
-    sqlite3_backup *b = sqlite3_backup_init(out, "main", source.handle(), "main");
-    if (!b)
-        raiseFrom(out, sqlite3_errcode(out));
-    const int patience = timeoutSeconds * 1000;
-    for (int waited = 0;;) {
-        rc = sqlite3_backup_step(b, -1);
-        // Another program writing the source: wait for it as a connection would.
-        if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && waited < patience) {
-            sqlite3_sleep(50);
-            waited += 50;
-        } else if (rc != SQLITE_OK) {
-            break;
-        }
-    }
-    const int finished = sqlite3_backup_finish(b);
-    if (rc != SQLITE_DONE)
-        raiseFrom(nullptr, rc);
-    if (finished != SQLITE_OK)
-        raiseFrom(out, finished);
-    rc = sqlite3_close(out);
-    out = nullptr;
-    if (rc != SQLITE_OK)
-        raise(err::DatabaseError, QString::fromUtf8(sqlite3_errstr(rc)));
 }
 
 QString firstText(sqlite3 *db, const char *query)
@@ -177,21 +140,8 @@ bool inWalMode(sqlite3 *db)
 // The contentVersion of the database open on db, which holds a read transaction.
 qint64 versionUnderLock(sqlite3 *db, const ReadLock &lock, const QString &path)
 {
-    if (inWalMode(db)) {
-        // The pages come through the engine, which reads each from the WAL where it is newer.
-        sqlite3_int64 size = 0;
-        unsigned char *pages = sqlite3_serialize(db, "main", &size, 0);
-        if (!pages)
-            raise(err::DatabaseError, QStringLiteral("The database file cannot be read: '%1'").arg(path));
-        QCryptographicHash hash(QCryptographicHash::Sha1);
-        hash.addData(QByteArrayView(reinterpret_cast<const char *>(pages), qsizetype(size)));
-        sqlite3_free(pages);
-        const QByteArray digest = hash.result();
-        quint64 v = 0;
-        for (int i = 0; i < 8; ++i)
-            v = v << 8 | quint8(digest[i]);
-        return qint64(v >> 1);
-    }
+    if (inWalMode(db))
+        return readWalPages(db, path);
     sqlite3_file *file = lock.file(path);
     unsigned char counter[4] = {};
     if (file->pMethods->xRead(file, counter, 4, 24) != SQLITE_OK)
@@ -200,22 +150,44 @@ qint64 versionUnderLock(sqlite3 *db, const ReadLock &lock, const QString &path)
                   | quint32(counter[3]));
 }
 
+int createScratch(const QString &scratch, const QString &database)
+{
+    const int fd = ::open(QFile::encodeName(scratch).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        raiseWriteError(errno, database);
+    return fd;
+}
+
+struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+};
+
 void copyThroughEngine(sqlite3_file *in, int fd, sqlite3_int64 size, const QString &path, const QString &database);
 
 // Copies the source's bytes into scratch while a read transaction holds its shared lock, through
-// a descriptor the engine holds or else through the engine's own reads. Returns false for a
-// database the bytes of whose file are not the whole database. `beside`, when given, runs on a
-// thread of its own while the lock is held, from before the first byte is copied until after
-// `copied` has run on this one: what it reads of the source is what the copy holds. version,
-// when given, gets the source's contentVersion as copied.
-bool copyUnderReadLock(Connection &source, const QString &scratch, const QString &database,
+// a descriptor the engine holds or else through the engine's own reads. `beside`, when given,
+// runs on a thread of its own while the lock is held, from before the first byte is copied until
+// after `copied` has run on this one: what it reads of the source is what the copy holds.
+// version, when given, gets the source's contentVersion as copied, which is the copy's too.
+// A database in WAL mode is copied page by page instead, and neither runs: a writer may go on
+// beside its read transaction, so that another connection could read another state.
+void copyUnderReadLock(Connection &source, const QString &scratch, const QString &database,
                        const std::function<void()> &beside = {}, const std::function<void()> &copied = {},
                        qint64 *version = nullptr)
 {
     sqlite3 *db = source.handle();
-    if (inWalMode(db))
-        return false;
     const ReadLock lock(db);
+    if (inWalMode(db)) {
+        const FdCloser out{createScratch(scratch, database)};
+        int error = 0;
+        const qint64 v = readWalPages(db, source.path(), out.fd, &error);
+        if (error)
+            raiseWriteError(error, database);
+        if (version)
+            *version = v;
+        return;
+    }
     if (version)
         *version = versionUnderLock(db, lock, source.path());
     sqlite3_file *in = lock.file(source.path());
@@ -223,13 +195,8 @@ bool copyUnderReadLock(Connection &source, const QString &scratch, const QString
     if (in->pMethods->xFileSize(in, &size) != SQLITE_OK)
         raise(err::DatabaseError, QStringLiteral("The database file cannot be read: '%1'").arg(source.path()));
 
-    const int fd = ::open(QFile::encodeName(scratch).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        raiseWriteError(errno, database);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+    const FdCloser closer{createScratch(scratch, database)};
+    const int fd = closer.fd;
     // Looked for before another connection of this process opens the file.
     const int engineFd = engineDescriptorOf(source.path());
     std::thread side;
@@ -247,7 +214,6 @@ bool copyUnderReadLock(Connection &source, const QString &scratch, const QString
         copyThroughEngine(in, fd, size, source.path(), database);
     if (copied)
         copied();
-    return true;
 }
 
 void copyThroughEngine(sqlite3_file *in, int fd, sqlite3_int64 size, const QString &path, const QString &database)
@@ -325,7 +291,7 @@ QHash<QString, QSet<QString>> modelTables(const QString &model)
 
 } // namespace
 
-void copyDatabase(const QString &source, const QString &destination)
+void copyDatabase(const QString &source, const QString &destination, qint64 *copiedVersion)
 {
     FileSystemObject fso;
     const QString target = fso.CheckedCopyTarget(source, destination, true);
@@ -334,8 +300,7 @@ void copyDatabase(const QString &source, const QString &destination)
     from.Open(connectionStringFor(source));
     const QString scratch = fso.FreshScratchBeside(target);
     try {
-        if (!copyUnderReadLock(from, scratch, target))
-            backup(from, scratch, from.ConnectionTimeout);
+        copyUnderReadLock(from, scratch, target, {}, {}, copiedVersion);
         from.Close();
         fso.PutInPlace(scratch, target, kJournals);
     } catch (...) {
@@ -448,13 +413,7 @@ QString copyCheckedDatabase(const QString &source, const QString &destination, c
     try {
         Connection from;
         from.Open(connectionStringFor(source));
-        if (!copyUnderReadLock(from, scratch, target, checkSource, syncCopy, sourceVersion)) {
-            // The backup reads in the read transaction held here: the state the version was taken of.
-            const ReadLock lock(from.handle());
-            if (sourceVersion)
-                *sourceVersion = versionUnderLock(from.handle(), lock, source);
-            backup(from, scratch, from.ConnectionTimeout);
-        }
+        copyUnderReadLock(from, scratch, target, checkSource, syncCopy, sourceVersion);
         from.Close();
     } catch (const VbError &e) {
         QFile::remove(scratch);

@@ -15,7 +15,9 @@ namespace vnt::db {
 
 // Copies the database at source over destination (replacing it), with the checks and error
 // numbers of FileSystemObject::CopyFile; a source that is no database raises DatabaseError.
-void copyDatabase(const QString &source, const QString &destination);
+// copiedVersion, when given, gets the contentVersion of what was copied, which the destination
+// has from then on, until somebody writes it.
+void copyDatabase(const QString &source, const QString &destination, qint64 *copiedVersion = nullptr);
 
 // Why the database at path cannot be trusted, or "" when it can: a file that is no database, a
 // damaged one (its structure fails the engine's quick check), or one without a table or column
@@ -49,9 +51,9 @@ void replaceDatabase(const QString &finished, const QString &target);
 // engine's shared lock keeps writers out; never negative. Where the file keeps a rollback journal
 // it is the change counter in the file's header, which every transaction committed to the file
 // moves on and a copy of the file carries; a file in WAL mode leaves that counter as it is over
-// most commits, and there it is a fingerprint of every page as the engine reads it, which
-// only the file itself gives (a copy gets a header of its own). Nothing is written; a journal
-// left by a killed write is rolled back first, as any open would.
+// most commits, and there it is a hash of every page as the engine reads it, read a megabyte at
+// a time, which a copy carries too. Nothing is written; a journal left by a killed write is
+// rolled back first, as any open would.
 qint64 contentVersion(const QString &path);
 
 } // namespace vnt::db

@@ -351,8 +351,14 @@ QString structureDefect(sqlite3 *db, bool mapped)
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         return message;
     }
+    // The split check stops at the first defect it meets. A damaged file is rare, and its verdict
+    // must name what the check of the whole file names and count the rest alike, so it is that
+    // check's, on the same state; the split check's finding stands only where that one finds none.
     const std::optional<QString> split = splitCheck(db, mapped);
-    const QString defect = summarised(split ? *split : singleCheck(db));
+    QString found = split && split->isEmpty() ? QString() : singleCheck(db);
+    if (found.isEmpty() && split)
+        found = *split;
+    const QString defect = summarised(found);
     if (began)
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     return defect;

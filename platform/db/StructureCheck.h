@@ -10,10 +10,10 @@ struct sqlite3;
 
 namespace vnt::db {
 
-// The first defect the engine's quick check finds in the database open on db, or "" when it
-// finds none. db holds a read transaction for the whole call (begun here when it holds none),
-// so that every connection the check opens beside it reads the same state of the file;
-// `mapped` maps the file whole on them, as on db.
+// The defects the engine's quick check finds in the database open on db (the first few, and how
+// many more), or "" when it finds none. db holds a read transaction for the whole call (begun
+// here when it holds none), so that every connection the check opens beside it reads the same
+// state of the file; `mapped` maps the file whole on them, as on db.
 //
 // Each table is checked with its indexes on a connection of its own, several at a time, and
 // every page of the file is accounted for once: in a table's or index's tree, or in the free
@@ -21,7 +21,9 @@ namespace vnt::db {
 // take apart (pointer-map pages of an auto-vacuum file, a schema that cannot be read), or that
 // a connection beside db cannot begin to read at once (a writer waiting for the file keeps new
 // readers out), goes through the single check on db.
-// A file smaller than some megabytes goes through the single check, which costs it less.
+// A file smaller than some megabytes goes through the single check, which costs it less. A
+// defect the split check finds is told as the single check tells it: the first few defects it
+// lists and the count of the rest, the same for a file checked whole or split.
 QString structureDefect(sqlite3 *db, bool mapped);
 
 // Lets db read its main file through a mapping of the whole file: pages the system holds in

@@ -410,31 +410,90 @@ qint64 bytesReadSoFar()
     return -1;
 }
 
+// A project of today's template (the start-up has no index to add to its copy) of some 16 MB,
+// in the journal mode given.
+void largeProject(const Installation &inst, const char *journalMode)
+{
+    sql(inst.projectDb(),
+        QStringLiteral("PRAGMA journal_mode=%1;"
+                       "CREATE INDEX IX_E1_AKT ON E1 (AKT); CREATE INDEX IX_E1_KEN ON E1 (KEN);"
+                       "CREATE TABLE FILL (X BLOB);"
+                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 8000) "
+                       "INSERT INTO FILL SELECT randomblob(2000) FROM n;")
+            .arg(QLatin1String(journalMode)));
+}
+
 } // namespace
 
 // The start-up trusts the project database only after its check, yet reads its bytes once: a
-// check that reads the file and a copy that reads it again cost a large project twice.
+// check that reads the file and a copy that reads it again cost a large project twice. So does
+// the version of its contents that Save compares with, where the file keeps its changes in a log.
 TEST(DatabaseCopies, StartupReadsTheProjectDatabaseOnce)
 {
+    for (const char *mode : {"DELETE", "WAL"}) {
+        SCOPED_TRACE(mode);
+        Installation inst;
+        largeProject(inst, mode);
+        const qint64 size = QFileInfo(inst.projectDb()).size();
+        ASSERT_GT(size, 16'000'000);
+        Boxes boxes;
+        frmMAIN frm;
+        const qint64 before = bytesReadSoFar();
+        ASSERT_GE(before, 0);
+        ASSERT_TRUE(frm.MDIForm_Load(inst.program));
+        const qint64 read = bytesReadSoFar() - before;
+        EXPECT_LT(read, size * 13 / 10) << read << " bytes read for a project of " << size;
+        // The working copy holds the project whole; it also remembers which state of it it stands on.
+        EXPECT_EQ(differingTables(inst.projectDb(), inst.working()).toStdString(), "");
+        EXPECT_EQ(integrity(inst.working()), QStringLiteral("ok"));
+        // The open working copy of a project in WAL mode is in WAL mode too, with its log beside it.
+        QStringList left = leftovers(inst.working());
+        if (QLatin1String(mode) == QLatin1String("WAL"))
+            left.removeIf([](const QString &name) {
+                return name.endsWith(QLatin1String("-wal")) || name.endsWith(QLatin1String("-shm"));
+            });
+        EXPECT_EQ(left, QStringList());
+    }
+}
+
+// Save of a project in WAL mode reads the project once, for the version its question compares,
+// and the working copy once, for the copy, which also tells the version it leaves in the
+// project: a later Save asks only when somebody else wrote the project since.
+TEST(DatabaseCopies, SaveOfALoggedProjectReadsEachFileOnce)
+{
     Installation inst;
-    // A project of today's template: the start-up has no index to add to its copy.
-    sql(inst.projectDb(), QStringLiteral("CREATE INDEX IX_E1_AKT ON E1 (AKT); CREATE INDEX IX_E1_KEN ON E1 (KEN);"
-                                         "CREATE TABLE FILL (X BLOB);"
-                                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 8000) "
-                                         "INSERT INTO FILL SELECT randomblob(2000) FROM n;"));
-    const qint64 size = QFileInfo(inst.projectDb()).size();
-    ASSERT_GT(size, 16'000'000);
+    largeProject(inst, "WAL");
     Boxes boxes;
     frmMAIN frm;
-    const qint64 before = bytesReadSoFar();
-    ASSERT_GE(before, 0);
     ASSERT_TRUE(frm.MDIForm_Load(inst.program));
+    const auto save = [&](int answerToTheQuestion) {
+        frm.cnnX()->Execute(QStringLiteral("INSERT INTO E1 VALUES (%1,'NEU',NULL,0)").arg(boxes.records().size() + 10));
+        frm.setGEAENDERT(true);
+        if (answerToTheQuestion)
+            boxes.answer(answerToTheQuestion);
+        if (answerToTheQuestion != ui::vbNo)
+            boxes.answer(ui::vbNo);   // no compaction
+        return frm.mnuSPEICHERN_Click();
+    };
+    const qint64 size = QFileInfo(inst.working()).size();
+    const qint64 before = bytesReadSoFar();
+    ASSERT_TRUE(save(0));
     const qint64 read = bytesReadSoFar() - before;
-    EXPECT_LT(read, size * 13 / 10) << read << " bytes read for a project of " << size;
-    // The working copy holds the project whole; it also remembers which state of it it stands on.
-    EXPECT_EQ(differingTables(inst.projectDb(), inst.working()).toStdString(), "");
-    EXPECT_EQ(integrity(inst.working()), QStringLiteral("ok"));
-    EXPECT_EQ(leftovers(inst.working()), QStringList());
+    EXPECT_LT(read, size * 23 / 10) << read << " bytes read to save a project of " << size;
+    EXPECT_EQ(integrity(inst.projectDb()), QStringLiteral("ok"));
+    EXPECT_EQ(scalar(inst.projectDb(), QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
+
+    EXPECT_TRUE(save(0)) << "nobody else wrote the project";
+    EXPECT_EQ(boxes.records().size(), 2u);
+    sql(inst.projectDb(), QStringLiteral("UPDATE E1 SET KEN='ANDERS'"));
+    EXPECT_FALSE(save(ui::vbNo)) << "another program wrote it";
+    ASSERT_EQ(boxes.records().size(), 3u);
+    EXPECT_TRUE(boxes.records()[2].text.startsWith(QStringLiteral("Das Projekt Demo wurde")))
+        << boxes.records()[2].text.toStdString();
+    EXPECT_EQ(scalar(inst.projectDb(), QStringLiteral("SELECT group_concat(DISTINCT KEN) FROM E1")),
+              QStringLiteral("ANDERS"));
+    frm.setGEAENDERT(false);
+    frm.endRun(1);
 }
 
 // A killed run can leave a journal the engine had already emptied (its header zeroed): no open

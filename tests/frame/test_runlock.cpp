@@ -3,11 +3,13 @@
 #include "FrameFixture.h"
 #include "common/QStringPrint.h"
 #include "frame/FrameRules.h"
+#include "platform/fso.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QLockFile>
 #include <QSysInfo>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -189,5 +191,106 @@ TEST(RunLock, AReadOnlyUserFolderIsNamedAndTheRunDoesNotStart)
         EXPECT_FALSE(frm.cnnX());
         if (c.keptCopy)
             EXPECT_EQ(scalar(kept.inst.working(), QStringLiteral("SELECT KEN FROM E1 WHERE ID=7")), QStringLiteral("NEU"));
+    }
+}
+
+namespace {
+
+// A small disk of its own under the folder while the object lives, filled up to `room` bytes
+// short of full; nothing where the system lets this process mount no disk.
+class SmallDisk {
+public:
+    SmallDisk(const QString &folder, qint64 room) : folder_(QFile::encodeName(folder))
+    {
+        QDir().mkpath(folder);
+        mounted_ = ::mount("tmpfs", folder_.constData(), "tmpfs", 0, "size=256k") == 0;
+        if (!mounted_)
+            return;
+        QFile filler(folder + QStringLiteral("/.filler"));
+        filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+        filler.resize(std::max<qint64>(0, filler.size() - room));
+    }
+    ~SmallDisk()
+    {
+        if (mounted_)
+            ::umount2(folder_.constData(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+    bool mounted() const { return mounted_; }
+
+private:
+    QByteArray folder_;
+    bool mounted_ = false;
+};
+
+QString fullDiskMessage(const QString &folder, bool english)
+{
+    return english ? QStringLiteral("The disk of folder %1 is full!\nThe program keeps the working copy of the project "
+                                    "and its lock there: make room there and start the program again.")
+                         .arg(folder)
+                   : QString::fromUtf8("Der Datenträger mit dem Ordner %1 ist voll!\nDas Programm legt dort die "
+                                       "Arbeitskopie des Projekts und ihre Sperre an: schaffen Sie dort Platz, und "
+                                       "starten Sie das Programm erneut.")
+                         .arg(folder);
+}
+
+} // namespace
+
+// The user folder on a disk that is full (the data elsewhere): one message says so and names
+// the folder, whether nothing fits there any more or the lock still does and the working copy
+// not; the run does not start, and starts once there is room.
+TEST(RunLock, AUserFolderOnAFullDiskIsNamedAsFull)
+{
+    for (const qint64 room : {qint64(0), qint64(16 * 1024)}) {
+        for (const bool english : {false, true}) {
+            SCOPED_TRACE(std::to_string(room) + " bytes left, " + (english ? "English" : "German"));
+            LocaleScope lang(english ? QLocale::English : QLocale::German);
+            Installation inst;
+            sql(inst.projectDb(),
+                QStringLiteral("CREATE TABLE FILL (X BLOB); INSERT INTO FILL SELECT randomblob(200000);"));
+            const QString folder = QFileInfo(inst.working()).path();
+            const SmallDisk disk(folder, room);
+            if (!disk.mounted())
+                GTEST_SKIP() << "this process may mount no disk";
+            Boxes boxes;
+            boxes.answer(ui::vbOK);
+            frmMAIN frm;
+            EXPECT_FALSE(frm.MDIForm_Load(inst.program));
+            ASSERT_EQ(boxes.records().size(), 1u);
+            EXPECT_EQ(boxes.records()[0].text.toStdString(), fullDiskMessage(folder, english).toStdString());
+            EXPECT_EQ(boxes.records()[0].style, ui::vbOKOnly | ui::vbExclamation);
+            EXPECT_FALSE(frm.isVisible());
+            // Nothing of the attempt stays there, and once there is room the next start works.
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral(".filler")});
+            QFile::remove(folder + QStringLiteral("/.filler"));
+            frmMAIN again;
+            EXPECT_TRUE(again.MDIForm_Load(inst.program));
+            again.endRun(1);
+        }
+    }
+}
+
+// The same through the room the program's check of the folder finds there, on any machine: a
+// folder the run has used before (its working copy kept) is named so too, and keeps its copy.
+TEST(RunLock, AFullDiskIsToldBeforeTheLockIsWritten)
+{
+    for (const bool english : {false, true}) {
+        SCOPED_TRACE(english ? "English" : "German");
+        LocaleScope lang(english ? QLocale::English : QLocale::German);
+        KeptCopy kept;
+        const FolderRoom before = setFolderRoom([](const QString &) { return 0; });
+        Boxes boxes;
+        boxes.answer(ui::vbOK);
+        frmMAIN frm;
+        EXPECT_FALSE(frm.MDIForm_Load(kept.inst.program));
+        setFolderRoom(before);
+        ASSERT_EQ(boxes.records().size(), 1u);
+        EXPECT_EQ(boxes.records()[0].text.toStdString(), fullDiskMessage(kept.folder, english).toStdString());
+        EXPECT_FALSE(QFile::exists(kept.lock));
+        EXPECT_EQ(scalar(kept.inst.working(), QStringLiteral("SELECT KEN FROM E1 WHERE ID=7")), QStringLiteral("NEU"));
     }
 }

@@ -275,3 +275,99 @@ TEST(SaveVersions, ProjectsOfOtherFormsAskOnlyWhenSomebodyElseWroteThem)
             run.endRun(1);
         }
 }
+
+// A run interrupted before its first Save: its working copy is the project as the run copied
+// it, and stands on that state after Ja to the interrupted-run question, however the project
+// was stamped before; a write into the project since then (here another program's) is asked
+// about, and without one the Save asks nothing.
+TEST(SaveVersions, ARunInterruptedBeforeItsFirstSaveKnowsTheStateItCopied)
+{
+    const struct {
+        const char *what;
+        bool stamped, otherWrote;
+    } cases[] = {
+        {"nobody else wrote", false, false},
+        {"another program wrote a project nobody stamped", false, true},
+        {"another program wrote a project an earlier run stamped", true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Installation inst;
+        fullProject(inst.projectDb());
+        if (c.stamped)
+            sql(inst.projectDb(), QStringLiteral("CREATE TABLE SPEICHERSTAND ([STEMPEL] TEXT, [BENUTZER] TEXT, "
+                                                 "[BEARBEITER] TEXT, [ZEIT] DATETIME, [DATEISTAND] TEXT);"
+                                                 "INSERT INTO SPEICHERSTAND VALUES ('s-1','OTTO','Otto Alt',45000,NULL);"));
+        Boxes boxes;
+        {
+            frmMAIN first;
+            ASSERT_TRUE(first.MDIForm_Load(inst.program));
+            addRecord(first, 7, QStringLiteral("A7"));
+            first.endRun(2);   // the session ends before any Save: the changes stay for the next start
+        }
+        if (c.otherWrote)
+            sql(inst.projectDb(), QStringLiteral("INSERT INTO E1 (ID, KEN, AKT) VALUES (9,'B9',0);"));
+        boxes.answer(ui::vbYes);
+        frmMAIN again;
+        ASSERT_TRUE(again.MDIForm_Load(inst.program));
+        ASSERT_EQ(boxes.records().size(), 1u);
+        if (c.otherWrote)
+            boxes.answer(ui::vbNo);
+        EXPECT_EQ(again.mnuSPEICHERN_Click(), !c.otherWrote);
+        ASSERT_EQ(boxes.records().size(), c.otherWrote ? 2u : 1u);
+        if (c.otherWrote)
+            EXPECT_TRUE(boxes.records()[1].text.startsWith(
+                QString::fromUtf8("Das Projekt Demo wurde von einer anderen Sitzung geändert")))
+                << boxes.records()[1].text.toStdString();
+        EXPECT_EQ(names(inst.projectDb()), c.otherWrote ? QStringLiteral("B9") : QStringLiteral("A7"));
+        EXPECT_EQ(names(inst.working()), QStringLiteral("A7"));
+        again.setGEAENDERT(false);
+        again.endRun(1);
+    }
+}
+
+// A project whose state cannot be read (here another program left something that is no
+// database in its place) cannot tell whether somebody wrote it since: Save asks before it
+// replaces it, Nein keeps it and every change, Ja saves.
+TEST(SaveVersions, AProjectWhoseStateCannotBeReadIsReplacedOnlyWhenTheUserSaysSo)
+{
+    for (const bool english : {false, true}) {
+        SCOPED_TRACE(english ? "English" : "German");
+        LocaleScope lang(english ? QLocale::English : QLocale::German);
+        Installation inst;
+        Boxes boxes;
+        frmMAIN run;
+        ASSERT_TRUE(run.MDIForm_Load(inst.program));
+        addRecord(run, 7, QStringLiteral("A7"));
+        const QByteArray junk(8192, 'x');
+        {
+            QFile project(inst.projectDb());
+            ASSERT_TRUE(project.open(QIODevice::WriteOnly));
+            project.write(junk);
+        }
+        boxes.answer(ui::vbNo);
+        EXPECT_FALSE(run.mnuSPEICHERN_Click());
+        ASSERT_EQ(boxes.records().size(), 1u);
+        const ui::BoxRecord &q = boxes.records()[0];
+        EXPECT_EQ(q.style, ui::vbYesNo | ui::vbExclamation | ui::vbDefaultButton2);
+        EXPECT_TRUE(q.text.startsWith(english
+                                          ? QStringLiteral("The state of project Demo cannot be read")
+                                          : QString::fromUtf8("Der Stand des Projekts Demo lässt sich nicht lesen")))
+            << q.text.toStdString();
+        EXPECT_TRUE(q.text.contains(english ? QStringLiteral("overwrite the project anyway?")
+                                            : QString::fromUtf8("Soll das Projekt trotzdem überschrieben werden?")))
+            << q.text.toStdString();
+        QFile project(inst.projectDb());
+        ASSERT_TRUE(project.open(QIODevice::ReadOnly));
+        EXPECT_EQ(project.readAll(), junk);
+        project.close();
+        EXPECT_TRUE(run.GEAENDERT());
+
+        boxes.answer(ui::vbYes);
+        EXPECT_TRUE(run.mnuSPEICHERN_Click());
+        EXPECT_EQ(boxes.records().size(), 2u);
+        EXPECT_EQ(names(inst.projectDb()), QStringLiteral("A7"));
+        run.setGEAENDERT(false);
+        run.endRun(1);
+    }
+}

@@ -195,3 +195,47 @@ TEST(StructureCheck, ManyDefectsAreNamedInAFewLines)
         }
     }
 }
+
+// A file large enough to be checked split, damaged so that the engine lists many defects: in
+// the free list and the pages nothing holds, in one table's tree, in the trees of two tables.
+// The verdict names the same defects and counts the same rest as the check of the whole file.
+TEST(StructureCheck, ALargeFileGetsTheVerdictOfTheWholeCheck)
+{
+    struct Case {
+        const char *name;
+        std::function<void(const QString &)> damage;
+    } cases[] = {
+        {"a free list that names one of its pages",
+         [](const QString &f) { writeU32(f, pageOf(f, firstTrunk(f)) + 4, 0); }},
+        {"a table's pages overwritten",
+         [](const QString &f) {
+             const qint64 root = scalar(f, "SELECT rootpage FROM sqlite_master WHERE name='G'");
+             for (qint64 p = root + 40; p < root + 60; ++p)
+                 writeBytes(f, pageOf(f, p) + 8, QByteArray(64, '\x5a'));
+         }},
+        {"two tables' roots taken for free pages",
+         [](const QString &f) {
+             const qint64 trunk = pageOf(f, firstTrunk(f));
+             writeU32(f, trunk + 8, quint32(scalar(f, "SELECT rootpage FROM sqlite_master WHERE name='U'")));
+             writeU32(f, trunk + 12, quint32(scalar(f, "SELECT rootpage FROM sqlite_master WHERE name='IX_T'")));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("VANT.mdb");
+        exec(file, "PRAGMA auto_vacuum=NONE; CREATE TABLE G (ID INTEGER, B BLOB);"
+                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2500)"
+                   " INSERT INTO G SELECT i, randomblob(3500) FROM n;");
+        build(file, false);
+        ASSERT_GT(QFile(file).size(), 8 << 20);
+        c.damage(file);
+        QString whole;
+        {
+            const SplitFrom never(qint64(1) << 40);
+            whole = databaseDefect(file);
+        }
+        EXPECT_TRUE(whole.contains(QLatin1Char('\n'))) << "several defects: " << whole.toStdString();
+        EXPECT_EQ(databaseDefect(file).toStdString(), whole.toStdString());
+    }
+}
