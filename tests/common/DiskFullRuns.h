@@ -26,6 +26,7 @@ public:
     // The answer to a box that is not the disk's, or 0 for one the operation must not show.
     std::function<int(const ui::BoxRecord &)> answer;
     std::function<int(QDialog &)> modal;
+    std::function<bool(ui::PrintRequest &)> print;   // the print dialog; none: cancelled
     std::vector<ui::BoxRecord> records;
 
     RuleBoxes() : previous_(&ui::sink()) { ui::setSink(this); }
@@ -74,7 +75,7 @@ public:
         }
         return modal(dlg);
     }
-    bool printDialog(ui::PrintRequest &, const QString &) override { return false; }
+    bool printDialog(ui::PrintRequest &req, const QString &) override { return print && print(req); }
     bool colorDialog(QColor &, const QString &) override { return false; }
     bool folderDialog(QString &, const QString &) override { return false; }
 
