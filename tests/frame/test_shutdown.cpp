@@ -287,6 +287,7 @@ TEST(Shutdown, CancelInAnErrorBoxOfTheEndKeepsTheWorkingDatabaseAndStillEnds)
 // and the next start offers them.
 TEST(Shutdown, AQuitWhoseSaveFailsIsOneBoxAlsoWhenTheArchiveRefusesTheEnd)
 {
+    DefaultLayerBack layerBack;
     FullDisk::install();   // before the program opens its databases
     long n = 1;
     for (; n < 50; ++n) {

@@ -235,6 +235,7 @@ TEST_F(DiskFullTest, AnUntouchedUnitWritesNothingBeforeItsCommitAndNothingAtAllF
             continue;
         // A kill at any moment of the commit leaves the rows as they were or as the unit left them:
         // the commit's journal is on disk before the file changes.
+        DefaultLayerBack layerBack;
         KillPoints::install();
         fresh();
         KillPoints kills(file);
