@@ -8,6 +8,7 @@
 #include "StatusPanel.h"
 #include "mdiAUTOSTART.h"
 #include "platform/RunContext.h"
+#include "platform/errors.h"
 #include "platform/fso.h"
 
 #include <QHash>
@@ -175,6 +176,10 @@ private:
     bool overwriteAllowed(const QString &title);
     // copiedContents: the version of the contents the copy left in the project.
     void movedOnBySave(bool copied, const std::optional<ProjectVersion> &stamped, qint64 copiedContents);
+    // Save; with copyFailure a failed copy back is handed there instead of to Save's own box
+    // (the quit tells it, with what becomes of the changes).
+    bool save(std::optional<VbError> *copyFailure);
+    void tellUnsavedAtQuit(const VbError &failure);
     void unloadMainWindow();
 
     FileSystemObject fsoX;
@@ -195,6 +200,7 @@ private:
     std::unique_ptr<QLockFile> runLock_;
     bool ended_ = false;
     bool quitAnswered_ = false;   // the quit's question was answered by quitConfirmed()
+    bool unsavedToldAtQuit_ = false;   // the quit has told that the project was not saved
     bool unloading_ = false;
 
     QMdiArea *mdiArea_ = nullptr;

@@ -15,7 +15,9 @@ using namespace frmmain_shared;
 
 // ---------------------------------------------------------------- save and compaction
 
-bool frmMAIN::mnuSPEICHERN_Click()
+bool frmMAIN::mnuSPEICHERN_Click() { return save(nullptr); }
+
+bool frmMAIN::save(std::optional<VbError> *copyFailure)
 {
     const QString cmdTitle = caption(QStringLiteral("mnuSPEICHERN"));
     // Before the compaction offer: a Save the user declines here needs no compaction.
@@ -46,7 +48,14 @@ bool frmMAIN::mnuSPEICHERN_Click()
     }
     g.step([&] {
         attempted = true;
-        db::copyDatabase(XMDBPFAD(), projectDatabase(), &copiedContents);
+        try {
+            db::copyDatabase(XMDBPFAD(), projectDatabase(), &copiedContents);
+        } catch (const VbError &e) {
+            if (!copyFailure)
+                throw;
+            *copyFailure = e;
+            return;
+        }
         copied = true;
     });
     // Only a copy that arrived clears the flag: otherwise the end of the run would delete the

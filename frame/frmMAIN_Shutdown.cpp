@@ -15,6 +15,7 @@
 
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLockFile>
 #include <QMdiArea>
@@ -137,8 +138,11 @@ bool frmMAIN::MDIForm_QueryUnload(int unloadMode)
         // then the only place they are, and the end of the run must not delete it.
         if (answer == ui::vbYes)
             g.step([&] {
-                if (!mnuSPEICHERN_Click())
+                std::optional<VbError> failure;
+                if (!save(&failure))
                     copyBackFailed_ = true;
+                if (failure)
+                    tellUnsavedAtQuit(*failure);
             });
         else if (answer == ui::vbCancel)
             return true;
@@ -153,6 +157,28 @@ bool frmMAIN::MDIForm_QueryUnload(int unloadMode)
     return cancel;
 }
 
+void frmMAIN::tellUnsavedAtQuit(const VbError &failure)
+{
+    const bool en = sprache_ == 1;
+    const bool full = failure.number == err::DiskFull;
+    const QString file = QDir::toNativeSeparators(projectDatabase());
+    const QString why =
+        full ? (en ? QStringLiteral("The disk is full: the changes to project %1 cannot be saved to %2.")
+                   : u("Der Datenträger ist voll: die Änderungen in Projekt %1 können nicht in %2 gespeichert werden."))
+                   .arg(projekt_, file)
+             : (en ? QStringLiteral("The changes to project %1 cannot be saved to %2 (error %3: %4).")
+                   : u("Die Änderungen in Projekt %1 können nicht in %2 gespeichert werden (Fehler %3: %4)."))
+                   .arg(projekt_, file, QString::number(failure.number), failure.description);
+    const QString kept =
+        en ? QStringLiteral("They are not lost: they stay in the working copy, and the next start offers them.")
+           : u("Sie gehen nicht verloren: sie bleiben in der Arbeitskopie, und der nächste Start bietet "
+               "sie an.");
+    const QString title =
+        full ? (en ? QStringLiteral("Disk full") : u("Datenträger voll")) : caption(QStringLiteral("mnuBEENDEN"));
+    ui::MsgBox(why + QLatin1Char('\n') + kept, ui::vbOKOnly | (full ? ui::vbCritical : ui::vbExclamation), title);
+    unsavedToldAtQuit_ = true;
+}
+
 void frmMAIN::MDIForm_Unload()
 {
     Guard g(kErrorPrefix, title());
@@ -165,12 +191,20 @@ void frmMAIN::MDIForm_Unload()
     });
     if (!developmentMode_) {
         g.step([&] {
-            db::Recordset rs;
-            rs.Open(QStringLiteral("SELECT [PROG] FROM [ADMIN] WHERE [BENUTZER]=") + db::sqlText(BENUTZER()), cnnARCHIV_);
-            rs.MoveFirst();
-            rs.setField(QStringLiteral("PROG"), Variant(QStringLiteral("KORVANE")));
-            rs.Update();
-            rs.Close();
+            try {
+                db::Recordset rs;
+                rs.Open(QStringLiteral("SELECT [PROG] FROM [ADMIN] WHERE [BENUTZER]=") + db::sqlText(BENUTZER()),
+                        cnnARCHIV_);
+                rs.MoveFirst();
+                rs.setField(QStringLiteral("PROG"), Variant(QStringLiteral("KORVANE")));
+                rs.Update();
+                rs.Close();
+            } catch (const VbError &e) {
+                // The quit has told that the changes were not saved and stay: a disk that refuses
+                // the mark as well (the next start sets it anew) is worth no second box.
+                if (!e.failure || !unsavedToldAtQuit_)
+                    throw;
+            }
         });
         g.step([&] {
             if (cnnARCHIV_) cnnARCHIV_->Close();

@@ -86,11 +86,12 @@ QString GetSetting(const QString &app, const QString &section, const QString &ke
     return v.toString();
 }
 
-void SaveSetting(const QString &app, const QString &section, const QString &key, const QString &value)
+bool SaveSetting(const QString &app, const QString &section, const QString &key, const QString &value)
 {
     QSettings s(settingsFile(), QSettings::IniFormat);
     s.setValue(keyOf(app, section, key), value);
     s.sync();
+    return s.status() == QSettings::NoError;
 }
 
 } // namespace vnt::registry

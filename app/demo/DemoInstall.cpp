@@ -141,7 +141,13 @@ QStringList install(const InstallOptions &o)
         DemoDatabase::create(project, {projectSql}, fillProject);
     report << QStringLiteral("project    %1").arg(project);
 
-    registry::SaveSetting(QStringLiteral("KORVANE"), QStringLiteral("Extras"), QStringLiteral("Datenbankpfad"), dataDir);
+    // The program finds the installation by this value alone: without it there is none.
+    if (!registry::SaveSetting(QStringLiteral("KORVANE"), QStringLiteral("Extras"), QStringLiteral("Datenbankpfad"),
+                               dataDir))
+        throw DemoError(QStringLiteral("cannot write the settings file %1; free some space there or make its folder "
+                                       "writable, then run again")
+                            .arg(registry::settingsFile())
+                            .toStdString());
     report << QStringLiteral("registry   KORVANE/Extras/Datenbankpfad = %1 (%2)").arg(dataDir, registry::settingsFile());
     return report;
 }

@@ -209,7 +209,12 @@ protected:
     // Runs one drawing pass of the page's figures. The figures store their frames in the
     // figure table as they draw; one transaction for the pass puts them on disk once rather
     // than once per value, which is most of the time a page takes to load or redraw.
-    void drawingPass(const std::function<void()> &pass);
+    // A pass that draws what the screen shows (Shown: the printed sheet, the word processor's
+    // pictures) leaves the working copy alone unless its frames came out other than stored,
+    // so that a full disk there refuses nothing; frames it could not store are not the
+    // command's failure, since every drawing works them out again.
+    enum class Pass { Stored, Shown };
+    void drawingPass(const std::function<void()> &pass, Pass kind = Pass::Stored);
     // What KONTEXT redraws after the header: the figures; a page whose content is rebuilt from
     // the tables on restyling does that here.
     virtual void restyleContent() { redrawFigures(); }

@@ -25,31 +25,35 @@ std::vector<ResultPage::PrintedPicture> ResultPage::printedPictures(double dotsP
         it->second.append(f);
     }
     std::vector<PrintedPicture> out;
-    {
-        // The print job's sheet, A4 landscape, as the figures take their places on it.
-        const auto sheet = std::make_shared<SheetImageSurface>(QSizeF(297, 210), dotsPerMm);
-        struct TargetScope {
-            std::shared_ptr<Surface> &target, previous;
-            ~TargetScope() { target = previous; }
-        } scope{printTarget_, printTarget_};
-        printTarget_ = sheet;
-        drawingPass([&] {
-            for (const auto &[box, figs] : boxes) {
-                sheet->clear();
-                QRectF place;
-                for (const Figure &f : figs) {
-                    f.draw(1, f.xdl, f.ydo);
-                    sys::DoEvents();
-                    place |= boxRectMm(box).translated(f.xdl, f.ydo);
+    // The sheet and the screen drawn again after it are one pass: what the screen shows is what
+    // the frames held before.
+    drawingPass(
+        [&] {
+            {
+                // The print job's sheet, A4 landscape, as the figures take their places on it.
+                const auto sheet = std::make_shared<SheetImageSurface>(QSizeF(297, 210), dotsPerMm);
+                struct TargetScope {
+                    std::shared_ptr<Surface> &target, previous;
+                    ~TargetScope() { target = previous; }
+                } scope{printTarget_, printTarget_};
+                printTarget_ = sheet;
+                for (const auto &[box, figs] : boxes) {
+                    sheet->clear();
+                    QRectF place;
+                    for (const Figure &f : figs) {
+                        f.draw(1, f.xdl, f.ydo);
+                        sys::DoEvents();
+                        place |= boxRectMm(box).translated(f.xdl, f.ydo);
+                    }
+                    QRectF onSheet;
+                    const QImage picture = sheet->drawnAround(place, &onSheet);
+                    out.push_back({box, picture, onSheet});
                 }
-                QRectF onSheet;
-                const QImage picture = sheet->drawnAround(place, &onSheet);
-                out.push_back({box, picture, onSheet});
             }
-        });
-    }
-    // The objects the scroll bars and later target codes draw through are the screen's again.
-    redrawFigures();
+            // The objects the scroll bars and later target codes draw through are the screen's again.
+            redrawFigures();
+        },
+        Pass::Shown);
     return out;
 }
 

@@ -108,7 +108,7 @@ QList<QRectF> ResultPage::figureAreas(int AUSGABE)
     return out;
 }
 
-void ResultPage::drawingPass(const std::function<void()> &pass)
+void ResultPage::drawingPass(const std::function<void()> &pass, Pass kind)
 {
     // A working copy that refuses the frames refuses them all: one box says so for the pass.
     OneWriteFailureTold oneBox;
@@ -116,8 +116,10 @@ void ResultPage::drawingPass(const std::function<void()> &pass)
     const db::ConnectionPtr cnn = ctx_.cnnX();
     if (cnn && cnn->isOpen()) {
         try {
-            // Frame rows cleared and worked out again to what they held cost no sync.
-            writes.emplace(cnn, db::TransactionScope::Unchanged::Discard);
+            // Frame rows cleared and worked out again to what they held cost no sync; drawn
+            // for paper as they are shown, they are not even written.
+            writes.emplace(cnn, kind == Pass::Shown ? db::TransactionScope::Unchanged::Untouched
+                                                    : db::TransactionScope::Unchanged::Discard);
         } catch (const VbError &) {
             // Without a transaction every frame value is written on its own, as before.
         }
@@ -125,7 +127,14 @@ void ResultPage::drawingPass(const std::function<void()> &pass)
     pass();
     if (writes && writes->active()) {
         Guard g(QStringLiteral("VB-Fehler: "), QStringLiteral("Bildrahmen"));
-        g.step([&] { writes->commit(); });
+        g.step([&] {
+            try {
+                writes->commit();
+            } catch (const VbError &e) {
+                if (!e.failure || kind != Pass::Shown)
+                    throw;
+            }
+        });
     }
 }
 
@@ -143,12 +152,12 @@ void ResultPage::DRUCKEN()
 {
     PrintJob job;
     job.setName(pageTitle());
-    drawingPass([&] { drucken(job, true); });
+    drawingPass([&] { drucken(job, true); }, Pass::Shown);
 }
 
 void ResultPage::DRUCKEN(PrintJob &job)
 {
-    drawingPass([&] { drucken(job, false); });
+    drawingPass([&] { drucken(job, false); }, Pass::Shown);
 }
 
 void ResultPage::drucken(PrintJob &job, bool endsDocument)

@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 
 namespace vnt::db {
@@ -244,33 +245,84 @@ bool Connection::inTransaction() const
 }
 
 // The rows a unit wrote, by table and rowid, as the engine reports them; `other` when it also
-// added or deleted rows, which a unit that changed nothing cannot have done.
+// added or deleted rows, which a unit that changed nothing cannot have done. An Untouched unit
+// keeps every row however many and however written, to write them again at its commit.
 struct TransactionScope::Written {
     std::vector<std::pair<QByteArray, sqlite3_int64>> rows;
+    std::set<std::pair<QByteArray, sqlite3_int64>> known;   // the rows, found fast when every row is kept
     bool other = false;
+    bool everyRow = false;
+    sqlite3_int64 reported = 0;        // row changes the hook was told of
+    sqlite3_int64 changesBefore = 0;   // the connection's count of row changes when the unit began
 
     static void hook(void *self, int op, const char *, const char *table, sqlite3_int64 rowid)
     {
         auto *w = static_cast<Written *>(self);
-        if (op != SQLITE_UPDATE || w->rows.size() >= 256) {
+        ++w->reported;
+        if (op != SQLITE_UPDATE)
+            w->other = true;
+        if (!w->everyRow && (w->other || w->rows.size() >= 256)) {
             w->other = true;   // many rows: comparing them would cost more than the sync
             return;
         }
-        const QByteArray name(table);
-        for (const auto &r : w->rows)
-            if (r.second == rowid && r.first == name)
+        std::pair<QByteArray, sqlite3_int64> row(QByteArray(table), rowid);
+        if (w->everyRow) {
+            if (!w->known.insert(row).second)
                 return;
-        w->rows.emplace_back(name, rowid);
+        } else {
+            for (const auto &r : w->rows)
+                if (r == row)
+                    return;
+        }
+        w->rows.push_back(std::move(row));
     }
 };
+
+namespace {
+
+QByteArray pragmaText(sqlite3 *db, const char *pragma)
+{
+    sqlite3_stmt *st = nullptr;
+    QByteArray out;
+    if (sqlite3_prepare_v2(db, pragma, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        out = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))).toLower();
+    sqlite3_finalize(st);
+    return out;
+}
+
+// Keeps the journal of the connection's next transaction in memory, and changed pages in the
+// cache however many there are, so that nothing reaches the file before the commit. The mode
+// to go back to, or nothing where the journal stays as it is (a database in WAL mode writes
+// nothing before its commit anyway).
+QByteArray journalIntoMemory(sqlite3 *db)
+{
+    const QByteArray mode = pragmaText(db, "PRAGMA journal_mode");
+    if (mode != "delete" && mode != "truncate" && mode != "persist")
+        return {};
+    if (pragmaText(db, "PRAGMA journal_mode=MEMORY") != "memory")
+        return {};
+    sqlite3_exec(db, "PRAGMA cache_spill=OFF", nullptr, nullptr, nullptr);
+    return mode;
+}
+
+} // namespace
 
 TransactionScope::TransactionScope(Connection &cnn, Unchanged unchanged) : cnn_(cnn)
 {
     const bool outermost = !cnn_.inTransaction();
-    cnn_.BeginTrans();
+    if (unchanged == Unchanged::Untouched && outermost && cnn_.handle())
+        journalOnDisk_ = journalIntoMemory(cnn_.handle());
+    try {
+        cnn_.BeginTrans();
+    } catch (...) {
+        journalBackOnDisk();
+        throw;
+    }
     active_ = true;
-    if (unchanged == Unchanged::Discard && outermost) {
+    if (unchanged != Unchanged::Keep && outermost) {
         written_ = std::make_unique<Written>();
+        written_->everyRow = !journalOnDisk_.isEmpty();
+        written_->changesBefore = sqlite3_total_changes64(cnn_.handle());
         sqlite3_update_hook(cnn_.handle(), &Written::hook, written_.get());
     }
 }
@@ -278,12 +330,22 @@ TransactionScope::TransactionScope(Connection &cnn, Unchanged unchanged) : cnn_(
 TransactionScope::~TransactionScope()
 {
     stopWatching();
-    if (!active_)
-        return;
-    try {
-        cnn_.RollbackTrans();
-    } catch (const VbError &) {
+    if (active_) {
+        try {
+            cnn_.RollbackTrans();
+        } catch (const VbError &) {
+        }
     }
+    journalBackOnDisk();
+}
+
+void TransactionScope::journalBackOnDisk()
+{
+    if (journalOnDisk_.isEmpty() || !cnn_.handle() || cnn_.inTransaction())
+        return;
+    sqlite3_exec(cnn_.handle(), "PRAGMA cache_spill=ON", nullptr, nullptr, nullptr);
+    sqlite3_exec(cnn_.handle(), ("PRAGMA journal_mode=" + journalOnDisk_).constData(), nullptr, nullptr, nullptr);
+    journalOnDisk_.clear();
 }
 
 void TransactionScope::stopWatching()
@@ -362,6 +424,11 @@ void TransactionScope::commit()
     if (writesChangedNothing()) {
         cnn_.RollbackTrans();
         active_ = false;
+        journalBackOnDisk();
+        return;
+    }
+    if (!journalOnDisk_.isEmpty()) {
+        commitWithJournal();
         return;
     }
     cnn_.CommitTrans();
@@ -375,6 +442,92 @@ void TransactionScope::rollback()
     stopWatching();
     active_ = false;
     cnn_.RollbackTrans();
+    journalBackOnDisk();
+}
+
+namespace {
+
+// One row as a unit left it: its values by column, or none when the unit deleted it.
+struct RowAfter {
+    QByteArray table;
+    sqlite3_int64 rowid = 0;
+    bool present = false;
+    QList<QByteArray> columns;
+    std::vector<std::unique_ptr<sqlite3_value, decltype(&sqlite3_value_free)>> values;
+};
+
+QByteArray quotedName(QByteArray name)
+{
+    name.replace('"', "\"\"");
+    return '"' + name + '"';
+}
+
+// Runs a statement with a row's values bound in order after the first parameter, the rowid.
+void runWithRow(Connection &cnn, const QByteArray &sql, const RowAfter &row)
+{
+    sqlite3 *db = cnn.handle();
+    sqlite3_stmt *st = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_int64(st, 1, row.rowid);
+        for (size_t i = 0; i < row.values.size() && rc == SQLITE_OK; ++i)
+            rc = sqlite3_bind_value(st, int(i) + 2, row.values[i].get());
+    }
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(st) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
+    const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(st);
+    if (rc != SQLITE_OK)
+        cnn.raiseFailed(rc, message);
+}
+
+} // namespace
+
+// The rows as the unit left them are read, the unit is taken back (nothing of it had reached
+// the file), and the rows are written again in a unit with its journal on disk, which a kill or
+// a full disk at any write leaves whole or not at all.
+void TransactionScope::commitWithJournal()
+{
+    sqlite3 *db = cnn_.handle();
+    if (sqlite3_total_changes64(db) - written_->changesBefore > written_->reported) {
+        rollback();
+        raise(err::DatabaseError, QStringLiteral("The unit changed what the engine does not report row by row; "
+                                                 "nothing of it was written."));
+    }
+    std::vector<RowAfter> rows;
+    for (const auto &[table, rowid] : written_->rows) {
+        RowAfter &row = rows.emplace_back(RowAfter{table, rowid, false, {}, {}});
+        const QByteArray sql = "SELECT * FROM " + quotedName(table) + " WHERE rowid=?";
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            raiseEngine(db, sqlite3_errcode(db));
+        }
+        sqlite3_bind_int64(st, 1, rowid);
+        row.present = sqlite3_step(st) == SQLITE_ROW;
+        for (int i = 0; row.present && i < sqlite3_column_count(st); ++i) {
+            row.columns << quotedName(sqlite3_column_name(st, i));
+            row.values.emplace_back(sqlite3_value_dup(sqlite3_column_value(st, i)), &sqlite3_value_free);
+        }
+        sqlite3_finalize(st);
+    }
+    cnn_.RollbackTrans();
+    journalBackOnDisk();
+    // The unit stays active for what follows: a failure leaves it to be rolled back.
+    cnn_.BeginTrans();
+    for (const RowAfter &row : rows) {
+        if (!row.present) {
+            runWithRow(cnn_, "DELETE FROM " + quotedName(row.table) + " WHERE rowid=?", row);
+            continue;
+        }
+        const QByteArray marks = QByteArray(",?").repeated(row.columns.size());
+        runWithRow(cnn_,
+                   "INSERT OR REPLACE INTO " + quotedName(row.table) + "(rowid," + row.columns.join(',') + ") VALUES (?"
+                       + marks + ")",
+                   row);
+    }
+    cnn_.CommitTrans();
+    active_ = false;
 }
 
 void Connection::Execute(const QString &sql)

@@ -7,6 +7,7 @@
 
 #include "../Variant.h"
 #include "../errors.h"
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
@@ -93,7 +94,12 @@ public:
     // What commit does with a unit whose writes, taken together, changed nothing (values set
     // and set back, as a drawing that clears its scales and works them out again): Keep
     // commits it as any other, Discard rolls it back instead, so that it costs no sync.
-    enum class Unchanged { Keep, Discard };
+    // Untouched rolls it back too, and leaves the file alone until the commit: the rollback
+    // journal stays in memory meanwhile, so that a unit that changes nothing writes nothing at
+    // all, not even on a full disk. A unit that did change rows is written at its commit as any
+    // other, journal and all. It is meant for rows of ordinary tables; a change the engine does
+    // not report row by row (a table's schema) is refused at the commit.
+    enum class Unchanged { Keep, Discard, Untouched };
 
     explicit TransactionScope(Connection &cnn, Unchanged unchanged = Unchanged::Keep);
     explicit TransactionScope(const ConnectionPtr &cnn, Unchanged unchanged = Unchanged::Keep)
@@ -114,10 +120,13 @@ private:
     struct Written;
     bool writesChangedNothing() const;
     void stopWatching();
+    void commitWithJournal();
+    void journalBackOnDisk();
 
     Connection &cnn_;
     bool active_ = false;
-    std::unique_ptr<Written> written_;   // the rows an outermost Discard unit wrote
+    std::unique_ptr<Written> written_;   // the rows an outermost Discard or Untouched unit wrote
+    QByteArray journalOnDisk_;           // while an Untouched unit keeps the journal in memory: its mode before
 };
 
 // Opens a connection to a file with the program's connection string.

@@ -5,6 +5,7 @@
 #include "platform/registry.h"
 #include "platform/system.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -20,7 +21,8 @@ class Demo : public ::testing::Test {
 protected:
     QTemporaryDir tmp;
     QString root() const { return tmp.path() + "/inst"; }
-    QString settings() const { return tmp.path() + "/settings.ini"; }
+    QString settingsFile;   // the file the command is given, when not the folder's own
+    QString settings() const { return settingsFile.isEmpty() ? tmp.path() + "/settings.ini" : settingsFile; }
 
     // Runs the command; returns its exit code, keeps what it wrote.
     int run(const QStringList &args)
@@ -132,6 +134,30 @@ TEST_F(Demo, ReportsAMissingProgramOrBadArguments)
     EXPECT_TRUE(output.contains("no-such-program")) << output.toStdString();
     EXPECT_EQ(run({"--root"}), 2);
     EXPECT_EQ(run({"--unknown"}), 2);
+}
+
+// The program finds its installation only through the settings file: an installation whose
+// settings file was not written is no installation, and says so, naming the file. Run again
+// once the file can be written, it completes.
+TEST_F(Demo, ASettingsFileNotWrittenIsAFailureNamingIt)
+{
+    const QString blocker = tmp.path() + "/not-a-folder";
+    writeFile(blocker, "a file where the settings folder would be");
+    const QString folderItself = tmp.path() + "/a-folder";
+    ASSERT_TRUE(QDir().mkpath(folderItself));
+    for (const QString &file : {blocker + "/KORVANE.ini", folderItself}) {
+        SCOPED_TRACE(file.toStdString());
+        settingsFile = file;
+        EXPECT_EQ(install(), 1) << output.toStdString();
+        EXPECT_TRUE(output.contains(file)) << output.toStdString();
+        EXPECT_FALSE(output.contains("registry")) << output.toStdString();
+        EXPECT_FALSE(output.contains("installation ")) << output.toStdString();
+    }
+    settingsFile = tmp.path() + "/now-writable/KORVANE.ini";
+    ASSERT_EQ(install(), 0) << output.toStdString();
+    vnt::registry::setSettingsFile(settingsFile);
+    EXPECT_EQ(vnt::registry::GetSetting("KORVANE", "Extras", "Datenbankpfad"), root() + "/DATEN");
+    vnt::registry::setSettingsFile({});
 }
 
 // Every sample record must pass the evaluation without a notice, its keys must name

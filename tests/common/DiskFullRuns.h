@@ -28,6 +28,7 @@ public:
     std::function<int(QDialog &)> modal;
     // The answer to an input box, which the operation must not show without it.
     std::function<QString(const ui::BoxRecord &)> input;
+    std::function<bool(ui::PrintRequest &)> print;   // the print dialog; none: cancelled
     std::vector<ui::BoxRecord> records;
 
     RuleBoxes() : previous_(&ui::sink()) { ui::setSink(this); }
@@ -80,7 +81,7 @@ public:
         }
         return modal(dlg);
     }
-    bool printDialog(ui::PrintRequest &, const QString &) override { return false; }
+    bool printDialog(ui::PrintRequest &req, const QString &) override { return print && print(req); }
     bool colorDialog(QColor &, const QString &) override { return false; }
     bool folderDialog(QString &, const QString &) override { return false; }
 

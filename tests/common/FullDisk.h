@@ -189,4 +189,18 @@ public:
     }
 };
 
+// Puts back, when it ends, the file layer that was the default when it began: a test that
+// installs a layer for its own databases leaves the tests after it the disk they expect (the
+// layers map no file into memory, so that every read of a database goes through them).
+class DefaultLayerBack {
+public:
+    DefaultLayerBack() : layer_(sqlite3_vfs_find(nullptr)) {}
+    ~DefaultLayerBack() { sqlite3_vfs_register(layer_, 1); }
+    DefaultLayerBack(const DefaultLayerBack &) = delete;
+    DefaultLayerBack &operator=(const DefaultLayerBack &) = delete;
+
+private:
+    sqlite3_vfs *layer_;
+};
+
 } // namespace vnt::test

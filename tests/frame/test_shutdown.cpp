@@ -1,6 +1,7 @@
 // Save, compaction and the end of the run: the shutdown matrix, the compaction offer and its
 // report, and the mended failures that must not lose the working database.
 #include "FrameFixture.h"
+#include "common/DiskFullRuns.h"
 #include "frame/FrameRules.h"
 #include "frame/RecordCommands.h"
 #include "grid/GridControl.h"
@@ -279,6 +280,43 @@ TEST(Shutdown, CancelInAnErrorBoxOfTheEndKeepsTheWorkingDatabaseAndStillEnds)
     EXPECT_TRUE(run.frm.ended());
     EXPECT_FALSE(run.frm.isVisible());
     EXPECT_TRUE(QFile::exists(run.inst.working()));
+}
+
+// Quit answered Yes when the project cannot be saved, and the archive's disk refusing the
+// mark of the end at each of its writes in turn: one box for the quit, which names the
+// project whose changes were not saved and says that they stay; the working copy keeps them
+// and the next start offers them.
+TEST(Shutdown, AQuitWhoseSaveFailsIsOneBoxAlsoWhenTheArchiveRefusesTheEnd)
+{
+    DefaultLayerBack layerBack;
+    FullDisk::install();   // before the program opens its databases
+    long n = 1;
+    for (; n < 50; ++n) {
+        SCOPED_TRACE("the archive's write that fails: " + std::to_string(n));
+        StartedRun run(true);
+        // a folder in place of the project database makes the copy back fail, also for root
+        QFile::remove(run.inst.projectDb());
+        QDir().mkpath(run.inst.projectDb());
+        RuleBoxes boxes;
+        boxes.answer = [](const ui::BoxRecord &r) { return r.style & ui::vbYesNoCancel ? ui::vbYes : ui::vbOK; };
+        bool fired = false;
+        {
+            FullDisk archive(run.inst.archive(), n);
+            run.frm.mnuBEENDEN_Click();
+            fired = archive.fired();
+        }
+        ASSERT_EQ(boxes.records.size(), 2u) << boxes.records.back().text.toStdString();
+        const QString told = boxes.records[1].text;
+        EXPECT_TRUE(told.contains(QString::fromUtf8("Änderungen in Projekt Demo"))
+                    && told.contains(run.inst.projectDb()) && told.contains(QString::fromUtf8("nächste Start")))
+            << told.toStdString();
+        EXPECT_TRUE(run.frm.ended());
+        EXPECT_EQ(scalar(run.inst.working(), QStringLiteral("SELECT KEN FROM E1 WHERE ID=7")), QStringLiteral("NEU"));
+        if (!fired)
+            break;
+    }
+    EXPECT_GT(n, 2);   // the mark met the full disk at more than one of its writes
+    EXPECT_LT(n, 50);
 }
 
 // A window that must stay on the stack until the quit follows (a dialog inside a loading page)

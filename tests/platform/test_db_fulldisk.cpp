@@ -3,6 +3,7 @@
 // procedure tells the user once and stops.
 #include "common/DbDump.h"
 #include "common/FullDisk.h"
+#include "common/KillPoints.h"
 #include "common/QStringPrint.h"
 #include "common/TestSupport.h"
 #include "platform/Guard.h"
@@ -161,5 +162,91 @@ TEST_F(DiskFullTest, AGuardedProcedureSaysItOnceAndStops)
         EXPECT_TRUE(boxes.records()[0].text.contains(file));
         EXPECT_EQ(boxes.records()[0].style, ui::vbOKOnly + ui::vbCritical);
         EXPECT_EQ(contents(), before);
+    }
+}
+
+// A unit that leaves the file alone until its commit: one that changes nothing, over more pages
+// than the cache holds, writes nothing at all, so that a full disk refuses nothing; one that
+// changes rows (updated, added, deleted, set and set back) lands whole at its commit or, at each
+// write that fails in turn, not at all. Until the commit the file keeps every byte, and after
+// the unit the journal is on disk again for the units that follow.
+TEST_F(DiskFullTest, AnUntouchedUnitWritesNothingBeforeItsCommitAndNothingAtAllForNoChange)
+{
+    const auto fileBytes = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const struct {
+        const char *what;
+        bool changes;
+        const char *writes;
+    } cases[] = {
+        {"set and set back", false, "UPDATE [U] SET [X]=printf('%0900d', [ID]); UPDATE [U] SET [X]='alt'"},
+        {"rows changed, added and deleted", true,
+         "UPDATE [U] SET [X]=printf('%0900d', [ID]) WHERE [ID]<40; UPDATE [U] SET [X]='zz' WHERE [ID]=41;"
+         " UPDATE [U] SET [X]='alt' WHERE [ID]=41; INSERT INTO [U] VALUES (100, 'neu');"
+         " DELETE FROM [U] WHERE [ID] IN (3, 50)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh();
+        cnn->Execute(QStringLiteral("BEGIN; %1; COMMIT;").arg(QString::fromLatin1(c.writes)));
+        const QString expected = contents();
+        const bool changes = c.changes;
+        long n = 1;
+        for (; n < 200; ++n) {
+            SCOPED_TRACE("write " + std::to_string(n));
+            fresh();
+            cnn->Execute(QStringLiteral("PRAGMA cache_size=5"));   // fewer pages than the unit changes
+            const QString before = contents();
+            const QByteArray bytes = fileBytes();
+            bool fired = false;
+            std::optional<VbError> error;
+            {
+                FullDisk disk(file, n);
+                try {
+                    TransactionScope unit(cnn, TransactionScope::Unchanged::Untouched);
+                    cnn->Execute(QString::fromLatin1(c.writes));
+                    EXPECT_TRUE(fileBytes() == bytes) << "the file before the commit";
+                    EXPECT_FALSE(disk.fired());
+                    unit.commit();
+                } catch (const VbError &e) {
+                    error = e;
+                }
+                fired = disk.fired();
+            }
+            EXPECT_FALSE(cnn->inTransaction());
+            EXPECT_EQ(dump(cnn, QStringLiteral("PRAGMA journal_mode")), "delete");
+            if (!fired) {
+                EXPECT_FALSE(error) << error->description.toStdString();
+                EXPECT_EQ(contents(), changes ? expected : before);
+                if (!changes)
+                    EXPECT_TRUE(fileBytes() == bytes);
+                break;
+            }
+            ASSERT_TRUE(error);
+            EXPECT_TRUE(error->failure);
+            EXPECT_EQ(error->number, err::DiskFull);
+            EXPECT_EQ(contents(), before);
+        }
+        EXPECT_EQ(n > 1, changes) << "runs that met the full disk";
+        ASSERT_LT(n, 200);
+        if (!changes)
+            continue;
+        // A kill at any moment of the commit leaves the rows as they were or as the unit left them:
+        // the commit's journal is on disk before the file changes.
+        DefaultLayerBack layerBack;
+        KillPoints::install();
+        fresh();
+        KillPoints kills(file);
+        {
+            TransactionScope unit(cnn, TransactionScope::Unchanged::Untouched);
+            cnn->Execute(QString::fromLatin1(c.writes));
+            unit.commit();
+        }
+        const QString rows =
+            QStringLiteral("SELECT group_concat([ID] || ':' || [X], '|') FROM (SELECT * FROM [U] ORDER BY [ID])");
+        EXPECT_EQ(kills.seen(rows).size(), 2);
+        EXPECT_EQ(contents(), expected);
     }
 }

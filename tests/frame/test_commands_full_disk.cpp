@@ -1,0 +1,186 @@
+// The commands of the result pages that write files for the user, and the end of the run, on a
+// full disk: each command tells the user once, whatever it met. A print or a send to the word
+// processor draws what the screen shows and so has nothing of its own to store: on a working
+// copy's full disk it writes nothing there and does its work.
+#include "DemoInstallation.h"
+#include "FrameFixture.h"
+#include "test_pagecmds_support.h"
+#include "common/DbDump.h"
+#include "common/DiskFullRuns.h"
+#include "common/FullFileDisk.h"
+#include "common/QStringPrint.h"
+
+#include "pages/multiple/frmMVORGABEN.h"
+#include "platform/printer.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QPushButton>
+
+using namespace vnt;
+using namespace vnt::test;
+
+namespace {
+
+// The demo installation started, its records evaluated by `menu` over the records `active`.
+struct EvaluatedDemo {
+    DefaultLayerBack layerBack;   // ends last, after the program closed its databases
+    DemoInstallation inst;
+    std::unique_ptr<frmMAIN> frm;
+    QTemporaryDir out;
+    QStringList opened;   // the documents the desktop was asked to open
+
+    EvaluatedDemo(const char *menu, const char *active)
+    {
+        FullDisk::install();   // before the program opens its databases
+        if (!inst.ok)
+            return;
+        sql(inst.project(), QStringLiteral("UPDATE E1 SET AKT = (%1);"
+                                           "INSERT INTO M1 (IDM, KOM, VZ) VALUES (1, 'Vergleich', 0);")
+                                .arg(QLatin1String(active)));
+        frm = std::make_unique<frmMAIN>();
+        frm->showMaximized();
+        settle();
+        Boxes boxes;
+        EXPECT_TRUE(frm->MDIForm_Load(inst.program()));
+        frm->mnuAUSWERTEN_Click();
+        if (QLatin1String(menu) == QLatin1String("mnuMBERECHNEN"))
+            boxes.modal([](QDialog &d) {
+                static_cast<frmMVORGABEN &>(d).cmdOK()->click();
+                return d.result();
+            });
+        frm->menuItem(QString::fromLatin1(menu))->trigger();
+        settle();
+        shell::setOpener([this](const QString &file) {
+            opened << file;
+            return true;
+        });
+        Printer::instance().setPdfFile(out.filePath(QStringLiteral("Ausdruck.pdf")));
+    }
+    ~EvaluatedDemo()
+    {
+        Printer::instance().setPdfFile(QString());
+        Printer::instance().reset();
+        if (frm)
+            frm->setGEAENDERT(false);
+    }
+
+    // Print (panel 11) of the pages from..to (0: every page); true when the box says where the
+    // whole file of `pages` pages went and nothing else was said.
+    bool print(RuleBoxes &boxes, int from, int to, int pages)
+    {
+        boxes.print = [=](ui::PrintRequest &r) {
+            r.pageRange = from > 0;
+            r.fromPage = from;
+            r.toPage = to;
+            return true;
+        };
+        boxes.answer = [](const ui::BoxRecord &r) {
+            return r.text.startsWith(QStringLiteral("Der Ausdruck wurde als PDF-Datei gespeichert")) ? ui::vbOK : 0;
+        };
+        frm->stbMAIN_PanelClick(11);
+        settle();
+        return boxes.records.size() == 1 && !RuleBoxes::isDiskBox(boxes.records[0])
+               && pdfPages(boxes.records[0].text.section('\n', 1)) == pages;
+    }
+    // The word processor (panel 13); true when a document was written and shown without a box.
+    bool word(RuleBoxes &boxes)
+    {
+        opened.clear();
+        frm->stbMAIN_PanelClick(13);
+        settle();
+        return boxes.records.empty() && opened.size() == 1 && QFileInfo(opened[0]).size() > 1000;
+    }
+};
+
+} // namespace
+
+// A print of two and of three pages and the word processor's document, with the working copy
+// failing at each write in turn: none of them comes to a write, each does its work and says so
+// once, and the same command again does it again.
+TEST(CommandsOnAFullDisk, APrintOrTheWordProcessorWritesNothingIntoTheWorkingCopy)
+{
+    const struct {
+        const char *menu, *active;
+        int from, to, pages;
+    } cases[] = {
+        {"mnuBERECHNEN", "ID = 1", 0, 0, 2},
+        {"mnuMBERECHNEN", "ID IN (1, 5, 6)", 1, 3, 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.menu);
+        EvaluatedDemo demo(c.menu, c.active);
+        ASSERT_TRUE(demo.inst.ok) << demo.inst.output.toStdString();
+        const QString frames = dump(demo.frm->cnnX(), "SELECT * FROM G0 ORDER BY ID, IDOBJEKT");
+        for (const bool word : {false, true}) {
+            SCOPED_TRACE(word ? "word processor" : "print");
+            const long writes = failEveryWrite({demo.frm->XMDBPFAD(), DiskFault::Full, [&](RuleBoxes &boxes) {
+                                                    return word ? demo.word(boxes)
+                                                                : demo.print(boxes, c.from, c.to, c.pages);
+                                                }});
+            EXPECT_EQ(writes, 0);
+            EXPECT_EQ(dump(demo.frm->cnnX(), "SELECT * FROM G0 ORDER BY ID, IDOBJEKT"), frames);
+        }
+    }
+}
+
+// Both disks full at once: the working copy refuses the frames a print works out anew (the
+// figure table held others) and the documents folder refuses the file. Each command says once
+// that its file was not written, and nothing of the working copy; with room again the same
+// command writes its file and stores the frames as the screen shows them.
+TEST(CommandsOnAFullDisk, BothDisksFullIsOneBoxNamingTheFileAndTheNextCommandDoesItAll)
+{
+    EvaluatedDemo demo("mnuBERECHNEN", "ID = 1");
+    ASSERT_TRUE(demo.inst.ok) << demo.inst.output.toStdString();
+    const db::ConnectionPtr cnn = demo.frm->cnnX();
+    const QString shown = dump(cnn, "SELECT * FROM G0 ORDER BY ID, IDOBJEKT");
+    for (const bool word : {false, true}) {
+        SCOPED_TRACE(word ? "word processor" : "print");
+        cnn->Execute("UPDATE G0 SET XMAX = XMAX + 7 WHERE IDOBJEKT = 13");
+        const QString tampered = dump(cnn, "SELECT * FROM G0 ORDER BY ID, IDOBJEKT");
+        {
+            RuleBoxes boxes;
+            boxes.answer = [](const ui::BoxRecord &) { return 0; };
+            FullDisk working(demo.frm->XMDBPFAD(), 1);
+            FullFileDisk documents(200);
+            EXPECT_FALSE(word ? demo.word(boxes) : demo.print(boxes, 0, 0, 2));
+            EXPECT_TRUE(working.fired());
+            ASSERT_EQ(boxes.records.size(), 1u);
+            EXPECT_EQ(boxes.records[0].title.toStdString(), "Datenträger voll");
+            EXPECT_TRUE(boxes.records[0].text.contains(word ? ".fodt" : "Ausdruck.pdf")) << boxes.records[0].text.toStdString();
+            EXPECT_FALSE(boxes.records[0].text.contains(demo.frm->XMDBPFAD()));
+            EXPECT_EQ(dump(cnn, "SELECT * FROM G0 ORDER BY ID, IDOBJEKT"), tampered);
+        }
+        RuleBoxes boxes;
+        EXPECT_TRUE(word ? demo.word(boxes) : demo.print(boxes, 0, 0, 2));
+        EXPECT_EQ(dump(cnn, "SELECT * FROM G0 ORDER BY ID, IDOBJEKT"), shown);
+    }
+}
+
+// Frames a print works out other than the figure table holds are stored as the screen shows
+// them, at the print's end; the working copy failing at each of those writes in turn leaves the
+// table as it was, and the print says only where its whole file went.
+TEST(CommandsOnAFullDisk, FramesAPrintWorksOutAnewAreStoredWholeOrNotAtAllAndNotTold)
+{
+    EvaluatedDemo demo("mnuBERECHNEN", "ID = 1");
+    ASSERT_TRUE(demo.inst.ok) << demo.inst.output.toStdString();
+    const db::ConnectionPtr cnn = demo.frm->cnnX();
+    const QString shown = dump(cnn, "SELECT * FROM G0 ORDER BY ID, IDOBJEKT");
+    long n = 1;
+    for (; n < 100; ++n) {
+        SCOPED_TRACE("the write that fails: " + std::to_string(n));
+        cnn->Execute("UPDATE G0 SET XMAX = 99, MX = 5 WHERE IDOBJEKT = 13");   // worked out anew by every drawing
+        const QString tampered = dump(cnn, "SELECT * FROM G0 ORDER BY ID, IDOBJEKT");
+        RuleBoxes boxes;
+        bool fired = false;
+        {
+            FullDisk working(demo.frm->XMDBPFAD(), n);
+            EXPECT_TRUE(demo.print(boxes, 0, 0, 2));
+            fired = working.fired();
+        }
+        EXPECT_EQ(dump(cnn, "SELECT * FROM G0 ORDER BY ID, IDOBJEKT"), fired ? tampered : shown);
+        if (!fired)
+            break;
+    }
+    EXPECT_GT(n, 3);
+}
