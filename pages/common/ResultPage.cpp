@@ -88,7 +88,7 @@ void ResultPage::rescale(double scale)
                 rescale(scale_);
                 return;
             }
-            redrawFigures();
+            redrawFigures(Pass::Shown);
         },
         Qt::QueuedConnection);
 }

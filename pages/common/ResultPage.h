@@ -205,7 +205,6 @@ protected:
     // box's place plus XDL, YDO millimetres, any other value the previous object and target.
     void drawTable(const TextTable &t, int OBJ, float XDL, float YDO, bool clear = true);
 
-    void redrawFigures();
     // Runs one drawing pass of the page's figures. The figures store their frames in the
     // figure table as they draw; one transaction for the pass puts them on disk once rather
     // than once per value, which is most of the time a page takes to load or redraw.
@@ -215,6 +214,9 @@ protected:
     // command's failure, since every drawing works them out again.
     enum class Pass { Stored, Shown };
     void drawingPass(const std::function<void()> &pass, Pass kind = Pass::Stored);
+    // Draws the figures again; Shown when nothing but the box changed (a new size), so that the
+    // pass leaves the working copy alone as a print does.
+    void redrawFigures(Pass kind = Pass::Stored);
     // What KONTEXT redraws after the header: the figures; a page whose content is rebuilt from
     // the tables on restyling does that here.
     virtual void restyleContent() { redrawFigures(); }

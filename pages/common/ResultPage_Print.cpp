@@ -138,14 +138,16 @@ void ResultPage::drawingPass(const std::function<void()> &pass, Pass kind)
     }
 }
 
-void ResultPage::redrawFigures()
+void ResultPage::redrawFigures(Pass kind)
 {
-    drawingPass([this] {
-        for (const Figure &f : figures()) {
-            f.draw(0, 0, 0);
-            sys::DoEvents();
-        }
-    });
+    drawingPass(
+        [this] {
+            for (const Figure &f : figures()) {
+                f.draw(0, 0, 0);
+                sys::DoEvents();
+            }
+        },
+        kind);
 }
 
 void ResultPage::DRUCKEN()

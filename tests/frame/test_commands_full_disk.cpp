@@ -15,6 +15,8 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 
 using namespace vnt;
@@ -91,13 +93,28 @@ struct EvaluatedDemo {
         settle();
         return boxes.records.empty() && opened.size() == 1 && QFileInfo(opened[0]).size() > 1000;
     }
+    // The page shown made narrower and wider again, as a user drags its frame; true when each
+    // size drew the page again without a box.
+    bool resize(RuleBoxes &boxes)
+    {
+        QMdiSubWindow *sub = frm->mdiArea()->activeSubWindow();
+        if (!sub)
+            return false;
+        sub->showNormal();
+        const QSize size = frm->mdiArea()->viewport()->size();
+        for (const int less : {120, 0}) {
+            sub->setGeometry(0, 0, size.width() - less, size.height());
+            settle();
+        }
+        return boxes.records.empty();
+    }
 };
 
 } // namespace
 
-// A print of two and of three pages and the word processor's document, with the working copy
-// failing at each write in turn: none of them comes to a write, each does its work and says so
-// once, and the same command again does it again.
+// A print of two and of three pages, the word processor's document and a page drawn again at
+// another size, with the working copy failing at each write in turn: none of them comes to a
+// write, each does its work and says so once (the new size not at all), and does it again.
 TEST(CommandsOnAFullDisk, APrintOrTheWordProcessorWritesNothingIntoTheWorkingCopy)
 {
     const struct {
@@ -112,11 +129,14 @@ TEST(CommandsOnAFullDisk, APrintOrTheWordProcessorWritesNothingIntoTheWorkingCop
         EvaluatedDemo demo(c.menu, c.active);
         ASSERT_TRUE(demo.inst.ok) << demo.inst.output.toStdString();
         const QString frames = dump(demo.frm->cnnX(), "SELECT * FROM G0 ORDER BY ID, IDOBJEKT");
-        for (const bool word : {false, true}) {
-            SCOPED_TRACE(word ? "word processor" : "print");
+        for (const char *command : {"print", "word processor", "new size"}) {
+            SCOPED_TRACE(command);
             const long writes = failEveryWrite({demo.frm->XMDBPFAD(), DiskFault::Full, [&](RuleBoxes &boxes) {
-                                                    return word ? demo.word(boxes)
-                                                                : demo.print(boxes, c.from, c.to, c.pages);
+                                                    switch (command[0]) {
+                                                    case 'w': return demo.word(boxes);
+                                                    case 'n': return demo.resize(boxes);
+                                                    default: return demo.print(boxes, c.from, c.to, c.pages);
+                                                    }
                                                 }});
             EXPECT_EQ(writes, 0);
             EXPECT_EQ(dump(demo.frm->cnnX(), "SELECT * FROM G0 ORDER BY ID, IDOBJEKT"), frames);
