@@ -49,6 +49,7 @@ const EvaluateCase kEvaluateCases[] = {
 
 TEST(EvaluateOnAFullDisk, EachCommandTellsTheFullDiskOnce)
 {
+    DefaultLayerBack layerBack;
     FullDisk::install();   // before the program opens its databases
     for (const EvaluateCase &c : kEvaluateCases) {
         SCOPED_TRACE(c.menu);
@@ -109,6 +110,7 @@ TEST(EvaluateOnAFullDisk, EachCommandTellsTheFullDiskOnce)
 // the comment, shows the combinations and stores the whole.
 TEST(EvaluateOnAFullDisk, MBerechnenStoresItsRowSumsAndMarkTogether)
 {
+    DefaultLayerBack layerBack;
     FullDisk::install();
     DemoInstallation inst;
     ASSERT_TRUE(inst.ok) << inst.output.toStdString();

@@ -678,6 +678,7 @@ TEST(ExpImp, ChoosingAProjectRemovesTheColdJournalAKilledRunLeftThere)
 // dialog's language.
 TEST(ExpImp, ACopyStoppedPartWaySaysWhichRecordsArrived)
 {
+    DefaultLayerBack layerBack;
     FullDisk::install();
     struct Case {
         bool exporting;
@@ -726,6 +727,7 @@ TEST(ExpImp, ACopyStoppedPartWaySaysWhichRecordsArrived)
 // there are reported as such and skipped).
 TEST(ExpImp, AFullDiskLeavesEveryCopiedRecordWholeOrAbsent)
 {
+    DefaultLayerBack layerBack;
     FullDisk::install();
     for (const bool exporting : {true, false}) {
         SCOPED_TRACE(exporting ? "export" : "import");

@@ -22,6 +22,7 @@ class DiskFullRecordTest : public InputTest {
 protected:
     // Before the fixture opens its databases, so that they go through the failing layer.
     DiskFullRecordTest() { FullDisk::install(); }
+    DefaultLayerBack layerBack_;   // the layer the tests after this one expect
 
     void SetUp() override
     {

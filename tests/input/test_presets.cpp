@@ -205,6 +205,7 @@ TEST(Presets, AFailedValueLeavesEveryTableAsItWas)
 // names the preset database and none more; the edits stay in the editor for another OK.
 TEST(Presets, AFullDiskLeavesEveryTableAsItWas)
 {
+    DefaultLayerBack layerBack;
     FullDisk::install();
     Presets p;
     const QStringList before = p.allTables();

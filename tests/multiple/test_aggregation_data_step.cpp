@@ -110,6 +110,7 @@ TEST_F(DataStep, FailedWriteKeepsThePreviousRunWhole)
 class DataStepOnAFullDisk : public DataStep {
 protected:
     DataStepOnAFullDisk() { FullDisk::install(); }
+    DefaultLayerBack layerBack_;   // the layer the tests after this one expect
 };
 
 TEST_F(DataStepOnAFullDisk, EveryRefusedWriteIsToldOnceAndKeepsThePreviousRun)

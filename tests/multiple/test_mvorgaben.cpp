@@ -99,6 +99,7 @@ TEST_F(MVorgaben, OkStoresTheGridAndAbbrechenKeepsM2)
 class MVorgabenOnAFullDisk : public MVorgaben {
 protected:
     MVorgabenOnAFullDisk() { FullDisk::install(); }
+    DefaultLayerBack layerBack_;   // the layer the tests after this one expect
 };
 
 // A disk that fills at any write of OK leaves every combination as it was, with one box that

@@ -22,6 +22,7 @@ namespace {
 
 class DiskFullTest : public ::testing::Test {
 protected:
+    DefaultLayerBack layerBack_;   // ends after the connection
     QTemporaryDir dir;
     QString file;
     ConnectionPtr cnn;

@@ -264,6 +264,7 @@ TEST(Kontext1, OkStoresTheOptionsAsOneUnit)
 // once, and keeps the dialog open with the choice for another OK.
 TEST(Kontext1, OkOnAFullDiskStoresTheOptionsWholeOrNotAtAll)
 {
+    test::DefaultLayerBack layerBack;
     test::FullDisk::install();
     Fixture f;
     f.setOptions("'K1'", "1", "0");
