@@ -15,6 +15,7 @@
 #include "platform/system.h"
 
 #include <cstdio>
+#include <sqlite3.h>
 
 namespace {
 
@@ -47,6 +48,26 @@ bool provide(const char *variable, const QStringList &folders, const QString &pr
     qputenv(variable, QFile::encodeName(found));
     return true;
 }
+
+// Each test begins on the disk layer the program runs on: a test that put a layer of its own
+// under the databases (a failing disk, kill points, a sync counter) and left it would otherwise
+// change what the tests after it read and count, depending on their order.
+class DiskLayerBack : public ::testing::EmptyTestEventListener {
+public:
+    DiskLayerBack()
+    {
+        sqlite3_initialize();
+        layer_ = sqlite3_vfs_find(nullptr);
+    }
+    void OnTestEnd(const ::testing::TestInfo &) override
+    {
+        if (sqlite3_vfs_find(nullptr) != layer_)
+            sqlite3_vfs_register(layer_, 1);
+    }
+
+private:
+    sqlite3_vfs *layer_ = nullptr;
+};
 
 } // namespace
 
@@ -81,5 +102,6 @@ int main(int argc, char **argv)
     const QString locale = qEnvironmentVariable("VANTREL_TEST_LOCALE");
     vnt::sys::setLocale(locale.isEmpty() ? QLocale(QLocale::German, QLocale::Germany) : QLocale(locale));
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new DiskLayerBack);
     return RUN_ALL_TESTS();
 }

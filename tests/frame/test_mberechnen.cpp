@@ -125,6 +125,7 @@ TEST(MBerechnen, ShowsTheFirstPageAndPagesThroughALongerChain)
     boxes.answer(ui::vbOK);
     Printer::instance().setPdfFile(w.inst.root + "/druck.pdf");
     w.frm->stbMAIN_PanelClick(11);
+    Printer::instance().setPdfFile(QString());
     EXPECT_EQ(printed, QStringList({"mdiMSEITE2", "mdiMSEITE3", "mdiMSEITE4"}));
     // One document for the whole command, named once.
     ASSERT_EQ(boxes.records().size(), 2u);
