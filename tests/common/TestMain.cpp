@@ -82,6 +82,15 @@ extern "C" __attribute__((visibility("default"), used)) const char *__ubsan_defa
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    // No test writes into the user's home either: the documents folder the program names its
+    // printouts and documents in, the settings and data folders all lie in a home of the run's
+    // own, whatever a test forgets to set. Set before anything reads them.
+    QTemporaryDir home;
+    if (home.isValid()) {
+        qputenv("HOME", QFile::encodeName(home.path()));
+        for (const char *variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            qunsetenv(variable);
+    }
     QApplication app(argc, argv);
     const QString here = QCoreApplication::applicationDirPath();
     const QString source = QStringLiteral(VANTREL_SOURCE_DIR);

@@ -27,6 +27,7 @@ namespace {
 // The demo installation started, its records evaluated by `menu` over the records `active`.
 struct EvaluatedDemo {
     DefaultLayerBack layerBack;   // ends last, after the program closed its databases
+    OwnHome home;                 // the word processor's documents go to its documents folder
     DemoInstallation inst;
     std::unique_ptr<frmMAIN> frm;
     QTemporaryDir out;
