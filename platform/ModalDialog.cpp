@@ -42,6 +42,10 @@ protected:
         const auto *k = static_cast<const QKeyEvent *>(event);
         if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter)
             return false;
+        // The window system's key passes the window before its focused control: only a control
+        // tells where the key was let go.
+        if (!watched->isWidgetType())
+            return false;
         // Check and option buttons are chosen with Space; Return is their window's.
         auto *button = qobject_cast<QAbstractButton *>(watched);
         if (button && !qobject_cast<QPushButton *>(button) && !qobject_cast<QToolButton *>(button))

@@ -5,16 +5,27 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <functional>
 
 namespace vnt::test {
 
-// The control `to` stands for the one with the focus, which gets the keys.
+// The control `to` gets the focus of its window, and the key goes the way the window system's
+// does: to the window first, which hands it to its focused control, so that whatever watches
+// the whole application sees it pass the window too. A control in no shown window gets it
+// directly.
 inline void sendKeyEvent(QWidget *to, QEvent::Type type, int key, Qt::KeyboardModifiers mods, bool repeat)
 {
     QKeyEvent e(type, key, mods, key == Qt::Key_Space ? QStringLiteral(" ") : QString(), repeat);
-    QCoreApplication::sendEvent(to, &e);
+    QWindow *window = to->window()->windowHandle();
+    if (!window || !to->isVisible()) {
+        QCoreApplication::sendEvent(to, &e);
+        return;
+    }
+    if (to->window()->focusWidget() != to)
+        to->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::sendEvent(window, &e);
 }
 
 inline void typeKey(QWidget *to, int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
