@@ -172,8 +172,9 @@ private:
     // Writes it into the working copy, for a next run that keeps the copy after an interruption.
     void rememberProjectVersion();
     // Whether Save may replace the project: asks when another run saved it in the meantime, or
-    // when the project's state cannot be read.
-    bool overwriteAllowed(const QString &title);
+    // when the project's state cannot be read. accepted gets the version of the project's
+    // contents the answer is about (-1: whatever the project holds, or none there).
+    bool overwriteAllowed(const QString &title, qint64 *accepted);
     // copiedContents: the version of the contents the copy left in the project.
     void movedOnBySave(bool copied, const std::optional<ProjectVersion> &stamped, qint64 copiedContents);
     // Save; with copyFailure a failed copy back is handed there instead of to Save's own box

@@ -21,11 +21,12 @@ bool frmMAIN::save(std::optional<VbError> *copyFailure)
 {
     const QString cmdTitle = caption(QStringLiteral("mnuSPEICHERN"));
     // Before the compaction offer: a Save the user declines here needs no compaction.
-    if (!overwriteAllowed(cmdTitle))
+    qint64 accepted = -1;
+    if (!overwriteAllowed(cmdTitle, &accepted))
         return false;
     Guard g(kErrorPrefix, cmdTitle);
     float size = 0;
-    bool copied = false;
+    bool copied = false, declined = false;
     qint64 copiedContents = -1;
     g.step([&] { size = sizeInMegabytes(fsoX.FileSize(XMDBPFAD())); });
     if (!g.left() && size > 10) {
@@ -49,7 +50,18 @@ bool frmMAIN::save(std::optional<VbError> *copyFailure)
     g.step([&] {
         attempted = true;
         try {
-            db::copyDatabase(XMDBPFAD(), projectDatabase(), &copiedContents);
+            // The project is replaced only in the state the user was asked about (or that needed
+            // no question): one that changed since, another session's Save a moment earlier
+            // included, is asked about again.
+            while (db::writeDatabaseOver(XMDBPFAD(), projectDatabase(), accepted, &copiedContents)
+                   == db::Overwrite::Changed) {
+                sys::setHourglass(false);
+                if (!overwriteAllowed(cmdTitle, &accepted)) {
+                    declined = true;
+                    return;
+                }
+                sys::setHourglass(true);
+            }
         } catch (const VbError &e) {
             if (!copyFailure)
                 throw;
@@ -63,7 +75,7 @@ bool frmMAIN::save(std::optional<VbError> *copyFailure)
     if (copied) {
         geaendert_ = false;
         copyBackFailed_ = false;
-    } else if (attempted) {
+    } else if (attempted && !declined) {
         copyBackFailed_ = true;
     }
     movedOnBySave(copied, stamped, copiedContents);
@@ -95,18 +107,21 @@ void frmMAIN::rememberProjectVersion()
     }
 }
 
-bool frmMAIN::overwriteAllowed(const QString &title)
+bool frmMAIN::overwriteAllowed(const QString &title, qint64 *accepted)
 {
+    *accepted = -1;
     if (!projectBase_ || !fsoX.FileExists(projectDatabase()))
         return true;
     QString question;
     try {
         const ProjectVersion now = readProjectVersion(projectDatabase());
+        *accepted = now.contents;
         if (!now.differsFrom(*projectBase_))
             return true;
         question = overwriteQuestion(now, *projectBase_, projekt_, sprache_);
     } catch (const VbError &e) {
         // Whether somebody else wrote the project cannot be told: the user decides.
+        *accepted = -1;
         question = unreadableStateQuestion(projekt_, e.description, sprache_);
     }
     return ui::MsgBox(question, ui::vbYesNo | ui::vbExclamation | ui::vbDefaultButton2, title) == ui::vbYes;

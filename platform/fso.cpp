@@ -11,7 +11,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -218,31 +221,92 @@ QString FileSystemObject::CheckedCopyTarget(const QString &source, const QString
 }
 
 // Scratch files are named after their destination, so that those an interrupted copy left
-// behind (with their journals) are known and removed by the next copy to the same place.
+// behind (with their journals) are known and removed by the next copy to the same place. A
+// copy going on holds a lock on its scratch file; one killed left it without.
 void FileSystemObject::RemoveScratchBeside(const QString &destination) const
 {
     const fs::path dst = toPath(destination);
+    const fs::path folder = dst.parent_path().empty() ? fs::current_path() : dst.parent_path();
     const std::string prefix = dst.filename().string() + kScratchMark;
+    std::vector<fs::path> companions;
     std::error_code ec;
-    for (fs::directory_iterator it(dst.parent_path().empty() ? fs::current_path() : dst.parent_path(), ec), end; !ec && it != end;
-         it.increment(ec)) {
-        if (it->path().filename().string().rfind(prefix, 0) == 0 && isFile(it->path())) {
-            std::error_code ignored;
-            fs::remove(it->path(), ignored);   // one that cannot go only takes another name
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) != 0)
+            continue;
+        const size_t digits = name.find_first_not_of("0123456789", prefix.size());
+        if (digits == prefix.size())
+            continue;
+        if (digits != std::string::npos) {
+            companions.push_back(it->path());   // a journal of a scratch database
+            continue;
         }
+        // Only a regular file is opened, and without waiting: a pipe under such a name must not
+        // stop the copy.
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(it->path().c_str());   // one that cannot go only takes another name
+        ::close(fd);
+    }
+    // A journal goes with its scratch file: while that is there, its copy may still be going on.
+    for (const fs::path &companion : companions) {
+        const std::string name = companion.filename().string();
+        const size_t digits = name.find_first_not_of("0123456789", prefix.size());
+        std::error_code ignored;
+        if (!fs::exists(folder / name.substr(0, digits), ignored) && fs::is_regular_file(fs::symlink_status(companion, ignored)))
+            fs::remove(companion, ignored);
     }
 }
 
-QString FileSystemObject::FreshScratchBeside(const QString &destination) const
+ScratchFile::ScratchFile(const QString &destination)
 {
-    RemoveScratchBeside(destination);
-    const fs::path dst = toPath(destination);
-    for (int i = 0;; ++i) {
-        fs::path candidate = dst;
-        candidate += kScratchMark + std::to_string(i);
-        if (!present(candidate))
-            return QFile::decodeName(QByteArray::fromStdString(candidate.string()));
+    FileSystemObject().RemoveScratchBeside(destination);
+    const QByteArray base = QFile::encodeName(destination) + QByteArray::fromStdString(kScratchMark);
+    for (int n = 0; n < 10000; ++n) {
+        const QByteArray candidate = base + QByteArray::number(n);
+        const int fd = ::open(candidate.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST)
+            continue;   // another copy's, going on
+        if (fd < 0) {
+            error_ = errno;
+            return;
+        }
+        // Another run clearing the folder may have removed it in the instant before it was locked.
+        struct stat made {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &made) != 0 || made.st_nlink == 0) {
+            ::close(fd);
+            continue;
+        }
+        path_ = QFile::decodeName(candidate);
+        fd_ = fd;
+        return;
     }
+    error_ = EEXIST;
+}
+
+ScratchFile::~ScratchFile()
+{
+    if (fd_ < 0)
+        return;
+    // Still locked: the name is this object's until the descriptor is closed.
+    if (!placed_)
+        ::unlink(QFile::encodeName(path_).constData());
+    ::close(fd_);
+}
+
+void ScratchFile::putInPlace(const QString &destination, const QStringList &companionSuffixes, bool onDisk)
+{
+    FileSystemObject().PutInPlace(path_, destination, companionSuffixes, onDisk);
+    placed_ = true;
+}
+
+void ScratchFile::putInPlaceNew(const QString &destination)
+{
+    FileSystemObject().PutInPlaceNew(path_, destination);
+    placed_ = true;
 }
 
 void FileSystemObject::PutInPlace(const QString &finished, const QString &destination, const QStringList &companionSuffixes,
@@ -300,18 +364,14 @@ void FileSystemObject::PutInPlaceNew(const QString &finished, const QString &des
 void FileSystemObject::CopyFile(const QString &source, const QString &destination, bool overwrite) const
 {
     const QString target = CheckedCopyTarget(source, destination, overwrite);
-    const QString scratch = FreshScratchBeside(target);
-    try {
-        std::error_code ec;
-        fs::copy_file(toPath(source), toPath(scratch), fs::copy_options::overwrite_existing, ec);
-        if (ec)
-            failWith(ec, toPath(target), err::FileNotFound);
-        PutInPlace(scratch, target);
-    } catch (...) {
-        std::error_code ignored;
-        fs::remove(toPath(scratch), ignored);
-        throw;
-    }
+    ScratchFile scratch(target);
+    if (scratch.error())
+        failWith(std::error_code(scratch.error(), std::generic_category()), toPath(target), err::FileNotFound);
+    std::error_code ec;
+    fs::copy_file(toPath(source), toPath(scratch.path()), fs::copy_options::overwrite_existing, ec);
+    if (ec)
+        failWith(ec, toPath(target), err::FileNotFound);
+    scratch.putInPlace(target);
 }
 
 void FileSystemObject::DeleteFile(const QString &path, bool force) const

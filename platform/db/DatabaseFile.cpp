@@ -6,7 +6,7 @@
 #include "DatabaseFile.h"
 #include "Database.h"
 #include "StructureCheck.h"
-#include "WalPages.h"
+#include "EnginePages.h"
 #include "../errors.h"
 #include "../fso.h"
 
@@ -141,7 +141,7 @@ bool inWalMode(sqlite3 *db)
 qint64 versionUnderLock(sqlite3 *db, const ReadLock &lock, const QString &path)
 {
     if (inWalMode(db))
-        return readWalPages(db, path);
+        return enginePagesVersion(db);
     sqlite3_file *file = lock.file(path);
     unsigned char counter[4] = {};
     if (file->pMethods->xRead(file, counter, 4, 24) != SQLITE_OK)
@@ -150,19 +150,6 @@ qint64 versionUnderLock(sqlite3 *db, const ReadLock &lock, const QString &path)
                   | quint32(counter[3]));
 }
 
-int createScratch(const QString &scratch, const QString &database)
-{
-    const int fd = ::open(QFile::encodeName(scratch).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        raiseWriteError(errno, database);
-    return fd;
-}
-
-struct FdCloser {
-    int fd;
-    ~FdCloser() { ::close(fd); }
-};
-
 void copyThroughEngine(sqlite3_file *in, int fd, sqlite3_int64 size, const QString &path, const QString &database);
 
 // Copies the source's bytes into scratch while a read transaction holds its shared lock, through
@@ -170,18 +157,17 @@ void copyThroughEngine(sqlite3_file *in, int fd, sqlite3_int64 size, const QStri
 // runs on a thread of its own while the lock is held, from before the first byte is copied until
 // after `copied` has run on this one: what it reads of the source is what the copy holds.
 // version, when given, gets the source's contentVersion as copied, which is the copy's too.
-// A database in WAL mode is copied page by page instead, and neither runs: a writer may go on
-// beside its read transaction, so that another connection could read another state.
-void copyUnderReadLock(Connection &source, const QString &scratch, const QString &database,
+// A database in WAL mode is copied by the engine's backup instead, and neither runs: a writer
+// may go on beside its read transaction, so that another connection could read another state.
+void copyUnderReadLock(Connection &source, const ScratchFile &scratch, const QString &database,
                        const std::function<void()> &beside = {}, const std::function<void()> &copied = {},
                        qint64 *version = nullptr)
 {
     sqlite3 *db = source.handle();
     const ReadLock lock(db);
     if (inWalMode(db)) {
-        const FdCloser out{createScratch(scratch, database)};
         int error = 0;
-        const qint64 v = readWalPages(db, source.path(), out.fd, &error);
+        const qint64 v = copyEnginePages(db, scratch.path(), &error);
         if (error)
             raiseWriteError(error, database);
         if (version)
@@ -195,8 +181,7 @@ void copyUnderReadLock(Connection &source, const QString &scratch, const QString
     if (in->pMethods->xFileSize(in, &size) != SQLITE_OK)
         raise(err::DatabaseError, QStringLiteral("The database file cannot be read: '%1'").arg(source.path()));
 
-    const FdCloser closer{createScratch(scratch, database)};
-    const int fd = closer.fd;
+    const int fd = scratch.descriptor();
     // Looked for before another connection of this process opens the file.
     const int engineFd = engineDescriptorOf(source.path());
     std::thread side;
@@ -298,18 +283,85 @@ void copyDatabase(const QString &source, const QString &destination, qint64 *cop
     // Opening reads the source once, which rolls a journal left beside it back into it.
     Connection from;
     from.Open(connectionStringFor(source));
-    const QString scratch = fso.FreshScratchBeside(target);
-    try {
-        copyUnderReadLock(from, scratch, target, {}, {}, copiedVersion);
-        from.Close();
-        fso.PutInPlace(scratch, target, kJournals);
-    } catch (...) {
-        QFile::remove(scratch);
-        throw;
-    }
+    ScratchFile scratch(target);
+    if (scratch.error())
+        raiseWriteError(scratch.error(), target);
+    copyUnderReadLock(from, scratch, target, {}, {}, copiedVersion);
+    from.Close();
+    scratch.putInPlace(target, kJournals);
 }
 
 namespace {
+
+// A backup that is never left half done: finishing one that did not end rolls back what it
+// wrote into its destination and releases its lock.
+struct Backup {
+    sqlite3_backup *b;
+    ~Backup() { sqlite3_backup_finish(b); }
+};
+
+struct RawCloser {
+    sqlite3 *db = nullptr;
+    ~RawCloser() { sqlite3_close_v2(db); }
+};
+
+// The first 100 bytes of the main database open on db, as its file holds them.
+QByteArray fileHeader(sqlite3 *db, const QString &path)
+{
+    sqlite3_file *f = nullptr;
+    QByteArray header(100, '\0');
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods
+        || f->pMethods->xRead(f, header.data(), int(header.size()), 0) != SQLITE_OK)
+        raise(err::DatabaseError, QStringLiteral("The database file cannot be read: '%1'").arg(path));
+    return header;
+}
+
+bool walHeader(const QByteArray &header) { return header[18] == 2 || header[19] == 2; }
+
+qint64 changeCounter(const QByteArray &header)
+{
+    const auto *p = reinterpret_cast<const uchar *>(header.constData()) + 24;
+    return qint64(quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]));
+}
+
+// The error of a write into target that the engine gave up on.
+[[noreturn]] void raiseTargetError(sqlite3 *db, int rc, const QString &target)
+{
+    const int primary = rc & 0xff;
+    if (primary == SQLITE_FULL)
+        raiseWriteError(ENOSPC, target);
+    if (primary == SQLITE_IOERR && sqlite3_system_errno(db))
+        raiseWriteError(sqlite3_system_errno(db), target);
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        raise(err::DatabaseError, QStringLiteral("The database is being written by another session or program and "
+                                                 "stayed locked: '%1' (%2)")
+                                      .arg(target, QString::fromUtf8(sqlite3_errstr(rc))));
+    raise(err::DatabaseError, QStringLiteral("%1: '%2'").arg(QString::fromUtf8(sqlite3_errstr(rc)), target));
+}
+
+// A target that is not there yet is made from a copy, which takes its name only while nothing
+// has it.
+Overwrite writeNewDatabase(const QString &source, const QString &target, qint64 *writtenVersion)
+{
+    Connection from;
+    from.Open(connectionStringFor(source));
+    ScratchFile scratch(target);
+    if (scratch.error())
+        raiseWriteError(scratch.error(), target);
+    qint64 version = -1;
+    copyUnderReadLock(from, scratch, target, {}, {}, &version);
+    from.Close();
+    try {
+        scratch.putInPlaceNew(target);
+    } catch (const VbError &e) {
+        if (e.number == err::FileAlreadyExists)
+            return Overwrite::Changed;
+        throw;
+    }
+    if (writtenVersion)
+        *writtenVersion = version;
+    return Overwrite::Written;
+}
 
 using Tables = QHash<QString, QSet<QString>>;
 
@@ -390,12 +442,72 @@ int syncData(const QString &path)
 
 QString databaseDefect(const QString &path, const QString &model) { return defectOf(path, tablesOfModel(model)); }
 
+Overwrite writeDatabaseOver(const QString &source, const QString &target, qint64 expected, qint64 *writtenVersion)
+{
+    FileSystemObject fso;
+    const QString file = fso.CheckedCopyTarget(source, target, true);
+    // What killed copies to it left beside it, and nobody holds any more.
+    fso.RemoveScratchBeside(file);
+    if (!QFileInfo::exists(file))
+        return writeNewDatabase(source, file, writtenVersion);
+    bool notADatabase = false;
+    {
+        Connection from;
+        from.Open(connectionStringFor(source));
+        const ReadLock sourceLock(from.handle());
+        RawCloser to;
+        int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &to.db, SQLITE_OPEN_READWRITE, nullptr);
+        if (rc != SQLITE_OK)
+            raiseTargetError(to.db, rc, file);
+        sqlite3_busy_timeout(to.db, 30000);
+        // The target's cache bounds what the write holds in memory; each time it is full, the
+        // journal is flushed before pages go to the file.
+        sqlite3_exec(to.db, "PRAGMA cache_size=-8192", nullptr, nullptr, nullptr);
+        const Backup backup{sqlite3_backup_init(to.db, "main", from.handle(), "main")};
+        if (!backup.b)
+            raise(err::DatabaseError, QString::fromUtf8(sqlite3_errmsg(to.db)) + QStringLiteral(": ") + file);
+        // No page yet: this takes the target's write lock (in rollback mode the exclusive one,
+        // which readers finish before; in WAL mode the log's, beside which they go on).
+        rc = sqlite3_backup_step(backup.b, 0);
+        notADatabase = (rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT;
+        if (notADatabase && expected >= 0)
+            return Overwrite::Changed;
+        if (!notADatabase) {
+            if (rc != SQLITE_OK && rc != SQLITE_DONE)
+                raiseTargetError(to.db, rc, file);
+            const QByteArray header = fileHeader(to.db, file);
+            const bool wal = walHeader(header);
+            // In WAL mode the file alone is not the contents: another connection reads them, and
+            // sees the last commit, since no other can come while the lock is held.
+            const qint64 now = wal ? contentVersion(file) : changeCounter(header);
+            if (expected >= 0 && now != expected)
+                return Overwrite::Changed;
+            do
+                rc = sqlite3_backup_step(backup.b, 1024);
+            while (rc == SQLITE_OK);
+            if (rc != SQLITE_DONE)
+                raiseTargetError(to.db, rc, file);
+            // A file that ends up in WAL mode is known by its pages, which are the source's; one
+            // in rollback mode by its change counter, which the commit moved on by one.
+            if (writtenVersion)
+                *writtenVersion = wal || walHeader(fileHeader(from.handle(), source))
+                                      ? enginePagesVersion(from.handle())
+                                      : qint64(quint32(changeCounter(header) + 1));
+        }
+    }
+    if (notADatabase)
+        copyDatabase(source, file, writtenVersion);
+    return Overwrite::Written;
+}
+
 QString copyCheckedDatabase(const QString &source, const QString &destination, const QString &model,
                             qint64 *sourceVersion)
 {
     FileSystemObject fso;
     const QString target = fso.CheckedCopyTarget(source, destination, true);
-    const QString scratch = fso.FreshScratchBeside(target);
+    ScratchFile scratch(target);
+    if (scratch.error())
+        raiseWriteError(scratch.error(), target);
     // The check is processor work, the copy and its way to the disk are the device's: the source
     // is checked while it is copied under the same read lock, and the copy written to disk while
     // the check goes on, so that the whole costs little more than the longest of the three.
@@ -409,14 +521,13 @@ QString copyCheckedDatabase(const QString &source, const QString &destination, c
             checkFailure = std::current_exception();
         }
     };
-    const auto syncCopy = [&] { syncError = syncData(scratch); };
+    const auto syncCopy = [&] { syncError = syncData(scratch.path()); };
     try {
         Connection from;
         from.Open(connectionStringFor(source));
         copyUnderReadLock(from, scratch, target, checkSource, syncCopy, sourceVersion);
         from.Close();
     } catch (const VbError &e) {
-        QFile::remove(scratch);
         // A source the engine cannot even read through is refused as the check would refuse it;
         // what is left is an error of the copy itself.
         if (e.number == err::DatabaseError)
@@ -424,7 +535,7 @@ QString copyCheckedDatabase(const QString &source, const QString &destination, c
                 return found;
         throw;
     }
-    try {
+    {
         if (checkFailure)
             std::rethrow_exception(checkFailure);
         if (!defect) {
@@ -433,7 +544,7 @@ QString copyCheckedDatabase(const QString &source, const QString &destination, c
             if (syncError < 0)
                 sync = std::thread(syncCopy);
             try {
-                defect = defectOf(scratch, tablesOfModel(model), true);
+                defect = defectOf(scratch.path(), tablesOfModel(model), true);
             } catch (...) {
                 checkFailure = std::current_exception();
             }
@@ -442,16 +553,11 @@ QString copyCheckedDatabase(const QString &source, const QString &destination, c
             if (checkFailure)
                 std::rethrow_exception(checkFailure);
         }
-        if (!defect->isEmpty()) {
-            QFile::remove(scratch);
+        if (!defect->isEmpty())
             return *defect;
-        }
         if (syncError != 0)
             raiseWriteError(syncError, target);
-        fso.PutInPlace(scratch, target, kJournals, true);
-    } catch (...) {
-        QFile::remove(scratch);
-        throw;
+        scratch.putInPlace(target, kJournals, true);
     }
     return {};
 }

@@ -19,6 +19,21 @@ namespace vnt::db {
 // has from then on, until somebody writes it.
 void copyDatabase(const QString &source, const QString &destination, qint64 *copiedVersion = nullptr);
 
+// What became of a write over a database that may have changed since its caller looked at it.
+enum class Overwrite { Written, Changed };
+
+// Writes the database at source into the database at target through the engine, as one of
+// target's own transactions: a run killed meanwhile leaves target as it was, and whoever has
+// target open (another session, another program) goes on with the new contents rather than with
+// a file a rename put out of sight. From the look at target's contents to the end of the write
+// the engine's write lock keeps every other writer of target out (they wait, or are refused after
+// their wait), so that no commit of theirs is lost. expected is the contentVersion the caller
+// decided on (-1: whatever target holds); where target holds another, nothing is written and
+// Changed returned. writtenVersion gets target's contentVersion as written. A target not there
+// is made new, never over a file that appeared meanwhile (Changed); one that is no database is
+// replaced whole, but only when expected is -1 (else Changed).
+Overwrite writeDatabaseOver(const QString &source, const QString &target, qint64 expected, qint64 *writtenVersion);
+
 // Why the database at path cannot be trusted, or "" when it can: a file that is no database, a
 // damaged one (its structure fails the engine's quick check), or one without a table or column
 // that the model database (when given and present) holds. A missing file raises FileNotFound.

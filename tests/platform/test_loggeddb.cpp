@@ -51,6 +51,18 @@ QByteArray bytesOf(const QString &file)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Pages without the fields of the first page's header that every copy sets for itself: its
+// change counter, schema cookie, the library's version and its journal mode.
+QByteArray ownFieldsLeftOut(QByteArray pages)
+{
+    if (pages.size() >= 100) {
+        pages[18] = pages[19] = 0;
+        for (int at : {24, 40, 92, 96})
+            pages.replace(at, 4, QByteArray(4, '\0'));
+    }
+    return pages;
+}
+
 const char *const kTable = "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
                            "CREATE TABLE T (ID INTEGER PRIMARY KEY, B BLOB); CREATE INDEX IX_T ON T (B);";
 const char *const kRows = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300)"
@@ -81,8 +93,9 @@ qint64 peakGrowth(const std::function<void()> &fn)
 
 }   // namespace
 
-// Whatever state the log is in, a copy holds the pages the engine reads, byte for byte, and
-// nothing the log holds beyond its last commit; the copy's version is the database's.
+// Whatever state the log is in, a copy holds the pages the engine reads, byte for byte but for
+// the header fields a copy sets for itself, and nothing the log holds beyond its last commit;
+// the copy's version is the database's.
 TEST(LoggedDatabase, CopiesHoldThePagesAsTheEngineReadsThem)
 {
     const struct {
@@ -133,7 +146,7 @@ TEST(LoggedDatabase, CopiesHoldThePagesAsTheEngineReadsThem)
         ASSERT_GT(engine.size(), 0);
         const qint64 version = contentVersion(file);
         copyDatabase(file, copy);
-        EXPECT_TRUE(bytesOf(copy) == engine)
+        EXPECT_TRUE(ownFieldsLeftOut(bytesOf(copy)) == ownFieldsLeftOut(engine))
             << bytesOf(copy).size() << " bytes copied, the engine reads " << engine.size();
         EXPECT_EQ(contentVersion(copy), version);
         sqlite3_close_v2(other);

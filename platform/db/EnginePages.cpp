@@ -1,0 +1,358 @@
+// The engine's backup copies the pages its source connection reads into a destination
+// database; the destination here is opened through a small file layer of ours that hands every
+// page written on to the real file (or to nothing) and keeps a hash of each. The engine thus
+// alone reads the source, within the read transaction its connection holds, and what is hashed
+// is exactly what a copy holds.
+//
+// A copy sets a few fields of its first page for itself (its change counter, its schema cookie,
+// the version of the library that wrote it, and whether it is in WAL mode): those are left out
+// of the hash, so that the copy, the source and a database the copy is later written into
+// through the engine all have one version while their pages are the same.
+#include "EnginePages.h"
+#include "../errors.h"
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QFile>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <sqlite3.h>
+#include <vector>
+
+namespace vnt::db {
+
+namespace {
+
+constexpr int kPagesPerStep = 256;
+
+// The hash of each page written to a database file, by its place.
+class PageHashes {
+public:
+    void write(const void *data, int amount, sqlite3_int64 offset)
+    {
+        if (pageSize_ == 0)
+            pageSize_ = amount;
+        if (amount != pageSize_ || offset % pageSize_ != 0) {
+            whole_ = false;   // the engine writes whole pages; anything else is not understood here
+            return;
+        }
+        const size_t page = size_t(offset / pageSize_);
+        if (hashes_.size() <= page)
+            hashes_.resize(page + 1, kNone);
+        hashes_[page] = hashOf(static_cast<const uchar *>(data), page == 0);
+    }
+    void truncate(sqlite3_int64 size)
+    {
+        if (pageSize_ > 0 && size_t((size + pageSize_ - 1) / pageSize_) < hashes_.size())
+            hashes_.resize(size_t((size + pageSize_ - 1) / pageSize_));
+    }
+    sqlite3_int64 size() const { return sqlite3_int64(hashes_.size()) * pageSize_; }
+    bool holds(sqlite3_int64 offset) const
+    {
+        return pageSize_ > 0 && size_t(offset / pageSize_) < hashes_.size() && hashes_[size_t(offset / pageSize_)] != kNone;
+    }
+    // -1 when the writes were not whole pages.
+    qint64 version()
+    {
+        if (!whole_)
+            return -1;
+        QCryptographicHash all(QCryptographicHash::Sha1);
+        const quint64 head[2] = {quint64(pageSize_), quint64(hashes_.size())};
+        all.addData(QByteArrayView(reinterpret_cast<const char *>(head), sizeof head));
+        for (quint64 h : hashes_) {
+            // A page never written is a hole of zeros in the file.
+            if (h == kNone)
+                h = hashOf(std::vector<uchar>(size_t(pageSize_)).data(), false);
+            all.addData(QByteArrayView(reinterpret_cast<const char *>(&h), sizeof h));
+        }
+        return leading63(all.result());
+    }
+
+private:
+    static constexpr quint64 kNone = 0;
+
+    static qint64 leading63(const QByteArray &digest)
+    {
+        quint64 v = 0;
+        for (int i = 0; i < 8; ++i)
+            v = v << 8 | quint8(digest[i]);
+        return qint64(v >> 1);
+    }
+
+    quint64 hashOf(const uchar *page, bool first)
+    {
+        one_.reset();
+        if (first && pageSize_ >= 100) {
+            uchar header[100];
+            std::memcpy(header, page, sizeof header);
+            header[18] = header[19] = 0;
+            for (int at : {24, 40, 92, 96})
+                std::memset(header + at, 0, 4);
+            one_.addData(QByteArrayView(reinterpret_cast<const char *>(header), sizeof header));
+            one_.addData(QByteArrayView(reinterpret_cast<const char *>(page) + 100, pageSize_ - 100));
+        } else {
+            one_.addData(QByteArrayView(reinterpret_cast<const char *>(page), pageSize_));
+        }
+        // 0 stands for a page never written.
+        return quint64(leading63(one_.result())) | 1u;
+    }
+
+    int pageSize_ = 0;
+    bool whole_ = true;
+    std::vector<quint64> hashes_;
+    QCryptographicHash one_{QCryptographicHash::Sha1};
+};
+
+// ---------------------------------------------------------------- the file layer
+
+sqlite3_vfs *g_base = nullptr;
+sqlite3_vfs g_copyVfs {}, g_sinkVfs {};
+
+struct LayerFile {
+    sqlite3_file base;
+    PageHashes *hashes;   // the main database's; null for any other file
+    sqlite3_file *real() { return reinterpret_cast<sqlite3_file *>(this + 1); }
+};
+static_assert(sizeof(LayerFile) % 8 == 0);
+
+LayerFile *layer(sqlite3_file *f) { return reinterpret_cast<LayerFile *>(f); }
+sqlite3_file *real(sqlite3_file *f) { return layer(f)->real(); }
+
+// A file handed on to the real one, the main database's pages hashed on their way.
+int copyClose(sqlite3_file *f)
+{
+    delete layer(f)->hashes;
+    layer(f)->hashes = nullptr;
+    return real(f)->pMethods->xClose(real(f));
+}
+int copyRead(sqlite3_file *f, void *to, int n, sqlite3_int64 at) { return real(f)->pMethods->xRead(real(f), to, n, at); }
+int copyWrite(sqlite3_file *f, const void *from, int n, sqlite3_int64 at)
+{
+    const int rc = real(f)->pMethods->xWrite(real(f), from, n, at);
+    if (rc == SQLITE_OK && layer(f)->hashes)
+        layer(f)->hashes->write(from, n, at);
+    return rc;
+}
+int copyTruncate(sqlite3_file *f, sqlite3_int64 size)
+{
+    const int rc = real(f)->pMethods->xTruncate(real(f), size);
+    if (rc == SQLITE_OK && layer(f)->hashes)
+        layer(f)->hashes->truncate(size);
+    return rc;
+}
+int copySync(sqlite3_file *f, int flags) { return real(f)->pMethods->xSync(real(f), flags); }
+int copyFileSize(sqlite3_file *f, sqlite3_int64 *size) { return real(f)->pMethods->xFileSize(real(f), size); }
+int copyLock(sqlite3_file *f, int level) { return real(f)->pMethods->xLock(real(f), level); }
+int copyUnlock(sqlite3_file *f, int level) { return real(f)->pMethods->xUnlock(real(f), level); }
+int copyReserved(sqlite3_file *f, int *out) { return real(f)->pMethods->xCheckReservedLock(real(f), out); }
+int copyControl(sqlite3_file *f, int op, void *arg) { return real(f)->pMethods->xFileControl(real(f), op, arg); }
+int copySector(sqlite3_file *f) { return real(f)->pMethods->xSectorSize(real(f)); }
+int copyTraits(sqlite3_file *f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); }
+
+// Version 1: no shared memory and no mapping, so the engine keeps this file out of WAL mode
+// and reads it through xRead alone.
+const sqlite3_io_methods kCopyMethods = {1,        copyClose,   copyRead,      copyWrite,  copyTruncate,
+                                         copySync, copyFileSize, copyLock,     copyUnlock, copyReserved,
+                                         copyControl, copySector, copyTraits,  nullptr,    nullptr,
+                                         nullptr,  nullptr,     nullptr,       nullptr};
+
+// A main database that keeps nothing but the hashes of its pages. A copy into it writes each
+// page once and reads none of them back; a read of a page written would be answered wrongly,
+// so it fails instead of giving a wrong version.
+int sinkClose(sqlite3_file *f)
+{
+    delete layer(f)->hashes;
+    layer(f)->hashes = nullptr;
+    return SQLITE_OK;
+}
+int sinkRead(sqlite3_file *f, void *to, int n, sqlite3_int64 at)
+{
+    // Reads are of whole pages or of the header within the first one.
+    if (layer(f)->hashes->holds(at) || layer(f)->hashes->holds(at + n - 1))
+        return SQLITE_IOERR_READ;
+    std::memset(to, 0, size_t(n));
+    return SQLITE_IOERR_SHORT_READ;
+}
+int sinkWrite(sqlite3_file *f, const void *from, int n, sqlite3_int64 at)
+{
+    layer(f)->hashes->write(from, n, at);
+    return SQLITE_OK;
+}
+int sinkTruncate(sqlite3_file *f, sqlite3_int64 size)
+{
+    layer(f)->hashes->truncate(size);
+    return SQLITE_OK;
+}
+int sinkSync(sqlite3_file *, int) { return SQLITE_OK; }
+int sinkFileSize(sqlite3_file *f, sqlite3_int64 *size)
+{
+    *size = layer(f)->hashes->size();
+    return SQLITE_OK;
+}
+int sinkLock(sqlite3_file *, int) { return SQLITE_OK; }
+int sinkReserved(sqlite3_file *, int *out)
+{
+    *out = 0;
+    return SQLITE_OK;
+}
+int sinkControl(sqlite3_file *, int, void *) { return SQLITE_NOTFOUND; }
+int sinkSector(sqlite3_file *) { return 4096; }
+int sinkTraits(sqlite3_file *) { return 0; }
+
+const sqlite3_io_methods kSinkMethods = {1,        sinkClose,   sinkRead,     sinkWrite, sinkTruncate,
+                                         sinkSync, sinkFileSize, sinkLock,    sinkLock,  sinkReserved,
+                                         sinkControl, sinkSector, sinkTraits, nullptr,   nullptr,
+                                         nullptr,  nullptr,     nullptr,      nullptr};
+
+int layerOpen(sqlite3_vfs *vfs, sqlite3_filename name, sqlite3_file *file, int flags, int *outFlags)
+{
+    LayerFile *f = layer(file);
+    f->base.pMethods = nullptr;
+    f->hashes = nullptr;
+    const bool mainDb = flags & SQLITE_OPEN_MAIN_DB;
+    if (mainDb && vfs == &g_sinkVfs) {
+        f->hashes = new (std::nothrow) PageHashes;
+        if (!f->hashes)
+            return SQLITE_NOMEM;
+        f->base.pMethods = &kSinkMethods;
+        if (outFlags)
+            *outFlags = flags;
+        return SQLITE_OK;
+    }
+    const int rc = g_base->xOpen(g_base, name, f->real(), flags, outFlags);
+    if (rc != SQLITE_OK) {
+        if (f->real()->pMethods)
+            f->real()->pMethods->xClose(f->real());
+        return rc;
+    }
+    if (mainDb)
+        f->hashes = new (std::nothrow) PageHashes;
+    if (mainDb && !f->hashes) {
+        f->real()->pMethods->xClose(f->real());
+        return SQLITE_NOMEM;
+    }
+    f->base.pMethods = &kCopyMethods;
+    return SQLITE_OK;
+}
+
+// The sink has no files beside it: nothing to find, nothing to remove.
+int sinkAccess(sqlite3_vfs *, const char *, int, int *out)
+{
+    *out = 0;
+    return SQLITE_OK;
+}
+int sinkDelete(sqlite3_vfs *, const char *, int) { return SQLITE_OK; }
+
+int baseDelete(sqlite3_vfs *, const char *name, int syncDir) { return g_base->xDelete(g_base, name, syncDir); }
+int baseAccess(sqlite3_vfs *, const char *name, int flags, int *out) { return g_base->xAccess(g_base, name, flags, out); }
+int baseFullPathname(sqlite3_vfs *, const char *name, int n, char *out) { return g_base->xFullPathname(g_base, name, n, out); }
+int baseRandomness(sqlite3_vfs *, int n, char *out) { return g_base->xRandomness(g_base, n, out); }
+int baseSleep(sqlite3_vfs *, int micros) { return g_base->xSleep(g_base, micros); }
+int baseCurrentTime(sqlite3_vfs *, double *now) { return g_base->xCurrentTime(g_base, now); }
+int baseLastError(sqlite3_vfs *, int n, char *out) { return g_base->xGetLastError(g_base, n, out); }
+int baseCurrentTime64(sqlite3_vfs *, sqlite3_int64 *now) { return g_base->xCurrentTimeInt64(g_base, now); }
+
+void registerLayers()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        g_base = sqlite3_vfs_find(nullptr);
+        for (sqlite3_vfs *vfs : {&g_copyVfs, &g_sinkVfs}) {
+            vfs->iVersion = 2;
+            vfs->szOsFile = int(sizeof(LayerFile)) + g_base->szOsFile;
+            vfs->mxPathname = g_base->mxPathname;
+            vfs->zName = vfs == &g_copyVfs ? "vnt-pages-copy" : "vnt-pages-sink";
+            vfs->xOpen = layerOpen;
+            vfs->xDelete = vfs == &g_copyVfs ? baseDelete : sinkDelete;
+            vfs->xAccess = vfs == &g_copyVfs ? baseAccess : sinkAccess;
+            vfs->xFullPathname = baseFullPathname;
+            vfs->xRandomness = baseRandomness;
+            vfs->xSleep = baseSleep;
+            vfs->xCurrentTime = baseCurrentTime;
+            vfs->xGetLastError = baseLastError;
+            vfs->xCurrentTimeInt64 = baseCurrentTime64;
+            sqlite3_vfs_register(vfs, 0);
+        }
+    });
+}
+
+// ---------------------------------------------------------------- the copy
+
+[[noreturn]] void unreadable(sqlite3 *source, const QString &why)
+{
+    raise(err::DatabaseError, QStringLiteral("The database file cannot be read: '%1' (%2)")
+                                  .arg(QString::fromUtf8(sqlite3_db_filename(source, "main")), why));
+}
+
+struct Closer {
+    sqlite3 *db = nullptr;
+    ~Closer() { sqlite3_close_v2(db); }
+};
+
+// Runs the backup of source into a database opened at path through vfs; the version of what it
+// wrote, or -1 with the error number of a write that failed.
+qint64 backUp(sqlite3 *source, const QByteArray &path, sqlite3_vfs *vfs, int *writeError)
+{
+    registerLayers();
+    Closer dest;
+    int rc = sqlite3_open_v2(path.constData(), &dest.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs->zName);
+    if (rc == SQLITE_OK)
+        // Nothing of the copy needs a journal or a sync: it is a new file the caller flushes,
+        // and it takes its name only once whole.
+        rc = sqlite3_exec(dest.db,
+                          "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-2048; "
+                          "PRAGMA locking_mode=EXCLUSIVE",
+                          nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        if (writeError)
+            *writeError = dest.db && sqlite3_system_errno(dest.db) ? sqlite3_system_errno(dest.db) : EIO;
+        return -1;
+    }
+    sqlite3_backup *backup = sqlite3_backup_init(dest.db, "main", source, "main");
+    if (!backup)
+        unreadable(source, QString::fromUtf8(sqlite3_errmsg(dest.db)));
+    do
+        rc = sqlite3_backup_step(backup, kPagesPerStep);
+    while (rc == SQLITE_OK);
+    const int systemError = sqlite3_system_errno(dest.db);
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE) {
+        // What the destination refused is a write; anything else is the source's.
+        const int primary = rc & 0xff;
+        if ((primary == SQLITE_FULL || primary == SQLITE_IOERR) && systemError && writeError) {
+            *writeError = systemError;
+            return -1;
+        }
+        if (primary == SQLITE_FULL && writeError) {
+            *writeError = ENOSPC;
+            return -1;
+        }
+        unreadable(source, QString::fromUtf8(sqlite3_errstr(rc)));
+    }
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(dest.db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
+        || file->pMethods == nullptr || !layer(file)->hashes)
+        unreadable(source, QStringLiteral("no pages"));
+    const qint64 version = layer(file)->hashes->version();
+    if (version < 0)
+        unreadable(source, QStringLiteral("pages of an unknown size"));
+    return version;
+}
+
+} // namespace
+
+qint64 copyEnginePages(sqlite3 *source, const QString &scratch, int *writeError)
+{
+    return backUp(source, QFile::encodeName(scratch), &g_copyVfs, writeError);
+}
+
+qint64 enginePagesVersion(sqlite3 *source)
+{
+    return backUp(source, QByteArrayLiteral("/vnt-pages-sink"), &g_sinkVfs, nullptr);
+}
+
+} // namespace vnt::db
