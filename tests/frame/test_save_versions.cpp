@@ -6,6 +6,7 @@
 #include "frame/frmEXPIMP.h"
 
 #include <QAction>
+#include <QColor>
 #include <QDir>
 #include <QListWidget>
 
@@ -24,15 +25,60 @@ void fullProject(const QString &database)
     sql(database, QStringLiteral("BEGIN;") + QString::fromUtf8(schema.readAll()) + QStringLiteral("COMMIT;"));
 }
 
+// Makes the project larger than the size at which Save offers to compact the working copy, so
+// that every Save stops at that question between its look at the project and its write.
+void paddedProject(const QString &database, const char *mode)
+{
+    sql(database, QStringLiteral("PRAGMA journal_mode=%1; CREATE TABLE PAD (B BLOB);"
+                                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 11000)"
+                                 " INSERT INTO PAD SELECT randomblob(1000) FROM n;")
+                      .arg(QLatin1String(mode)));
+}
+
+// Runs `meanwhile` when a box whose text holds `text` is shown, then lets the boxes that were
+// installed before answer it: what another session or program does while this one waits there.
+class WhileABoxIsOpen : public ui::BoxSink {
+public:
+    WhileABoxIsOpen(QString text, std::function<void()> meanwhile)
+        : inner_(ui::sink()), text_(std::move(text)), meanwhile_(std::move(meanwhile))
+    {
+        ui::setSink(this);
+    }
+    ~WhileABoxIsOpen() override { ui::setSink(&inner_); }
+    int msgBox(const QString &prompt, int style, const QString &title) override
+    {
+        if (meanwhile_ && prompt.contains(text_))
+            std::exchange(meanwhile_, {})();
+        return inner_.msgBox(prompt, style, title);
+    }
+    QString inputBox(const QString &prompt, const QString &title, const QString &def) override
+    {
+        return inner_.inputBox(prompt, title, def);
+    }
+    int showModal(QDialog &dlg) override { return inner_.showModal(dlg); }
+    bool printDialog(ui::PrintRequest &req, const QString &title) override { return inner_.printDialog(req, title); }
+    bool colorDialog(QColor &color, const QString &title) override { return inner_.colorDialog(color, title); }
+    bool folderDialog(QString &folder, const QString &title) override { return inner_.folderDialog(folder, title); }
+
+private:
+    ui::BoxSink &inner_;
+    QString text_;
+    std::function<void()> meanwhile_;
+};
+
+const QString kCompactionOffer = QStringLiteral("Soll die Datei komprimiert werden?");
+
 // Two users, each with a working copy of his own, on the project of the first installation.
 struct TwoRuns {
     Installation a;
     std::unique_ptr<frmMAIN> runA;
     std::unique_ptr<Installation> b;
     std::unique_ptr<frmMAIN> runB;
-    TwoRuns()
+    explicit TwoRuns(const char *paddedIn = nullptr)
     {
         fullProject(a.projectDb());
+        if (paddedIn)
+            paddedProject(a.projectDb(), paddedIn);
         Boxes none;
         runA = std::make_unique<frmMAIN>();
         EXPECT_TRUE(runA->MDIForm_Load(a.program));
@@ -369,5 +415,69 @@ TEST(SaveVersions, AProjectWhoseStateCannotBeReadIsReplacedOnlyWhenTheUserSaysSo
         EXPECT_EQ(names(inst.projectDb()), QStringLiteral("A7"));
         run.setGEAENDERT(false);
         run.endRun(1);
+    }
+}
+
+// Another program commits into the project while a Save is under way, after the Save looked at
+// the project (here while its compaction offer is open): the Save asks before it replaces that
+// state, Nein keeps the commit, and Ja replaces it knowingly.
+TEST(SaveVersions, ACommitWhileASaveIsUnderWayIsAskedAboutBeforeItIsReplaced)
+{
+    for (const char *mode : {"DELETE", "WAL"})
+        for (const int answer : {ui::vbNo, ui::vbYes}) {
+            SCOPED_TRACE(std::string(mode) + (answer == ui::vbNo ? ", Nein" : ", Ja"));
+            Installation inst;
+            paddedProject(inst.projectDb(), mode);
+            Boxes boxes;
+            frmMAIN run;
+            ASSERT_TRUE(run.MDIForm_Load(inst.program));
+            addRecord(run, 7, QStringLiteral("A7"));
+            {
+                WhileABoxIsOpen during(kCompactionOffer, [&] {
+                    sql(inst.projectDb(), QStringLiteral("INSERT INTO E1 (ID, KEN, AKT) VALUES (5,'ANDERS',0);"));
+                });
+                boxes.answer(ui::vbNo).answer(answer);   // no compaction; the project changed: answer
+                EXPECT_EQ(run.mnuSPEICHERN_Click(), answer == ui::vbYes);
+            }
+            ASSERT_EQ(boxes.records().size(), 2u);
+            EXPECT_TRUE(boxes.records()[1].text.startsWith(
+                QString::fromUtf8("Das Projekt Demo wurde von einer anderen Sitzung geändert")))
+                << boxes.records()[1].text.toStdString();
+            EXPECT_EQ(names(inst.projectDb()), answer == ui::vbNo ? QStringLiteral("ANDERS") : QStringLiteral("A7"));
+            EXPECT_EQ(scalar(inst.projectDb(), QStringLiteral("PRAGMA quick_check")), QStringLiteral("ok"));
+            EXPECT_EQ(run.GEAENDERT(), answer == ui::vbNo);
+            if (answer == ui::vbYes) {
+                boxes.answer(ui::vbNo);
+                EXPECT_TRUE(run.mnuSPEICHERN_Click()) << "nobody wrote it since the last Save";
+                EXPECT_EQ(boxes.records().size(), 3u);
+            }
+            run.setGEAENDERT(false);
+            run.endRun(1);
+        }
+}
+
+// Two users press Save one after the other while the first Save is still under way: the second
+// Save lands between the first one's look at the project and its write. The first then asks
+// before it replaces the second one's state, naming who saved it; Nein keeps it, and the first
+// user's changes stay in his working copy.
+TEST(SaveVersions, ASaveLandingWhileAnotherIsUnderWayIsAskedAboutByThatOne)
+{
+    for (const char *mode : {"DELETE", "WAL"}) {
+        SCOPED_TRACE(mode);
+        TwoRuns t(mode);
+        frmMAIN &a = *t.runA, &b = *t.runB;
+        Boxes boxes;
+        addRecord(a, 7, QStringLiteral("A7"));
+        addRecord(b, 8, QStringLiteral("B8"));
+        WhileABoxIsOpen during(kCompactionOffer, [&] { EXPECT_TRUE(b.mnuSPEICHERN_Click()); });
+        // A's compaction offer (B saves meanwhile: its own offer), then A's question.
+        boxes.answer(ui::vbNo).answer(ui::vbNo).answer(ui::vbNo);
+        EXPECT_FALSE(a.mnuSPEICHERN_Click());
+        ASSERT_EQ(boxes.records().size(), 3u);
+        EXPECT_TRUE(boxes.records()[2].text.startsWith(QStringLiteral("Das Projekt Demo wurde von Max Beispiel")))
+            << boxes.records()[2].text.toStdString();
+        EXPECT_EQ(names(t.project()), QStringLiteral("B8"));
+        EXPECT_EQ(names(t.a.working()), QStringLiteral("A7"));
+        EXPECT_TRUE(a.GEAENDERT());
     }
 }

@@ -1,17 +1,21 @@
 // Databases in WAL mode, whose file alone is not the database: committed pages wait in the log
 // until a checkpoint. Their copies and the version of their contents come from the pages as the
 // engine reads them, read a few at a time whatever the size of the file.
+#include "common/HookedFiles.h"
 #include "platform/db/Database.h"
 #include "platform/db/DatabaseFile.h"
 
 #include <QByteArray>
+#include <QStringList>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 using namespace vnt;
 using namespace vnt::db;
@@ -91,7 +95,96 @@ qint64 peakGrowth(const std::function<void()> &fn)
     return before < 0 || peak < 0 ? -1 : peak - before;
 }
 
+// A table whose last row holds the sum of the others, spread over many pages: each commit moves
+// every row on, so that pages of two states read together show as a sum that does not hold.
+const char *const kLedger = "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                            "CREATE TABLE L (ID INTEGER PRIMARY KEY, V INTEGER, PAD BLOB); CREATE INDEX IX_L ON L (V);"
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400)"
+                            " INSERT INTO L SELECT i, 1, randomblob(600) FROM n;"
+                            "INSERT INTO L VALUES (0, 400, NULL);";
+const char *const kNextState = "BEGIN; UPDATE L SET V = V + ID WHERE ID > 0;"
+                               " UPDATE L SET V = (SELECT sum(V) FROM L WHERE ID > 0) WHERE ID = 0; COMMIT;";
+
+QString firstValue(const QString &file, const char *query)
+{
+    sqlite3 *db = open(file);
+    sqlite3_stmt *st = nullptr;
+    QString out;
+    if (sqlite3_prepare_v2(db, query, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        out = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
+// "ok" for a ledger whose structure holds and whose sum row is the sum of its rows.
+QString ledgerState(const QString &file)
+{
+    const QString check = firstValue(file, "PRAGMA integrity_check");
+    if (check != QLatin1String("ok"))
+        return check;
+    return firstValue(file, "SELECT CASE WHEN (SELECT V FROM L WHERE ID = 0) = (SELECT sum(V) FROM L WHERE ID > 0)"
+                            " THEN 'ok' ELSE 'sum does not hold' END");
+}
+
 }   // namespace
+
+// A writer that dies while its commit goes to the disk leaves the commit whole in the log, but
+// the engine never published it: every reader goes on with the state before. The copy and the
+// version are that state too, also while the next writer writes its commit over the same place
+// of the log.
+TEST(LoggedDatabase, ACopyHoldsOnlyWhatTheEngineCommitted)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("VANT.mdb"), copy = dir.filePath("KOPIE.mdb");
+    sqlite3 *keeper = open(file);   // another connection keeps the database open, as a session does
+    exec(keeper, kLedger);
+    exec(keeper, kNextState);
+
+    // The sync of its log fails: the commit's frames stand whole and checksummed in the log, but
+    // the engine never publishes them, as when a writer is killed while its commit goes to disk.
+    std::atomic<bool> armed{true};
+    const char *unsynced = test::installHookedFiles({.beforeSync = [&](const char *, int flags) {
+        return (flags & SQLITE_OPEN_WAL) && armed.exchange(false) ? SQLITE_IOERR_FSYNC : SQLITE_OK;
+    }});
+    sqlite3 *dying = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.toUtf8().constData(), &dying, SQLITE_OPEN_READWRITE, unsynced), SQLITE_OK);
+    EXPECT_NE(sqlite3_exec(dying, kNextState, nullptr, nullptr, nullptr), SQLITE_OK) << "the commit's sync fails";
+    sqlite3_close_v2(dying);
+    const QString committed = firstValue(file, "SELECT V FROM L WHERE ID = 0");
+    ASSERT_EQ(committed, QStringLiteral("80600")) << "the engine reads the state before the unpublished commit";
+
+    const QByteArray engine = enginePages(file);
+    const qint64 version = contentVersion(file);
+    copyDatabase(file, copy);
+    EXPECT_EQ(firstValue(copy, "SELECT V FROM L WHERE ID = 0"), committed);
+    EXPECT_TRUE(ownFieldsLeftOut(bytesOf(copy)) == ownFieldsLeftOut(engine));
+    EXPECT_EQ(contentVersion(copy), version);
+    EXPECT_EQ(copyCheckedDatabase(file, copy, {}), QString());
+    EXPECT_EQ(firstValue(copy, "SELECT V FROM L WHERE ID = 0"), committed);
+
+    // The next writer's commits take the place of the unpublished one in the log while copies are
+    // made: each copy is one committed state, whole.
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        sqlite3 *w = open(file);
+        sqlite3_busy_timeout(w, 10000);
+        while (!stop)
+            sqlite3_exec(w, kNextState, nullptr, nullptr, nullptr);
+        sqlite3_close(w);
+    });
+    QStringList states;
+    for (int round = 0; round < 40; ++round) {
+        const QString each = dir.filePath(QStringLiteral("KOPIE%1.mdb").arg(round));
+        copyDatabase(file, each);
+        states << ledgerState(each);
+    }
+    stop = true;
+    writer.join();
+    states.removeDuplicates();
+    EXPECT_EQ(states, QStringList{QStringLiteral("ok")});
+    sqlite3_close(keeper);
+}
 
 // Whatever state the log is in, a copy holds the pages the engine reads, byte for byte but for
 // the header fields a copy sets for itself, and nothing the log holds beyond its last commit;
