@@ -9,10 +9,17 @@
 
 namespace vnt::test {
 
+struct FileWrite {
+    const char *name;   // null for a temporary file
+    int openFlags;
+    sqlite3_int64 offset, amount, size;   // where, how much, and how large the file is before it
+};
+
 struct FileHooks {
-    // Called before a write or sync of a file opened with these flags under this name: a result
-    // other than SQLITE_OK is returned instead of writing or syncing.
-    std::function<int(const char *name, int openFlags)> beforeWrite, beforeSync;
+    // Called before a write or sync of a file: a result other than SQLITE_OK is returned instead
+    // of writing or syncing.
+    std::function<int(const FileWrite &)> beforeWrite;
+    std::function<int(const char *name, int openFlags)> beforeSync;
 };
 
 namespace hooked_detail {
@@ -41,9 +48,12 @@ inline int hClose(sqlite3_file *p) { return r(p)->pMethods->xClose(r(p)); }
 inline int hRead(sqlite3_file *p, void *b, int n, sqlite3_int64 o) { return r(p)->pMethods->xRead(r(p), b, n, o); }
 inline int hWrite(sqlite3_file *p, const void *b, int n, sqlite3_int64 o)
 {
-    if (hooks().beforeWrite)
-        if (const int rc = hooks().beforeWrite(f(p)->name, f(p)->flags); rc != SQLITE_OK)
+    if (hooks().beforeWrite) {
+        sqlite3_int64 size = 0;
+        r(p)->pMethods->xFileSize(r(p), &size);
+        if (const int rc = hooks().beforeWrite({f(p)->name, f(p)->flags, o, n, size}); rc != SQLITE_OK)
             return rc;
+    }
     return r(p)->pMethods->xWrite(r(p), b, n, o);
 }
 inline int hTruncate(sqlite3_file *p, sqlite3_int64 s) { return r(p)->pMethods->xTruncate(r(p), s); }

@@ -2,6 +2,8 @@
 // report, and the mended failures that must not lose the working database.
 #include "FrameFixture.h"
 #include "common/DiskFullRuns.h"
+#include "common/HookedFiles.h"
+#include "platform/db/DatabaseFile.h"
 #include "frame/FrameRules.h"
 #include "frame/RecordCommands.h"
 #include "grid/GridControl.h"
@@ -224,6 +226,62 @@ TEST(Save, ProjectFolderGoneIsNamedInTheErrorBox)
     ASSERT_EQ(boxes.records().size(), 2u);
     EXPECT_EQ(boxes.records()[1].text, QString::fromUtf8("Sollen die Änderungen in Projekt Demo gespeichert werden?"));
     EXPECT_TRUE(run.frm.ended());
+}
+
+// The project's disk fills up at any write of a Save (its journal, its log, its file): the write
+// is one transaction of the project's own, which the project does not keep, and the box says the
+// disk is full and names the project. The changes stay, and the Save once there is room again
+// writes them whole.
+TEST(Save, AProjectOnAFullDiskStaysAsItWasAndTheNextSaveWritesIt)
+{
+    DefaultLayerBack layerBack;
+    for (const char *mode : {"DELETE", "WAL"}) {
+        long n = 1;
+        bool saved = false;
+        for (; n < 2000 && !saved; n += n < 12 ? 1 : 37) {
+            SCOPED_TRACE(std::string(mode) + ", the disk full from write " + std::to_string(n));
+            Installation inst;
+            sql(inst.projectDb(), QStringLiteral("PRAGMA journal_mode=%1;").arg(QLatin1String(mode)));
+            RuleBoxes boxes;
+            boxes.answer = [](const ui::BoxRecord &) { return ui::vbOK; };
+            frmMAIN frm;
+            ASSERT_TRUE(frm.MDIForm_Load(inst.program));
+            frm.cnnX()->Execute(QStringLiteral("INSERT INTO E1 VALUES (7,'NEU',NULL,1);"));
+            frm.setGEAENDERT(true);
+            const QByteArray project = QFile::encodeName(inst.projectDb());
+            long writes = 0;
+            bool full = false;
+            installHookedFiles({.beforeWrite = [&](const FileWrite &w) {
+                                    if (!w.name || !QByteArray(w.name).startsWith(project))
+                                        return SQLITE_OK;
+                                    full = full || ++writes == n;
+                                    // A full disk still takes a write over bytes a file holds.
+                                    return full && w.offset + w.amount > w.size ? SQLITE_FULL : SQLITE_OK;
+                                }},
+                               true);
+            const qint64 before = db::contentVersion(inst.projectDb());
+            saved = frm.mnuSPEICHERN_Click();
+            installHookedFiles({}, true);
+            if (!saved) {
+                ASSERT_EQ(boxes.records.size(), 1u);
+                EXPECT_TRUE(boxes.records[0].text.startsWith(QStringLiteral("VB-Error: 61\n")))
+                    << boxes.records[0].text.toStdString();
+                EXPECT_TRUE(boxes.records[0].text.contains(inst.projectDb())) << boxes.records[0].text.toStdString();
+                EXPECT_EQ(scalar(inst.projectDb(), QStringLiteral("PRAGMA quick_check")), QStringLiteral("ok"));
+                EXPECT_EQ(scalar(inst.projectDb(), QStringLiteral("SELECT count(*) FROM E1 WHERE ID=7")),
+                          QStringLiteral("0"));
+                EXPECT_EQ(db::contentVersion(inst.projectDb()), before);
+                EXPECT_TRUE(frm.GEAENDERT());
+                EXPECT_TRUE(frm.mnuSPEICHERN_Click()) << "room again";
+            }
+            EXPECT_EQ(boxes.records.size(), saved ? 0u : 1u);
+            EXPECT_EQ(scalar(inst.projectDb(), QStringLiteral("SELECT KEN FROM E1 WHERE ID=7")), QStringLiteral("NEU"));
+            frm.setGEAENDERT(false);
+            frm.endRun(1);
+        }
+        EXPECT_GT(n, 3) << mode;
+        EXPECT_TRUE(saved) << mode;
+    }
 }
 
 TEST(Compaction, FailureLeavesTheWorkingDatabaseInPlace)

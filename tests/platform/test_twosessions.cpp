@@ -305,8 +305,8 @@ TEST(TwoSessions, KilledSaveChild)
     // Every write the Save makes into the project, its journal or its log counts.
     const QByteArray project = parts[1];
     std::atomic<int> left{parts[2].toInt()};
-    test::installHookedFiles({.beforeWrite = [&](const char *name, int) {
-                                  if (name && QByteArray(name).startsWith(project) && --left == 0)
+    test::installHookedFiles({.beforeWrite = [&](const test::FileWrite &w) {
+                                  if (w.name && QByteArray(w.name).startsWith(project) && --left == 0)
                                       ::raise(SIGKILL);
                                   return SQLITE_OK;
                               }},
