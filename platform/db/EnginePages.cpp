@@ -12,7 +12,7 @@
 #include "../errors.h"
 
 #include <QByteArray>
-#include <QCryptographicHash>
+#include <QtEndian>
 #include <QFile>
 
 #include <algorithm>
@@ -29,6 +29,36 @@ namespace {
 
 constexpr int kPagesPerStep = 256;
 
+// A 64-bit hash of whole 32-byte stripes (n a multiple of 32) in four lanes of multiply and rotate (the mixing of the
+// widely used xxHash64), read in one byte order on every machine: the version it makes is stored
+// and compared by sessions on other machines. A page's hash must cost far less than reading it.
+class StripeHash {
+public:
+    static quint64 of(const uchar *p, qsizetype n)
+    {
+        quint64 v[4] = {kSeed + kP1 + kP2, kSeed + kP2, kSeed, kSeed - kP1};
+        for (qsizetype at = 0; at + 32 <= n; at += 32)
+            for (int lane = 0; lane < 4; ++lane)
+                v[lane] = round(v[lane], qFromLittleEndian<quint64>(p + at + 8 * lane));
+        quint64 h = rotl(v[0], 1) + rotl(v[1], 7) + rotl(v[2], 12) + rotl(v[3], 18);
+        for (quint64 lane : v)
+            h = (h ^ round(0, lane)) * kP1 + kP4;
+        h += quint64(n);
+        h ^= h >> 33;
+        h *= kP2;
+        h ^= h >> 29;
+        h *= kP3;
+        h ^= h >> 32;
+        return h;
+    }
+
+private:
+    static constexpr quint64 kP1 = 11400714785074694791ull, kP2 = 14029467366897019727ull,
+                             kP3 = 1609587929392839161ull, kP4 = 9650029242287828579ull, kSeed = 0;
+    static quint64 rotl(quint64 x, int r) { return (x << r) | (x >> (64 - r)); }
+    static quint64 round(quint64 acc, quint64 input) { return rotl(acc + input * kP2, 31) * kP1; }
+};
+
 // The hash of each page written to a database file, by its place.
 class PageHashes {
 public:
@@ -36,8 +66,9 @@ public:
     {
         if (pageSize_ == 0)
             pageSize_ = amount;
-        if (amount != pageSize_ || offset % pageSize_ != 0) {
-            whole_ = false;   // the engine writes whole pages; anything else is not understood here
+        // The engine writes whole pages, of 512 bytes at least; anything else is not understood here.
+        if (amount != pageSize_ || amount < 512 || offset % pageSize_ != 0) {
+            whole_ = false;
             return;
         }
         const size_t page = size_t(offset / pageSize_);
@@ -56,55 +87,46 @@ public:
         return pageSize_ > 0 && size_t(offset / pageSize_) < hashes_.size() && hashes_[size_t(offset / pageSize_)] != kNone;
     }
     // -1 when the writes were not whole pages.
-    qint64 version()
+    qint64 version() const
     {
         if (!whole_)
             return -1;
-        QCryptographicHash all(QCryptographicHash::Sha1);
-        const quint64 head[2] = {quint64(pageSize_), quint64(hashes_.size())};
-        all.addData(QByteArrayView(reinterpret_cast<const char *>(head), sizeof head));
-        for (quint64 h : hashes_) {
-            // A page never written is a hole of zeros in the file.
-            if (h == kNone)
-                h = hashOf(std::vector<uchar>(size_t(pageSize_)).data(), false);
-            all.addData(QByteArrayView(reinterpret_cast<const char *>(&h), sizeof h));
-        }
-        return leading63(all.result());
+        // A page never written is a hole of zeros in the file.
+        const quint64 hole = hashes_.empty() ? 0 : hashOf(std::vector<uchar>(size_t(pageSize_)).data(), false);
+        std::vector<quint64> all;
+        all.reserve(hashes_.size() + 2);
+        all.push_back(quint64(pageSize_));
+        all.push_back(quint64(hashes_.size()));
+        for (quint64 h : hashes_)
+            all.push_back(h == kNone ? hole : h);
+        all.resize((all.size() + 3) / 4 * 4, 0);   // whole stripes
+        for (quint64 &h : all)
+            h = qToLittleEndian(h);
+        // Never negative: callers keep -1 for "not known".
+        return qint64(StripeHash::of(reinterpret_cast<const uchar *>(all.data()), qsizetype(all.size() * 8)) >> 1);
     }
 
 private:
     static constexpr quint64 kNone = 0;
 
-    static qint64 leading63(const QByteArray &digest)
+    quint64 hashOf(const uchar *page, bool first) const
     {
-        quint64 v = 0;
-        for (int i = 0; i < 8; ++i)
-            v = v << 8 | quint8(digest[i]);
-        return qint64(v >> 1);
-    }
-
-    quint64 hashOf(const uchar *page, bool first)
-    {
-        one_.reset();
-        if (first && pageSize_ >= 100) {
-            uchar header[100];
-            std::memcpy(header, page, sizeof header);
-            header[18] = header[19] = 0;
+        quint64 h;
+        if (first) {
+            std::vector<uchar> copy(page, page + pageSize_);
+            copy[18] = copy[19] = 0;
             for (int at : {24, 40, 92, 96})
-                std::memset(header + at, 0, 4);
-            one_.addData(QByteArrayView(reinterpret_cast<const char *>(header), sizeof header));
-            one_.addData(QByteArrayView(reinterpret_cast<const char *>(page) + 100, pageSize_ - 100));
+                std::memset(copy.data() + at, 0, 4);
+            h = StripeHash::of(copy.data(), pageSize_);
         } else {
-            one_.addData(QByteArrayView(reinterpret_cast<const char *>(page), pageSize_));
+            h = StripeHash::of(page, pageSize_);
         }
-        // 0 stands for a page never written.
-        return quint64(leading63(one_.result())) | 1u;
+        return h | 1u;   // 0 stands for a page never written
     }
 
     int pageSize_ = 0;
     bool whole_ = true;
     std::vector<quint64> hashes_;
-    QCryptographicHash one_{QCryptographicHash::Sha1};
 };
 
 // ---------------------------------------------------------------- the file layer

@@ -16,7 +16,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
+#include <vector>
 #include <barrier>
 #include <csignal>
 #include <functional>
@@ -164,43 +166,46 @@ TEST(TwoSessions, OnlyScratchFilesNobodyHoldsAreCleared)
               (QStringList{"VANT.mdb.vnt-copy0", "VANT.mdb.vnt-copy0-journal", "VANT.mdb.vnt-copy1", "VANT.mdb.vnt-copy7"}));
 }
 
-// Two Saves into one project at one instant, both standing on the same state of it: the engine's
-// write lock lets one write first, and the other then finds the project changed and writes
-// nothing; asked again (the caller's question answered Yes) it writes over the first.
-TEST(TwoSessions, OfTwoSavesAtOnceTheLaterFindsTheProjectChanged)
+// Two or three Saves into one project at one instant, all standing on the same state of it: the
+// engine's write lock lets one write first, and the others then find the project changed and
+// write nothing; asked again (the caller's question answered Yes) one of them writes over it.
+TEST(TwoSessions, OfSavesAtOnceTheLaterFindTheProjectChanged)
 {
-    for (const char *mode : kModes) {
-        SCOPED_TRACE(mode);
-        QTemporaryDir dir;
-        const QString project = dir.filePath("VANT.mdb"), a = dir.filePath("A.mdb"), b = dir.filePath("B.mdb");
-        for (int round = 0; round < 8; ++round) {
-            makeDatabase(project, "P", 3, mode);
-            makeDatabase(a, "A", 2, mode);
-            makeDatabase(b, "B", 4, mode);
-            const qint64 base = contentVersion(project);
-            std::barrier start(2);
-            Overwrite outcome[2];
-            qint64 written[2] = {-1, -1};
-            const auto save = [&](int i, const QString &source) {
-                start.arrive_and_wait();
-                outcome[i] = writeDatabaseOver(source, project, base, &written[i]);
-            };
-            std::thread first(save, 0, a), second(save, 1, b);
-            first.join();
-            second.join();
-            ASSERT_NE(outcome[0], outcome[1]) << "round " << round << ": one writes, the other is told";
-            const int wrote = outcome[0] == Overwrite::Written ? 0 : 1;
-            EXPECT_EQ(whose(project), wrote == 0 ? "A" : "B");
-            EXPECT_EQ(contentVersion(project), written[wrote]);
-            // The later one, asked, writes over the state it was asked about.
-            const qint64 now = contentVersion(project);
-            EXPECT_EQ(writeDatabaseOver(wrote == 0 ? b : a, project, now, nullptr), Overwrite::Written);
-            EXPECT_EQ(whose(project), wrote == 0 ? "B" : "A");
-            for (const QString &f : {project, a, b})
-                for (const char *suffix : {"", "-wal", "-shm", "-journal"})
-                    QFile::remove(f + QLatin1String(suffix));
+    const QString names[] = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+    for (const char *mode : kModes)
+        for (const int sessions : {2, 3}) {
+            SCOPED_TRACE(std::string(mode) + ", sessions: " + std::to_string(sessions));
+            QTemporaryDir dir;
+            const QString project = dir.filePath("VANT.mdb");
+            for (int round = 0; round < 6; ++round) {
+                makeDatabase(project, "P", 3, mode);
+                for (int i = 0; i < sessions; ++i)
+                    makeDatabase(dir.filePath(names[i] + ".mdb"), names[i], 2 + i, mode);
+                const qint64 base = contentVersion(project);
+                std::barrier start(sessions);
+                Overwrite outcome[3];
+                qint64 written[3] = {-1, -1, -1};
+                std::vector<std::thread> saves;
+                for (int i = 0; i < sessions; ++i)
+                    saves.emplace_back([&, i] {
+                        start.arrive_and_wait();
+                        outcome[i] = writeDatabaseOver(dir.filePath(names[i] + ".mdb"), project, base, &written[i]);
+                    });
+                for (std::thread &t : saves)
+                    t.join();
+                const auto wrote = std::find(outcome, outcome + sessions, Overwrite::Written) - outcome;
+                ASSERT_EQ(std::count(outcome, outcome + sessions, Overwrite::Written), 1) << "round " << round;
+                EXPECT_EQ(whose(project), names[wrote]);
+                EXPECT_EQ(contentVersion(project), written[wrote]);
+                // A later one, asked, writes over the state it was asked about.
+                const int later = (int(wrote) + 1) % sessions;
+                EXPECT_EQ(writeDatabaseOver(dir.filePath(names[later] + ".mdb"), project, contentVersion(project), nullptr),
+                          Overwrite::Written);
+                EXPECT_EQ(whose(project), names[later]);
+                for (const QString &f : QDir(dir.path()).entryList(QDir::Files))
+                    QFile::remove(dir.filePath(f));
+            }
         }
-    }
 }
 
 // Another program commits into the project at any instant of a Save: its commit lands before
