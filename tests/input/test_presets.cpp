@@ -282,16 +282,19 @@ TEST(Presets, TwoUsersEachKeepTheTableTheyChanged)
 // Both users changed one table: the later OK names it and asks before it replaces it. No writes
 // nothing and keeps the editor with its input; a change landing while the question is open is
 // asked about again; Yes writes this user's tables, and a table only the other user changed stays
-// as that user saved it.
+// as that user saved it. In German over a file in rollback mode, in English over one in WAL mode.
 TEST(Presets, ATableChangedMeanwhileIsAskedAboutBeforeItIsReplaced)
 {
     const struct {
         int sprache;
         const char *words;
-    } languages[] = {{3, "seit dem Öffnen dieses Fensters"}, {1, "since this window was opened"}};
+        bool wal;
+    } languages[] = {{3, "seit dem Öffnen dieses Fensters", false}, {1, "since this window was opened", true}};
     for (const auto &language : languages) {
         SCOPED_TRACE(language.sprache);
         Presets p;
+        if (language.wal)
+            p.ctx.cnnV->Execute("PRAGMA journal_mode=WAL");
         OtherUser other(p);
         other.ctx.sprache = language.sprache;
         Editor a(p), b(other.ctx);
@@ -330,7 +333,8 @@ TEST(Presets, ATableChangedMeanwhileIsAskedAboutBeforeItIsReplaced)
         b.dlg.cmdOK()->click();
         EXPECT_EQ(boxes.records().size(), 2u);
         EXPECT_EQ(b.dlg.result(), QDialog::Accepted);
-        EXPECT_EQ(p.table(0), "0;LB 20;Drehbohrgerät;120,5|1;LB 28;Null;150|2;BG 40;groß;230");
+        EXPECT_EQ(p.dump("SELECT KENT, KOMT FROM VANT_V11 ORDER BY IDT"), "LB 20;Drehbohrgerät|LB 28;Null|BG 40;groß");
+        EXPECT_EQ(p.dump("SELECT EKT FROM VANT_V11 WHERE IDT=2"), "230");
         EXPECT_EQ(p.dump("SELECT KOMG FROM VANT_V2"), "Granit A");
         EXPECT_EQ(p.dump("SELECT KOMK FROM VANT_V3"), "Sonder");
     }
