@@ -1,5 +1,6 @@
 // The preset editor window: building the tabs and grids, loading the tables, the window keys,
-// and the save that either writes all six tables or leaves every one as it was.
+// and the save that either writes every table the user changed or leaves every one as it was,
+// and asks before it replaces a table another user changed since it was loaded.
 #include "input/frmVVORGABEN.h"
 
 #include "grid/EditorKeys.h"
@@ -12,6 +13,7 @@
 #include "platform/ui.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -90,6 +92,26 @@ const Columns &columnDefs(int n)
                 {"FZK", 12, "[-]", "Faktor für die Zusatzkosten", 0, "#0.00", 2}},
     };
     return defs[n];
+}
+
+// The rows of a table as the file holds them, in the order the editor shows them, as a digest:
+// what the save compares to find out whether another user changed the table meanwhile.
+QByteArray tableState(const db::ConnectionPtr &cnn, const QString &table, const QString &key)
+{
+    db::Recordset rs;
+    rs.Open(QStringLiteral("SELECT * FROM [%1] ORDER BY [%2], rowid").arg(table, key), cnn,
+            db::CursorType::ForwardOnly);
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    for (; !rs.isEOF(); rs.MoveNext())
+        for (int i = 0; i < rs.FieldCount(); ++i) {
+            const Variant v = rs.Fields(i);
+            digest.addData(QByteArray::number(int(v.type())) + ':');
+            if (!v.isNull())
+                digest.addData(v.isNumeric() ? QByteArray::number(v.toDouble(), 'g', 17) : v.toString().toUtf8());
+            digest.addData(QByteArrayView("\x1f", 1));
+        }
+    rs.Close();
+    return digest.result();
 }
 
 } // namespace
@@ -248,13 +270,34 @@ void frmVVORGABEN::loadTables()
         daten_[n]->setESPID(QString());
     for (int n = 0; n < kTabs; ++n)
         daten_[n]->setEBOV(true);
+    // The grids and the tables' states from one read of the file: another user's change lands
+    // in both or in neither, so that the save finds every change it did not load.
+    const db::ConnectionPtr cnn = daten_[0]->connection();
+    std::optional<db::TransactionScope> oneRead;
+    if (cnn && cnn->isOpen())
+        oneRead.emplace(*cnn);
     for (int n = 0; n < kTabs; ++n) {
         const QStringList cols = columns(n);
         for (int c = 0; c < cols.size(); ++c)
             daten_[n]->DTFFM(cols[c], *flx_[n], QString::number(c), cols[0]);
     }
-    for (int n = 0; n < kTabs; ++n)
+    for (int n = 0; n < kTabs; ++n) {
         loaded_[n] = gridContents(*grids_[n]);
+        // A state that cannot be read stays empty: the save then asks before it replaces the table.
+        try {
+            if (oneRead)
+                fileState_[n] = tableState(cnn, tableName(n), columns(n)[0]);
+        } catch (const VbError &) {
+        }
+    }
+    // Nothing was written; a commit ends the read as a rollback would, and keeps whatever the
+    // events let in meanwhile wrote through this connection.
+    if (oneRead) {
+        try {
+            oneRead->commit();
+        } catch (const VbError &) {
+        }
+    }
 }
 
 bool frmVVORGABEN::hasTypedInput() const
@@ -301,31 +344,96 @@ void frmVVORGABEN::cmdOK_Click()
 bool frmVVORGABEN::saveTables()
 {
     Guard g(QStringLiteral("VB-Fehler: "), QStringLiteral("OK"));
-    db::Connection *cnn = nullptr;
+    db::ConnectionPtr cnn;
     g.step([&] {
-        cnn = daten_[0]->connection().get();
+        cnn = daten_[0]->connection();
         if (!cnn)
             vnt::raise(err::InvalidConnection, QStringLiteral("Die Vorgabedatenbank ist nicht geöffnet."));
     });
     if (!cnn)
         return false;
 
-    // Every column of every tab in turn: a value a table could not take would otherwise leave
-    // that table half written.
-    std::vector<std::pair<int, int>> columnsInTurn;
+    // Only the tables the user changed are written: what another user saved meanwhile in any
+    // other table stays as that user saved it.
+    std::vector<int> changed;
     for (int n = 0; n < kTabs; ++n)
+        if (gridContents(*grids_[n]) != loaded_[n])
+            changed.push_back(n);
+    if (changed.empty())
+        return true;
+    // Every column of every changed tab in turn: a value a table could not take would otherwise
+    // leave that table half written.
+    std::vector<std::pair<int, int>> columnsInTurn;
+    for (int n : changed)
         for (int c = 0; c < columns(n).size(); ++c)
             columnsInTurn.emplace_back(n, c);
-    bool diskFailed = false;
-    const bool complete = writeWhole(g, *cnn, int(columnsInTurn.size()), [&](int i) {
-        const auto [n, c] = columnsInTurn[size_t(i)];
-        const QStringList cols = columns(n);
-        return daten_[n]->DFTFM(cols[c], *flx_[n], QString::number(c), cols[0]);
-    }, &diskFailed);
-    if (!complete && !diskFailed)
-        ui::MsgBox(QStringLiteral("Die Vorgabewerte wurden nicht gespeichert; keine Tabelle wurde geändert."),
-                   ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Vorgabewerte"));
-    return complete;
+    for (;;) {
+        // First, under the write lock the unit holds from its beginning, whether a table to be
+        // replaced changed in the file since the grids were filled. The question is asked with
+        // the file left to the others; the next round looks again.
+        std::vector<std::pair<int, QByteArray>> meanwhile;
+        bool diskFailed = false;
+        const bool complete = writeWhole(
+            g, *cnn, int(columnsInTurn.size()) + 1,
+            [&](int i) {
+                if (i == 0) {
+                    for (int n : changed) {
+                        QByteArray now = tableState(cnn, tableName(n), columns(n)[0]);
+                        if (now != fileState_[n])
+                            meanwhile.emplace_back(n, std::move(now));
+                    }
+                    return meanwhile.empty();
+                }
+                const auto [n, c] = columnsInTurn[size_t(i - 1)];
+                const QStringList cols = columns(n);
+                return daten_[n]->DFTFM(cols[c], *flx_[n], QString::number(c), cols[0]);
+            },
+            &diskFailed);
+        if (complete)
+            return true;
+        if (meanwhile.empty() || g.failed() || diskFailed) {
+            if (!diskFailed)
+                ui::MsgBox(QStringLiteral("Die Vorgabewerte wurden nicht gespeichert; keine Tabelle wurde geändert."),
+                           ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Vorgabewerte"));
+            return false;
+        }
+        std::vector<int> tables;
+        for (const auto &[n, state] : meanwhile)
+            tables.push_back(n);
+        if (!replaceAsked(tables, cnn->path()))
+            return false;
+        for (auto &[n, state] : meanwhile)
+            fileState_[n] = std::move(state);
+    }
+}
+
+bool frmVVORGABEN::replaceAsked(const std::vector<int> &tables, const QString &file) const
+{
+    const bool en = ctx_.SPRACHE() == 1;
+    QStringList names;
+    for (int n : tables)
+        names << (en ? QStringLiteral("\"%1\"") : QStringLiteral("„%1“")).arg(QString::fromUtf8(kTabCaptions[n]));
+    const bool one = tables.size() == 1;
+    const QString text =
+        en ? (one ? QStringLiteral("The table %1 of the preset database %2 was changed elsewhere (by another user or "
+                                   "program) since this window was opened; you changed it too.\n\nReplace it with "
+                                   "your values? The other changes in it are then lost.\n")
+                  : QStringLiteral("The tables %1 of the preset database %2 were changed elsewhere (by another user "
+                                   "or program) since this window was opened; you changed them too.\n\nReplace them "
+                                   "with your values? The other changes in them are then lost.\n"))
+                 + QStringLiteral("No saves nothing, and your entries stay in the window.")
+           : (one ? QStringLiteral("Die Tabelle %1 der Vorgabedatenbank %2 wurde seit dem Öffnen dieses Fensters "
+                                   "anderweitig geändert (von einem anderen Benutzer oder Programm); Sie haben sie "
+                                   "auch geändert.\n\nSoll sie durch Ihre Werte ersetzt werden? Die anderen "
+                                   "Änderungen darin gehen dann verloren.\n")
+                  : QStringLiteral("Die Tabellen %1 der Vorgabedatenbank %2 wurden seit dem Öffnen dieses Fensters "
+                                   "anderweitig geändert (von einem anderen Benutzer oder Programm); Sie haben sie "
+                                   "auch geändert.\n\nSollen sie durch Ihre Werte ersetzt werden? Die anderen "
+                                   "Änderungen darin gehen dann verloren.\n"))
+                 + QStringLiteral("Bei Nein wird nichts gespeichert, und Ihre Eingaben bleiben im Fenster.");
+    return ui::MsgBox(text.arg(names.join(QStringLiteral(", ")), file),
+                      ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton2, QStringLiteral("Vorgabewerte"))
+           == ui::vbYes;
 }
 
 bool frmVVORGABEN::eventFilter(QObject *watched, QEvent *event)

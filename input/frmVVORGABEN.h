@@ -1,6 +1,7 @@
 // The preset editor: one tab and one typed grid per preset table (carrier rigs, casings,
 // cutting tools, conveying tools, rocks, unit-cost sets), loaded whole from the preset
-// database and written back whole, in one transaction, when the user confirms.
+// database; when the user confirms, the tables the user changed are written back whole, in one
+// transaction, after asking about any of them another user changed in the file meanwhile.
 #pragma once
 
 #include "data/clsDATEN.h"
@@ -15,6 +16,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QFrame;
 class QPushButton;
@@ -67,8 +69,10 @@ private:
     void buildWindow();
     void setUpGrid(int n);
     void loadTables();
-    // Writes all six tables; false when nothing was written.
+    // Writes the tables the user changed; false when nothing was written.
     bool saveTables();
+    // Whether the user lets their tables n replace what another user changed in them.
+    bool replaceAsked(const std::vector<int> &tables, const QString &file) const;
 
     RunContext &ctx_;
     QTabWidget *sstab_ = nullptr;
@@ -81,6 +85,9 @@ private:
     std::array<std::shared_ptr<clsFLX>, kTabs> flx_{};
     std::array<std::unique_ptr<clsDATEN>, kTabs> daten_{};
     std::array<QStringList, kTabs> loaded_{};   // each grid as the tables filled it
+    // Each table as the file held it when the grids were filled, or when the user then agreed
+    // to replace another user's change in it.
+    std::array<QByteArray, kTabs> fileState_{};
     bool saving_ = false;
 };
 

@@ -13,7 +13,7 @@ bool writeWhole(Guard &g, db::Connection &cnn, int count, const std::function<bo
     if (diskFailed)
         *diskFailed = false;
     std::optional<db::TransactionScope> unit;
-    g.step([&] { unit.emplace(cnn); });
+    g.step([&] { unit.emplace(cnn, db::TransactionScope::Unchanged::Keep, db::TransactionScope::Lock::AtBegin); });
     if (!unit)
         return false;
     ui::CountingBoxes boxes;

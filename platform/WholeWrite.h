@@ -15,6 +15,9 @@ class Connection;
 // refused value that way and go on), and commits only when every write went through; otherwise
 // the transaction rolls back and no table keeps a part of it. True when committed. A write the
 // disk refused has told the user by itself; diskFailed, when given, says whether one did.
+// The transaction holds the database's write lock from its beginning: the writes read what
+// they replace first, and another run's writes to the same file wait for these or these for
+// them, rather than one of them being refused.
 bool writeWhole(Guard &g, db::Connection &cnn, int count, const std::function<bool(int)> &write,
                 bool *diskFailed = nullptr);
 

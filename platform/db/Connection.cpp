@@ -147,9 +147,12 @@ QString Connection::path() const
 
 // Nested transactions become savepoints, so that an inner rollback undoes only its own part
 // and only the outermost commit makes the work durable.
-void Connection::BeginTrans()
+void Connection::BeginTrans(bool writeLock)
 {
-    Execute(transDepth_ == 0 ? QStringLiteral("BEGIN") : QStringLiteral("SAVEPOINT vnt_%1").arg(transDepth_));
+    const bool immediate = writeLock && db_ && sqlite3_db_readonly(db_, "main") == 0;
+    Execute(transDepth_ > 0 ? QStringLiteral("SAVEPOINT vnt_%1").arg(transDepth_)
+            : immediate     ? QStringLiteral("BEGIN IMMEDIATE")
+                            : QStringLiteral("BEGIN"));
     ++transDepth_;
 }
 
@@ -246,7 +249,9 @@ bool Connection::inTransaction() const
 
 // The rows a unit wrote, by table and rowid, as the engine reports them; `other` when it also
 // added or deleted rows, which a unit that changed nothing cannot have done. An Untouched unit
-// keeps every row however many and however written, to write them again at its commit.
+// keeps every row however many and however written, to write them again at its commit. What
+// the engine does not report row by row shows in its count of row changes and in the schema's
+// version, both taken when the unit began.
 struct TransactionScope::Written {
     std::vector<std::pair<QByteArray, sqlite3_int64>> rows;
     std::set<std::pair<QByteArray, sqlite3_int64>> known;   // the rows, found fast when every row is kept
@@ -254,6 +259,7 @@ struct TransactionScope::Written {
     bool everyRow = false;
     sqlite3_int64 reported = 0;        // row changes the hook was told of
     sqlite3_int64 changesBefore = 0;   // the connection's count of row changes when the unit began
+    QByteArray schemaBefore;           // the versions of the file's and the temporary schema then
 
     static void hook(void *self, int op, const char *, const char *table, sqlite3_int64 rowid)
     {
@@ -305,15 +311,27 @@ QByteArray journalIntoMemory(sqlite3 *db)
     return mode;
 }
 
+// Counted up by every change of a table, index, view or trigger, the temporary ones included.
+QByteArray schemaVersions(sqlite3 *db)
+{
+    return pragmaText(db, "PRAGMA main.schema_version") + '/' + pragmaText(db, "PRAGMA temp.schema_version");
+}
+
 } // namespace
 
-TransactionScope::TransactionScope(Connection &cnn, Unchanged unchanged) : cnn_(cnn)
+TransactionScope::TransactionScope(Connection &cnn, Unchanged unchanged, Lock lock) : cnn_(cnn)
 {
     const bool outermost = !cnn_.inTransaction();
     if (unchanged == Unchanged::Untouched && outermost && cnn_.handle())
         journalOnDisk_ = journalIntoMemory(cnn_.handle());
+    // Read before the unit begins: read inside it, it would hold the file for reading from the
+    // start, and a first write would then be refused at once where another writer holds the file
+    // instead of waiting for it. Nothing of this connection runs in between.
+    QByteArray schemaBefore;
+    if (unchanged != Unchanged::Keep && outermost && cnn_.handle())
+        schemaBefore = schemaVersions(cnn_.handle());
     try {
-        cnn_.BeginTrans();
+        cnn_.BeginTrans(lock == Lock::AtBegin);
     } catch (...) {
         journalBackOnDisk();
         throw;
@@ -323,6 +341,7 @@ TransactionScope::TransactionScope(Connection &cnn, Unchanged unchanged) : cnn_(
         written_ = std::make_unique<Written>();
         written_->everyRow = !journalOnDisk_.isEmpty();
         written_->changesBefore = sqlite3_total_changes64(cnn_.handle());
+        written_->schemaBefore = schemaBefore;
         sqlite3_update_hook(cnn_.handle(), &Written::hook, written_.get());
     }
 }
@@ -399,6 +418,14 @@ bool sameRow(sqlite3 *mine, sqlite3 *committed, const QByteArray &table, sqlite3
 
 } // namespace
 
+bool TransactionScope::changedUntold() const
+{
+    sqlite3 *db = cnn_.handle();
+    return written_ && db
+           && (sqlite3_total_changes64(db) - written_->changesBefore > written_->reported
+               || schemaVersions(db) != written_->schemaBefore);
+}
+
 // The file holds the committed rows until the commit (the engine writes it only then, or when
 // its cache overflows, which locks out the reader below and so counts as a change).
 bool TransactionScope::writesChangedNothing() const
@@ -421,13 +448,20 @@ void TransactionScope::commit()
     // A unit whose writes were rolled back by the engine would otherwise look unchanged.
     cnn_.refuseAfterFailure();
     stopWatching();
-    if (writesChangedNothing()) {
+    const bool untold = changedUntold();
+    if (!untold && writesChangedNothing()) {
         cnn_.RollbackTrans();
         active_ = false;
         journalBackOnDisk();
         return;
     }
     if (!journalOnDisk_.isEmpty()) {
+        if (untold) {
+            rollback();
+            raise(err::DatabaseError, QStringLiteral("The unit changed what it cannot write again at its commit (the "
+                                                     "schema, or rows the engine does not report one by one); "
+                                                     "nothing of it was written."));
+        }
         commitWithJournal();
         return;
     }
@@ -489,11 +523,6 @@ void runWithRow(Connection &cnn, const QByteArray &sql, const RowAfter &row)
 void TransactionScope::commitWithJournal()
 {
     sqlite3 *db = cnn_.handle();
-    if (sqlite3_total_changes64(db) - written_->changesBefore > written_->reported) {
-        rollback();
-        raise(err::DatabaseError, QStringLiteral("The unit changed what the engine does not report row by row; "
-                                                 "nothing of it was written."));
-    }
     std::vector<RowAfter> rows;
     for (const auto &[table, rowid] : written_->rows) {
         RowAfter &row = rows.emplace_back(RowAfter{table, rowid, false, {}, {}});

@@ -41,8 +41,10 @@ public:
     QString path() const;         // the file behind the connection
 
     // Nested calls are counted (inner levels are savepoints); only the outermost commit is durable.
-    // Close rolls back what is not committed.
-    void BeginTrans();
+    // Close rolls back what is not committed. writeLock: the outermost level takes the file's
+    // write lock at once, waiting for another writer as long as the timeout allows (a file this
+    // connection can only read begins as without it, and refuses the first write as before).
+    void BeginTrans(bool writeLock = false);
     void CommitTrans();
     void RollbackTrans();
     bool inTransaction() const;
@@ -97,11 +99,20 @@ public:
     // Untouched rolls it back too, and leaves the file alone until the commit: the rollback
     // journal stays in memory meanwhile, so that a unit that changes nothing writes nothing at
     // all, not even on a full disk. A unit that did change rows is written at its commit as any
-    // other, journal and all. It is meant for rows of ordinary tables; a change the engine does
-    // not report row by row (a table's schema) is refused at the commit.
+    // other, journal and all: its rows as it left them are written again in a unit whose journal
+    // is on disk. It is meant for rows of ordinary tables; what it cannot write again that way
+    // (a schema changed, rows the engine does not report one by one: a table without rowid,
+    // every row of a table deleted at once) is refused at the commit, and nothing of the unit
+    // is written. A Discard unit that changed such things is committed as any other.
     enum class Unchanged { Keep, Discard, Untouched };
+    // When the unit takes the file's write lock. OnFirstWrite leaves the file to other writers
+    // until the unit writes. A unit that reads before it writes (a save that compares what it
+    // replaces) takes it AtBegin: two such units begun without it at one instant would each
+    // hold the file for reading while waiting to write, which the engine refuses at once
+    // instead of letting one wait; AtBegin, the later waits for the earlier as for any lock.
+    enum class Lock { OnFirstWrite, AtBegin };
 
-    explicit TransactionScope(Connection &cnn, Unchanged unchanged = Unchanged::Keep);
+    explicit TransactionScope(Connection &cnn, Unchanged unchanged = Unchanged::Keep, Lock lock = Lock::OnFirstWrite);
     explicit TransactionScope(const ConnectionPtr &cnn, Unchanged unchanged = Unchanged::Keep)
         : TransactionScope(*cnn, unchanged) {}
     ~TransactionScope();
@@ -119,6 +130,8 @@ public:
 private:
     struct Written;
     bool writesChangedNothing() const;
+    // Changes the unit made that are no rows of its list: see Unchanged::Untouched.
+    bool changedUntold() const;
     void stopWatching();
     void commitWithJournal();
     void journalBackOnDisk();

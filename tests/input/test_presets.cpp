@@ -19,6 +19,10 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <sqlite3.h>
+#include <utility>
+
 using namespace vnt;
 using namespace vnt::test;
 
@@ -58,9 +62,34 @@ public:
     SimpleRunContext ctx;
 };
 
+// Another user of the same preset database: a run of its own with a connection of its own.
+struct OtherUser {
+    explicit OtherUser(const Presets &p)
+    {
+        ctx.cnnV = db::openDatabase(p.ctx.cnnV->path());
+        ctx.cnn = makeEmptyDatabase(dir.path() + "/VANT.mdb");
+        ctx.cnn->Execute("CREATE TABLE E1 (ID INTEGER, KEN TEXT, KOM TEXT, AKT BOOLEAN)");
+        ctx.programpfad = p.ctx.programpfad;
+    }
+    QTemporaryDir dir;
+    SimpleRunContext ctx;
+};
+
+// Scripted boxes that change the file while the first of them is open, as another user may.
+struct BoxesMeanwhile : Boxes {
+    std::function<void()> meanwhile;
+    int msgBox(const QString &prompt, int style, const QString &title) override
+    {
+        if (meanwhile)
+            std::exchange(meanwhile, nullptr)();
+        return Boxes::msgBox(prompt, style, title);
+    }
+};
+
 // An open editor, shown offscreen.
 struct Editor {
-    explicit Editor(Presets &p) : dlg(p.ctx) { dlg.show(); }
+    explicit Editor(Presets &p) : Editor(p.ctx) {}
+    explicit Editor(SimpleRunContext &ctx) : dlg(ctx) { dlg.show(); }
     QString cell(int n, int r, int c) const { return dlg.msgFLX(n)->TextMatrix(r, c); }
     void key(QWidget *w, Qt::Key key, const QString &text, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
@@ -227,6 +256,90 @@ TEST(Presets, AFullDiskLeavesEveryTableAsItWas)
     EXPECT_EQ(p.dump("SELECT SICQ, KENK FROM VANT_V2, VANT_V3"), "160;K2");
 }
 
+// Two users with the editor open on one preset database, each changing a table of their own:
+// the later OK writes its table and leaves the earlier one's as that user saved it.
+TEST(Presets, TwoUsersEachKeepTheTableTheyChanged)
+{
+    for (const bool wal : {false, true}) {
+        SCOPED_TRACE(wal ? "WAL" : "rollback");
+        Presets p;
+        if (wal)
+            p.ctx.cnnV->Execute("PRAGMA journal_mode=WAL");
+        OtherUser other(p);
+        Editor a(p), b(other.ctx);
+        a.dlg.msgFLX(0)->setTextMatrix(1, 1, "LB 21");
+        b.dlg.msgFLX(4)->setTextMatrix(1, 2, "Granit, verwittert");
+        Boxes none;
+        a.dlg.cmdOK()->click();
+        b.dlg.cmdOK()->click();
+        EXPECT_EQ(a.dlg.result(), QDialog::Accepted);
+        EXPECT_EQ(b.dlg.result(), QDialog::Accepted);
+        EXPECT_EQ(p.dump("SELECT KENT FROM VANT_V11 ORDER BY IDT"), "LB 21|LB 28|BG 40");
+        EXPECT_EQ(p.dump("SELECT KOMG FROM VANT_V2"), "Granit, verwittert");
+    }
+}
+
+// Both users changed one table: the later OK names it and asks before it replaces it. No writes
+// nothing and keeps the editor with its input; a change landing while the question is open is
+// asked about again; Yes writes this user's tables, and a table only the other user changed stays
+// as that user saved it. In German over a file in rollback mode, in English over one in WAL mode.
+TEST(Presets, ATableChangedMeanwhileIsAskedAboutBeforeItIsReplaced)
+{
+    const struct {
+        int sprache;
+        const char *words;
+        bool wal;
+    } languages[] = {{3, "seit dem Öffnen dieses Fensters", false}, {1, "since this window was opened", true}};
+    for (const auto &language : languages) {
+        SCOPED_TRACE(language.sprache);
+        Presets p;
+        if (language.wal)
+            p.ctx.cnnV->Execute("PRAGMA journal_mode=WAL");
+        OtherUser other(p);
+        other.ctx.sprache = language.sprache;
+        Editor a(p), b(other.ctx);
+        a.dlg.msgFLX(0)->setTextMatrix(1, 1, "LB 21");      // rigs, first row
+        a.dlg.msgFLX(4)->setTextMatrix(1, 2, "Granit A");   // rocks: only the first user
+        b.dlg.msgFLX(0)->setTextMatrix(3, 3, "230");        // rigs, third row
+        b.dlg.msgFLX(5)->setTextMatrix(1, 2, "Sonder");     // unit costs: only the second user
+        {
+            Boxes none;
+            a.dlg.cmdOK()->click();
+        }
+        const QStringList afterFirst = p.allTables();
+        {
+            Boxes boxes;
+            boxes.answer(ui::vbNo);
+            b.dlg.cmdOK()->click();
+            ASSERT_EQ(boxes.records().size(), 1u);
+            const ui::BoxRecord &asked = boxes.records()[0];
+            EXPECT_EQ(asked.title, "Vorgabewerte");
+            EXPECT_EQ(asked.style, ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton2);
+            EXPECT_TRUE(asked.text.contains(QString::fromUtf8(language.words))) << asked.text.toStdString();
+            EXPECT_TRUE(asked.text.contains("Trägergeräte")) << asked.text.toStdString();
+            EXPECT_TRUE(asked.text.contains(p.ctx.cnnV->path())) << asked.text.toStdString();
+            EXPECT_FALSE(asked.text.contains("Einheitskosten")) << asked.text.toStdString();
+            EXPECT_FALSE(asked.text.contains("Gesteinsbezeichnungen")) << asked.text.toStdString();
+        }
+        EXPECT_EQ(b.dlg.result(), 0);
+        EXPECT_TRUE(b.dlg.isVisible());
+        EXPECT_EQ(b.cell(0, 3, 3), "230");
+        EXPECT_EQ(b.cell(5, 1, 2), "Sonder");
+        EXPECT_EQ(p.allTables(), afterFirst);
+
+        BoxesMeanwhile boxes;
+        boxes.meanwhile = [&] { p.ctx.cnnV->Execute("UPDATE VANT_V11 SET KOMT='neu' WHERE IDT=1"); };
+        boxes.answer(ui::vbYes).answer(ui::vbYes);
+        b.dlg.cmdOK()->click();
+        EXPECT_EQ(boxes.records().size(), 2u);
+        EXPECT_EQ(b.dlg.result(), QDialog::Accepted);
+        EXPECT_EQ(p.dump("SELECT KENT, KOMT FROM VANT_V11 ORDER BY IDT"), "LB 20;Drehbohrgerät|LB 28;Null|BG 40;groß");
+        EXPECT_EQ(p.dump("SELECT EKT FROM VANT_V11 WHERE IDT=2"), "230");
+        EXPECT_EQ(p.dump("SELECT KOMG FROM VANT_V2"), "Granit A");
+        EXPECT_EQ(p.dump("SELECT KOMK FROM VANT_V3"), "Sonder");
+    }
+}
+
 // The grids are wider than their window: whichever column the user scrolls to, it is seen
 // whole beside the running number and the key of its row, also with a vertical scroll bar.
 TEST(Presets, EveryColumnCanBeSeenWithItsKey)
@@ -322,4 +435,33 @@ TEST(Presets, ReturnPressesTheFocusedButtonButNotFromTheGrid)
     ui::showModal(dlg);
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(p.ctx.tag, "OK");
+}
+
+// Another run holds the preset database longer than an OK waits for it (a slow disk): the OK
+// says it saved nothing and keeps the input; once the file is free, OK saves.
+TEST(Presets, AFileHeldLongerThanTheWaitIsToldAndNothingWritten)
+{
+    Presets p;
+    const QStringList before = p.allTables();
+    Editor e(p);
+    e.dlg.msgFLX(0)->setTextMatrix(1, 1, "LB 21");
+    sqlite3_busy_timeout(p.ctx.cnnV->handle(), 50);
+    db::ConnectionPtr holder = db::openDatabase(p.ctx.cnnV->path());
+    holder->Execute("BEGIN IMMEDIATE");
+    {
+        Boxes boxes;
+        boxes.answer(ui::vbOK).answer(ui::vbOK);
+        e.dlg.cmdOK()->click();
+        ASSERT_EQ(boxes.records().size(), 2u);
+        EXPECT_TRUE(boxes.records()[0].text.contains("database is locked")) << boxes.records()[0].text.toStdString();
+        EXPECT_EQ(boxes.records()[1].text, "Die Vorgabewerte wurden nicht gespeichert; keine Tabelle wurde geändert.");
+    }
+    EXPECT_EQ(e.dlg.result(), 0);
+    EXPECT_EQ(e.cell(0, 1, 1), "LB 21");
+    holder->Execute("ROLLBACK");
+    EXPECT_EQ(p.allTables(), before);
+    Boxes none;
+    e.dlg.cmdOK()->click();
+    EXPECT_EQ(e.dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(p.dump("SELECT KENT FROM VANT_V11 WHERE IDT=0"), "LB 21");
 }

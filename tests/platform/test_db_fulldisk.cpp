@@ -251,3 +251,63 @@ TEST_F(DiskFullTest, AnUntouchedUnitWritesNothingBeforeItsCommitAndNothingAtAllF
         EXPECT_EQ(contents(), expected);
     }
 }
+
+// What a unit that drops unchanged writes cannot compare row by row: rows the engine changes
+// without telling which (every row deleted at once, a table without rowid) and the schema. A
+// unit that may discard its writes commits them as any other; one that keeps its journal in
+// memory cannot write them again at its commit and refuses them there, leaving the file as it was.
+TEST_F(DiskFullTest, ChangesNotToldRowByRowAreKeptOrRefusedNeverDropped)
+{
+    const QString setBack =
+        QStringLiteral("UPDATE [U] SET [X]='zz' WHERE [ID]=1; UPDATE [U] SET [X]='alt' WHERE [ID]=1");
+    const struct {
+        const char *what;
+        QString writes;
+    } cases[] = {
+        {"every row deleted at once", QStringLiteral("DELETE FROM [U]")},
+        {"a row of a table without rowid, values set back",
+         QStringLiteral("INSERT INTO [W] VALUES (1, 'w'); ") + setBack},
+        {"an index made and a row changed",
+         QStringLiteral("CREATE INDEX [UX] ON [U] ([X]); UPDATE [U] SET [X]='neu' WHERE [ID]=2")},
+        {"a table made, values set back", QStringLiteral("CREATE TABLE [N] ([A]); ") + setBack},
+        {"a temporary table made, values set back", QStringLiteral("CREATE TEMP TABLE [T] ([A]); ") + setBack},
+    };
+    const auto state = [&] {
+        return dump(cnn, QStringLiteral("SELECT [type], [name] FROM sqlite_master ORDER BY [name]")) + " / "
+               + dump(cnn, QStringLiteral("SELECT [type], [name] FROM sqlite_temp_master ORDER BY [name]")) + " / "
+               + contents() + " / " + dump(cnn, QStringLiteral("SELECT * FROM [W]"));
+    };
+    const auto start = [&] {
+        fresh();
+        cnn = openDatabase(file);   // no temporary table of the run before
+        cnn->Execute(QStringLiteral("CREATE TABLE [W] ([K] PRIMARY KEY, [V]) WITHOUT ROWID"));
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        start();
+        cnn->Execute(QStringLiteral("BEGIN; %1; COMMIT;").arg(c.writes));
+        const QString written = state();
+        for (const auto mode : {TransactionScope::Unchanged::Discard, TransactionScope::Unchanged::Untouched}) {
+            SCOPED_TRACE(mode == TransactionScope::Unchanged::Discard ? "Discard" : "Untouched");
+            start();
+            const QString before = state();
+            int error = 0;
+            try {
+                TransactionScope unit(cnn, mode);
+                cnn->Execute(c.writes);
+                unit.commit();
+            } catch (const VbError &e) {
+                error = e.number;
+            }
+            EXPECT_FALSE(cnn->inTransaction());
+            EXPECT_EQ(dump(cnn, QStringLiteral("PRAGMA journal_mode")), "delete");
+            if (mode == TransactionScope::Unchanged::Discard) {
+                EXPECT_EQ(error, 0);
+                EXPECT_EQ(state(), written);
+            } else {
+                EXPECT_EQ(error, err::DatabaseError);
+                EXPECT_EQ(state(), before);
+            }
+        }
+    }
+}

@@ -1,0 +1,125 @@
+// Several connections, on threads of their own, writing one database at the same instant: a unit
+// that reads before it writes and begins with the write lock waits for the others instead of
+// failing, and none of them writes over what another read and changed meanwhile.
+#include "common/DbDump.h"
+#include "common/ErrorOf.h"
+#include "platform/db/Database.h"
+#include "platform/errors.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+using namespace vnt;
+using namespace vnt::db;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Where the units of one round meet after their read: each waits until all have read, or for a
+// short while when another cannot come (it waits for the lock this one holds).
+class Meeting {
+public:
+    explicit Meeting(int count) : count_(count) {}
+    void arrive()
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        ++arrived_;
+        all_.notify_all();
+        all_.wait_for(hold, 50ms, [&] { return arrived_ >= count_; });
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable all_;
+    int arrived_ = 0;
+    const int count_;
+};
+
+QString makeCounter(const QTemporaryDir &dir, bool wal)
+{
+    const QString file = dir.filePath(QStringLiteral("VORGABE.mdb"));
+    QFile(file).open(QIODevice::WriteOnly);
+    ConnectionPtr cnn = openDatabase(file);
+    if (wal)
+        cnn->Execute(QStringLiteral("PRAGMA journal_mode=WAL"));
+    cnn->Execute(QStringLiteral("CREATE TABLE [Z] ([N] INTEGER); INSERT INTO [Z] VALUES (0);"));
+    return file;
+}
+
+// One unit of a writer: reads the counter, meets the others, writes it one higher, commits. The
+// error it met, or 0.
+int addOne(const ConnectionPtr &cnn, Meeting &meeting, TransactionScope::Lock lock)
+{
+    try {
+        TransactionScope unit(*cnn, TransactionScope::Unchanged::Keep, lock);
+        Recordset rs;
+        rs.Open(QStringLiteral("SELECT [N] FROM [Z]"), cnn);
+        const int32_t n = rs.Fields(0).toLong();
+        rs.Close();
+        meeting.arrive();
+        cnn->Execute(QStringLiteral("UPDATE [Z] SET [N]=%1").arg(n + 1));
+        unit.commit();
+        return 0;
+    } catch (const VbError &e) {
+        ADD_FAILURE() << e.number << ": " << e.description.toStdString();
+        return e.number;
+    }
+}
+
+}   // namespace
+
+// Three writers at one instant, in rollback and WAL mode, many rounds: each read the counter
+// before it wrote, as the preset editor's OK reads the tables it then writes. Begun with the
+// write lock, each waits for the one before it: none is refused, and no increment is lost.
+TEST(Writers, UnitsThatReadThenWriteWaitForEachOther)
+{
+    constexpr int kWriters = 3, kRounds = 6;
+    for (const bool wal : {false, true}) {
+        SCOPED_TRACE(wal ? "WAL" : "rollback");
+        QTemporaryDir dir;
+        const QString file = makeCounter(dir, wal);
+        std::vector<ConnectionPtr> connections;
+        for (int w = 0; w < kWriters; ++w)
+            connections.push_back(openDatabase(file));
+        int refused = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            Meeting meeting(kWriters);
+            std::vector<int> errors(kWriters, 0);
+            std::vector<std::thread> threads;
+            // Each connection is used by one thread at a time, as the engine's handle needs.
+            for (int w = 0; w < kWriters; ++w)
+                threads.emplace_back([&, w] {
+                    errors[size_t(w)] = addOne(connections[size_t(w)], meeting, TransactionScope::Lock::AtBegin);
+                });
+            for (std::thread &t : threads)
+                t.join();
+            for (int e : errors)
+                refused += e != 0;
+        }
+        EXPECT_EQ(refused, 0);
+        EXPECT_EQ(vnt::test::dump(openDatabase(file), QStringLiteral("SELECT [N] FROM [Z]")),
+                  QString::number(kWriters * kRounds - refused));
+    }
+}
+
+// A file this run can only read: a unit that would take the write lock begins as any other, so
+// that it reads as before and its first write is refused as before, not its beginning.
+TEST(Writers, AUnitOnAFileItCanOnlyReadBeginsAsBefore)
+{
+    QTemporaryDir dir;
+    const QString file = makeCounter(dir, false);
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    ConnectionPtr cnn = openDatabase(file);
+    if (sqlite3_db_readonly(cnn->handle(), "main") != 1)
+        GTEST_SKIP() << "this process writes files without write permission";
+    TransactionScope unit(*cnn, TransactionScope::Unchanged::Keep, TransactionScope::Lock::AtBegin);
+    EXPECT_EQ(vnt::test::dump(cnn, QStringLiteral("SELECT [N] FROM [Z]")), "0");
+    EXPECT_EQ(vnt::test::errorOf([&] { cnn->Execute(QStringLiteral("UPDATE [Z] SET [N]=1")); }), err::DatabaseError);
+}
