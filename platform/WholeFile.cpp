@@ -80,7 +80,9 @@ const QString kScratchMark = QStringLiteral(".vnt-part");
 
 // A write killed in the middle leaves its scratch file unlocked; a write going on holds its own.
 // Older runs named these scratch files with the database copies' mark: a printout's, a
-// document's and a screen copy's are known by the name before it.
+// document's and a screen copy's are known by the name before it. Only regular files are
+// scratch files: anything else of such a name (a FIFO, which an open for reading waits on, a
+// device) is no write's, and is left as it is without waiting on it.
 void clearLeftScratch(const QString &folder)
 {
     static const QRegularExpression left(QStringLiteral(R"(\.(vnt-part\d+|(pdf|fodt|bmp)\.vnt-copy\d+)$)"),
@@ -90,11 +92,18 @@ void clearLeftScratch(const QString &folder)
         if (!left.match(name).hasMatch())
             continue;
         const QByteArray path = QFile::encodeName(dir.filePath(name));
-        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat named {};
+        if (::lstat(path.constData(), &named) != 0 || !S_ISREG(named.st_mode))
+            continue;
+        // What the name holds may change in the meantime: the checks go to what was opened.
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
-        // One whose lock cannot be asked about may still be written: it stays.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        struct stat opened {};
+        // One whose lock cannot be asked about may still be written: it stays. So does one that
+        // another run's clearing took meanwhile, whose name a new write may have made again.
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+            && ::lstat(path.constData(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
             ::unlink(path.constData());
         ::close(fd);
     }
@@ -136,6 +145,7 @@ PendingFile::PendingFile(QString path) : path_(std::move(path)), target_(FileSys
             continue;   // another write's, still going on
         if (fd < 0)
             break;   // the folder takes no new file: the writer meets that itself and says so
+        killPoint();
         ::flock(fd, LOCK_EX | LOCK_NB);
         // Another run clearing the folder may have taken it in the instant before it was locked.
         struct stat made {};
@@ -147,7 +157,6 @@ PendingFile::PendingFile(QString path) : path_(std::move(path)), target_(FileSys
         lock_ = fd;
         break;
     }
-    killPoint();
 }
 
 PendingFile::~PendingFile()

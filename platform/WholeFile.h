@@ -61,9 +61,9 @@ using DiskRoom = std::function<qint64(const QString &file)>;
 DiskRoom setDiskRoom(DiskRoom room);
 
 // Called at every step of a write for the user after which a kill would leave the disk
-// otherwise than before it: the scratch file made, the scratch file complete, the file under
-// its name. Tests look there at what a kill leaves; none: nothing is called. Returns the one it
-// replaced.
+// otherwise than before it: the scratch file made (each one made, before it is locked), the
+// scratch file complete, the file under its name. Tests look there at what a kill leaves, or
+// act there as another run would; none: nothing is called. Returns the one it replaced.
 using KillPoint = std::function<void()>;
 KillPoint setKillPoint(KillPoint point);
 
