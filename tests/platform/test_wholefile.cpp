@@ -203,3 +203,49 @@ TEST(WholeFile, AScratchFileClearedBeforeItWasLockedIsNotTheOneWritten)
     EXPECT_TRUE(clearedWhileWritten);
     EXPECT_EQ(filesIn(d), "Andere.bmp Bild.bmp");
 }
+
+// A file written over what the user agreed to replace takes the place of that and of nothing
+// else: of no file where the name was free, of the very file the user was asked about. Where
+// another stands there by the time the file is complete, nothing is written, the other stays as
+// it is, and no scratch file is left.
+TEST(WholeFile, AFileReplacesOnlyWhatTheUserAgreedToReplace)
+{
+    const struct {
+        const char *what;
+        bool agreedToFile;                                    // else the name was free
+        std::function<void(const QString &name)> meanwhile;   // once the file is complete
+        bool written;
+        QByteArray left;   // what the name holds afterwards
+    } cases[] = {
+        {"a free name still free", false, [](const QString &) {}, true, "neu"},
+        {"a free name taken meanwhile", false, [](const QString &n) { put(n, "fremd"); }, false, "fremd"},
+        {"the agreed file still there", true, [](const QString &) {}, true, "neu"},
+        {"the agreed file gone", true, [](const QString &n) { QFile::remove(n); }, true, "neu"},
+        {"the agreed file replaced by another", true,
+         [](const QString &n) {
+             put(n + ".anders", "fremd");
+             ::rename(QFile::encodeName(n + ".anders").constData(), QFile::encodeName(n).constData());
+         },
+         false, "fremd"},
+        {"the agreed file written anew", true, [](const QString &n) { put(n, "geändert"); }, false, "geändert"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString name = dir.path() + "/Bild.bmp";
+        if (c.agreedToFile)
+            ASSERT_TRUE(put(name, "alt"));
+        const FileStamp agreed = FileStamp::of(name);
+        EXPECT_EQ(agreed.present, c.agreedToFile);
+        int points = 0;
+        const KillPoint previous = setKillPoint([&] {
+            if (++points == 2)
+                c.meanwhile(name);
+        });
+        const bool written = writeWholeFileOver(name, "neu", agreed);
+        setKillPoint(previous);
+        EXPECT_EQ(written, c.written);
+        EXPECT_EQ(contents(name), c.left);
+        EXPECT_EQ(filesIn(dir.path()), "Bild.bmp");
+    }
+}
