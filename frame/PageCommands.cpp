@@ -26,6 +26,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <optional>
 
 namespace vnt {
 
@@ -74,31 +75,46 @@ QString jobName(const QList<QWidget *> &pages, int first, int last, int sprache)
     return title + QStringLiteral(" und %1 weitere Seite%2").arg(more).arg(more == 1 ? "" : "n");
 }
 
-// The screen copy's file name, asked for until it names no file or the user lets the file of
-// that name be replaced (the question a print to a file asks); "" when the user cancelled.
-QString screenCopyName(frmMAIN &main, const QString &folder, QString name)
+// Whether the user lets the screen copy replace the file of that name (the question a print to a
+// file asks).
+bool replaceAgreed(frmMAIN &main, const QString &file)
 {
-    const QString title = QStringLiteral("KOPIE");
+    const QString name = QDir::toNativeSeparators(file);
+    const QString question = main.SPRACHE() == 1
+                                 ? name + QStringLiteral(" already exists.\nDo you want to overwrite it?")
+                                 : QStringLiteral("Die Datei ") + name
+                                       + QString::fromUtf8(" existiert bereits.\nSoll sie überschrieben werden?");
+    return ui::MsgBox(question, ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton2, QStringLiteral("KOPIE"))
+           == ui::vbYes;
+}
+
+// The screen copy's name, and what stood under it when the user chose it: the only file the copy
+// may replace.
+struct CopyName {
+    QString name;
+    FileStamp agreed;
+};
+
+// The screen copy's file name, asked for until it names no file or the user lets the file of
+// that name be replaced; none when the user cancelled.
+std::optional<CopyName> screenCopyName(frmMAIN &main, const QString &folder, QString name)
+{
     for (;;) {
         name = ui::InputBox(QString::fromUtf8("Bitte bestätigen oder ändern Sie den Dateinamen. Vorgabe: ") + folder
                                 + name + QStringLiteral(".bmp"),
-                            title, name);
+                            QStringLiteral("KOPIE"), name);
         if (name.isEmpty())
-            return {};
+            return std::nullopt;
         if (std::any_of(name.cbegin(), name.cend(), unsafeInFileName))
             vnt::raise(52, QStringLiteral("Bad file name or number"));
         // A link is a name taken too, even one that leads nowhere; a folder is no file to replace,
-        // and the write says so.
-        const QFileInfo taken(folder + name + QStringLiteral(".bmp"));
-        if (!taken.isSymLink() && (!taken.exists() || taken.isDir()))
-            return name;
-        const QString file = QDir::toNativeSeparators(taken.filePath());
-        const QString question = main.SPRACHE() == 1
-                                     ? file + QStringLiteral(" already exists.\nDo you want to overwrite it?")
-                                     : QStringLiteral("Die Datei ") + file
-                                           + QString::fromUtf8(" existiert bereits.\nSoll sie überschrieben werden?");
-        if (ui::MsgBox(question, ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton2, title) == ui::vbYes)
-            return name;
+        // and the write says so. What is there is taken before the question: a file put there
+        // while the user reads it is no file the user was asked about.
+        const QString file = folder + name + QStringLiteral(".bmp");
+        const QFileInfo taken(file);
+        const FileStamp there = FileStamp::of(file);
+        if ((!taken.isSymLink() && (!taken.exists() || taken.isDir())) || replaceAgreed(main, file))
+            return CopyName{name, there};
     }
 }
 
@@ -220,8 +236,9 @@ void panelCopy(frmMAIN &main)
         fso.CreateFolder(folder);
     folder += QLatin1Char('/');
     // Record names may hold what a file name cannot; the name offered can always be saved.
-    const QString name = screenCopyName(main, folder, safeFileName(main.panelCaption(6)) + QStringLiteral("-1"));
-    if (name.isEmpty())
+    std::optional<CopyName> chosen =
+        screenCopyName(main, folder, safeFileName(main.panelCaption(6)) + QStringLiteral("-1"));
+    if (!chosen)
         return;
     sys::setHourglass(true);
     sys::printScreen(main.mainWidget());
@@ -229,12 +246,25 @@ void panelCopy(frmMAIN &main)
     const QImage picture = QGuiApplication::clipboard()->image();
     if (picture.isNull())
         vnt::raise(481, QStringLiteral("Invalid picture"));
-    const QString file = folder + name + QStringLiteral(".bmp");
     QByteArray bitmap;
     QBuffer buffer(&bitmap);
     if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "BMP"))
-        vnt::raise(err::PathNotFound, QStringLiteral("Path/File access error: ") + file);
-    writeWholeFile(file, bitmap);
+        vnt::raise(err::PathNotFound,
+                   QStringLiteral("Path/File access error: ") + folder + chosen->name + QStringLiteral(".bmp"));
+    // Another user's copy, or any other file, may have taken the name since the user chose it:
+    // it is replaced only when the user says so, as the file there when the name was chosen.
+    for (;;) {
+        const QString file = folder + chosen->name + QStringLiteral(".bmp");
+        if (writeWholeFileOver(file, bitmap, chosen->agreed))
+            break;
+        sys::setHourglass(false);
+        const FileStamp there = FileStamp::of(file);
+        if (replaceAgreed(main, file))
+            chosen->agreed = there;
+        else if (!(chosen = screenCopyName(main, folder, chosen->name)))
+            return;
+        sys::setHourglass(true);
+    }
     sys::DoEvents();
     sys::setHourglass(false);
 }

@@ -9,15 +9,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStorageInfo>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace vnt {
@@ -80,7 +83,9 @@ const QString kScratchMark = QStringLiteral(".vnt-part");
 
 // A write killed in the middle leaves its scratch file unlocked; a write going on holds its own.
 // Older runs named these scratch files with the database copies' mark: a printout's, a
-// document's and a screen copy's are known by the name before it.
+// document's and a screen copy's are known by the name before it. Only regular files are
+// scratch files: anything else of such a name (a FIFO, which an open for reading waits on, a
+// device) is no write's, and is left as it is without waiting on it.
 void clearLeftScratch(const QString &folder)
 {
     static const QRegularExpression left(QStringLiteral(R"(\.(vnt-part\d+|(pdf|fodt|bmp)\.vnt-copy\d+)$)"),
@@ -90,11 +95,18 @@ void clearLeftScratch(const QString &folder)
         if (!left.match(name).hasMatch())
             continue;
         const QByteArray path = QFile::encodeName(dir.filePath(name));
-        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat named {};
+        if (::lstat(path.constData(), &named) != 0 || !S_ISREG(named.st_mode))
+            continue;
+        // What the name holds may change in the meantime: the checks go to what was opened.
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
-        // One whose lock cannot be asked about may still be written: it stays.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        struct stat opened {};
+        // One whose lock cannot be asked about may still be written: it stays. So does one that
+        // another run's clearing took meanwhile, whose name a new write may have made again.
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+            && ::lstat(path.constData(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
             ::unlink(path.constData());
         ::close(fd);
     }
@@ -108,6 +120,38 @@ bool writeScratch(const PendingFile &file, const QByteArray &bytes)
         return false;
     out.write(bytes);
     return true;
+}
+
+// Gives the finished file the name while nothing has it; false where something has.
+bool placedIfFree(const QString &finished, const QString &name)
+{
+    try {
+        FileSystemObject().PutInPlaceNew(finished, name);
+        return true;
+    } catch (const VbError &e) {
+        if (e.number != err::FileAlreadyExists)
+            throw;
+        return false;
+    }
+}
+
+bool sameFile(const struct stat &st, const FileStamp &stamp)
+{
+    return stamp.present && quint64(st.st_dev) == stamp.device && quint64(st.st_ino) == stamp.inode
+           && qint64(st.st_size) == stamp.size
+           && qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec == stamp.changedNs;
+}
+
+// The rename that names a file is an entry of its folder: without this a power failure could
+// bring back what was there after the program told the file written.
+void syncFolder(const QString &file)
+{
+    const int fd =
+        ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 // A write the disk refused shows in what the file holds, whether it failed at once or when the
@@ -136,6 +180,7 @@ PendingFile::PendingFile(QString path) : path_(std::move(path)), target_(FileSys
             continue;   // another write's, still going on
         if (fd < 0)
             break;   // the folder takes no new file: the writer meets that itself and says so
+        killPoint();
         ::flock(fd, LOCK_EX | LOCK_NB);
         // Another run clearing the folder may have taken it in the instant before it was locked.
         struct stat made {};
@@ -147,7 +192,6 @@ PendingFile::PendingFile(QString path) : path_(std::move(path)), target_(FileSys
         lock_ = fd;
         break;
     }
-    killPoint();
 }
 
 PendingFile::~PendingFile()
@@ -156,6 +200,17 @@ PendingFile::~PendingFile()
         QFile::remove(scratch_);
     if (lock_ >= 0)
         ::close(lock_);
+}
+
+void PendingFile::syncScratch()
+{
+    const int fd = lock_ >= 0 ? lock_ : ::open(QFile::encodeName(scratch_).constData(), O_RDONLY | O_CLOEXEC);
+    const int rc = fd >= 0 ? ::fdatasync(fd) : -1;
+    const int error = errno;
+    if (fd >= 0 && fd != lock_)
+        ::close(fd);
+    if (rc != 0)
+        raiseNotWritten(path_, error == ENOSPC || error == EDQUOT);
 }
 
 void PendingFile::requireWhole(const std::function<bool(const QString &)> &whole)
@@ -177,18 +232,24 @@ void PendingFile::requireWhole(const std::function<bool(const QString &)> &whole
     }
 }
 
-void PendingFile::putInPlace(const std::function<void()> &place)
+bool PendingFile::putInPlace(const std::function<bool()> &place)
 {
+    bool placed = false;
     try {
-        place();
+        placed = place();
     } catch (const VbError &e) {
         QFile::remove(scratch_);
         if (e.number == err::DiskFull)
             raiseNotWritten(path_, true);
         throw;
     }
+    if (!placed) {
+        QFile::remove(scratch_);
+        return false;
+    }
     committed_ = true;
     killPoint();
+    return true;
 }
 
 void PendingFile::commit(const std::function<bool(const QString &)> &whole)
@@ -198,6 +259,7 @@ void PendingFile::commit(const std::function<bool(const QString &)> &whole)
         if (target_.isEmpty())
             raiseNoAccess(path_);
         FileSystemObject().PutInPlace(scratch_, target_);
+        return true;
     });
 }
 
@@ -206,18 +268,74 @@ QString PendingFile::commitNew(const std::function<bool(const QString &)> &whole
 {
     requireWhole(whole);
     putInPlace([&] {
-        for (;;) {
-            try {
-                FileSystemObject().PutInPlaceNew(scratch_, path_);
-                return;
-            } catch (const VbError &e) {
-                if (e.number != err::FileAlreadyExists)
-                    throw;
-                path_ = nextName();
-            }
-        }
+        while (!placedIfFree(scratch_, path_))
+            path_ = nextName();
+        return true;
     });
     return path_;
+}
+
+bool PendingFile::commitOver(const std::function<bool(const QString &)> &whole, const FileStamp &agreed)
+{
+    requireWhole(whole);
+    return putInPlace([&] {
+        if (target_.isEmpty())
+            raiseNoAccess(path_);
+        // A folder is no file to replace: the rename is refused, as it always was.
+        if (QFileInfo(target_).isDir()) {
+            FileSystemObject().PutInPlace(scratch_, target_);
+            return true;
+        }
+        if (agreed.present) {
+            const std::optional<bool> replaced = replaceIfStill(agreed);
+            if (replaced)
+                return *replaced;
+        }
+        return placedIfFree(scratch_, target_);
+    });
+}
+
+// The agreed file is held locked while it is exchanged for the new one: for that instant it has
+// the scratch file's name, and no other run's clearing may take it for a killed write's. Where
+// the exchange met another file after all (one put there in the instant after the look), that
+// one goes back under its name. None: the agreed file is gone, so that the name is free.
+std::optional<bool> PendingFile::replaceIfStill(const FileStamp &agreed)
+{
+    const QByteArray to = QFile::encodeName(target_), from = QFile::encodeName(scratch_);
+    struct stat there {};
+    if (::lstat(to.constData(), &there) != 0)
+        return errno == ENOENT ? std::nullopt : std::optional(false);
+    if (!sameFile(there, agreed))
+        return false;
+    // Only a regular file is opened: an open may wait on anything else, or act on a device.
+    const int held =
+        S_ISREG(there.st_mode) ? ::open(to.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1;
+    const auto release = qScopeGuard([held] {
+        if (held >= 0)
+            ::close(held);
+    });
+    struct stat opened {};
+    if (held >= 0 && (::fstat(held, &opened) != 0 || opened.st_dev != there.st_dev || opened.st_ino != there.st_ino))
+        return false;
+    if (held >= 0)
+        ::flock(held, LOCK_EX | LOCK_NB);
+    syncScratch();
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) != 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        // A file system that cannot exchange two names: the look just taken stands for the
+        // instant before the rename, which also says why one is refused.
+        FileSystemObject().PutInPlace(scratch_, target_, {}, true);
+        return true;
+    }
+    struct stat moved {};
+    if (::lstat(from.constData(), &moved) != 0 || moved.st_dev != there.st_dev || moved.st_ino != there.st_ino) {
+        ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE);
+        return false;
+    }
+    ::unlink(from.constData());
+    syncFolder(target_);
+    return true;
 }
 
 void writeWholeFile(const QString &path, const QByteArray &bytes)
@@ -226,6 +344,23 @@ void writeWholeFile(const QString &path, const QByteArray &bytes)
     if (!writeScratch(file, bytes))
         raiseNoAccess(path);
     file.commit(sizeIs(bytes.size()));
+}
+
+bool writeWholeFileOver(const QString &path, const QByteArray &bytes, const FileStamp &agreed)
+{
+    PendingFile file(path);
+    if (!writeScratch(file, bytes))
+        raiseNoAccess(path);
+    return file.commitOver(sizeIs(bytes.size()), agreed);
+}
+
+FileStamp FileStamp::of(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {true, quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 QString writeNewFile(const std::function<QString(int)> &name, const QByteArray &bytes)

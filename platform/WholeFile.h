@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace vnt {
 
@@ -14,6 +15,23 @@ namespace vnt {
 // of them raises a write failure naming path (61 disk full, 57 write error; see WriteFailure),
 // a file that cannot be made at all error 75 with path; either way path stays as it was.
 void writeWholeFile(const QString &path, const QByteArray &bytes);
+
+// What a name holds at one instant, told apart from whatever it may hold later: the file it leads
+// to (through its links) by its place on the disk, its size and the time of its last change, or
+// nothing. A file the user agreed to replace is known again by it.
+struct FileStamp {
+    bool present = false;
+    quint64 device = 0, inode = 0;
+    qint64 size = 0, changedNs = 0;
+    static FileStamp of(const QString &path);
+    bool operator==(const FileStamp &) const = default;
+};
+
+// As writeWholeFile, but the file takes the place only of what path held when agreed was taken:
+// of nothing, or of that very file. Where something else stands there now (a file another
+// program or session wrote meanwhile), nothing is written and it returns false, so that the
+// user can be asked about that one.
+bool writeWholeFileOver(const QString &path, const QByteArray &bytes, const FileStamp &agreed);
 
 // Writes bytes as a new file, never over an existing one, not even one made an instant before:
 // under name(1), or name(2), name(3) ... where that is taken. Returns the name it took; "" when
@@ -44,6 +62,10 @@ public:
     // As commit(), but the file takes its name only while nothing has it; where something has,
     // the name nextName() gives is tried instead. Returns the name taken.
     QString commitNew(const std::function<bool(const QString &file)> &whole, const std::function<QString()> &nextName);
+    // As commit(), but the file takes the place only of what the name held when agreed was
+    // taken; false, with the scratch file gone and nothing else changed, where something else
+    // stands there now.
+    bool commitOver(const std::function<bool(const QString &file)> &whole, const FileStamp &agreed);
 
 private:
     QString path_, scratch_;
@@ -51,7 +73,9 @@ private:
     int lock_ = -1;   // the scratch file, held locked
     bool committed_ = false;
     void requireWhole(const std::function<bool(const QString &file)> &whole);
-    void putInPlace(const std::function<void()> &place);
+    bool putInPlace(const std::function<bool()> &place);
+    std::optional<bool> replaceIfStill(const FileStamp &agreed);
+    void syncScratch();
 };
 
 // How many bytes of a file being written the disk under it still takes (negative: all of
@@ -61,9 +85,9 @@ using DiskRoom = std::function<qint64(const QString &file)>;
 DiskRoom setDiskRoom(DiskRoom room);
 
 // Called at every step of a write for the user after which a kill would leave the disk
-// otherwise than before it: the scratch file made, the scratch file complete, the file under
-// its name. Tests look there at what a kill leaves; none: nothing is called. Returns the one it
-// replaced.
+// otherwise than before it: the scratch file made (each one made, before it is locked), the
+// scratch file complete, the file under its name. Tests look there at what a kill leaves, or
+// act there as another run would; none: nothing is called. Returns the one it replaced.
 using KillPoint = std::function<void()>;
 KillPoint setKillPoint(KillPoint point);
 

@@ -226,6 +226,11 @@ void Printer::setClock(std::function<QDateTime()> now)
     now_ = std::move(now);
 }
 
+bool Printer::namesItself(const QString &file) const
+{
+    return pdf_.isEmpty() && pdfFromEnvironment().isEmpty() && !autoPdf_.isEmpty() && file == autoPdf_;
+}
+
 void Printer::aimAtPdf()
 {
     if (!printsToPdf()) {
@@ -265,7 +270,8 @@ QString Printer::nextAutoPdf() const
     const QString stem = sys::documentsFolder() + QStringLiteral("/VANT-Ausdruck-")
         + (now_ ? now_() : QDateTime::currentDateTime()).toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString file = stem + QStringLiteral(".pdf");
-    for (int n = 2; QFileInfo::exists(file); ++n)
+    // A link there, even one that leads nowhere, is a name taken too.
+    for (int n = 2; QFileInfo::exists(file) || QFileInfo(file).isSymLink(); ++n)
         file = stem + QLatin1Char('-') + QString::number(n) + QStringLiteral(".pdf");
     return file;
 }

@@ -59,6 +59,13 @@ public:
     void EndDoc();                          // finishes the document the painter is on
     // The clock that dates the files the printer names itself; none: the system's.
     void setClock(std::function<QDateTime()> now);
+    // Whether file is a name the printer made up itself, no file having been named for it. Such a
+    // file never takes the place of another: where its name was taken meanwhile, by another
+    // session printing at the same instant, it takes the next free one, nextAutoPdf().
+    bool namesItself(const QString &file) const;
+    // A name in the documents folder that no file or link has now, dated by the clock.
+    QString nextAutoPdf() const;
+
 private:
     Printer() = default;
     std::unique_ptr<QPrinter> printer_;
@@ -69,7 +76,6 @@ private:
     void aimAtPdf();
     void renewPdfOutput();
     void followQueues();
-    QString nextAutoPdf() const;
 };
 
 } // namespace vnt

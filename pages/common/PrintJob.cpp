@@ -88,6 +88,7 @@ void PrintJob::beginDocument()
     if (printer_->outputFormat() == QPrinter::PdfFormat && !file.filePath().isEmpty() && !file.isDir()
         && (!file.exists() || file.isWritable())) {
         pending_ = std::make_unique<PendingFile>(file.filePath());
+        namedByPrinter_ = Printer::instance().namesItself(file.filePath());
         printer_->setOutputFileName(pending_->scratch());
     }
 }
@@ -128,7 +129,13 @@ void PrintJob::endFile(bool finished)
     printer_->setOutputFileName(pending_->path());
     if (sheets_ > 0) {
         try {
-            pending_->commit([finished](const QString &file) { return finished && pdfIsWhole(file); });
+            const auto whole = [finished](const QString &file) { return finished && pdfIsWhole(file); };
+            // A name the user chose takes this document, whatever is there; one the printer made
+            // up may have been taken meanwhile by another session's printout, which stays.
+            if (namedByPrinter_)
+                pending_->commitNew(whole, [] { return Printer::instance().nextAutoPdf(); });
+            else
+                pending_->commit(whole);
             if (queue_.isEmpty())
                 pdfFile_ = pending_->path();
         } catch (const VbError &e) {

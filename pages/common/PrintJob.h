@@ -82,6 +82,7 @@ private:
     QString queue_;
     QString refusal_;
     std::unique_ptr<PendingFile> pending_;   // the PDF file, written beside its name until whole
+    bool namedByPrinter_ = false;            // its name the printer's own, which takes no other's place
     std::optional<VbError> failure_;
     void beginDocument();
     void endFile(bool finished);

@@ -240,15 +240,7 @@ TEST(PageFiles, AKillWhileAFileIsWrittenLeavesNoCutFileAndItsScratchIsClearedNex
     SixPages w;
     const QString pictures = w.inst.projekte + "/Demo/JPG";
     QDir().mkpath(pictures);
-    auto whole = [](const QString &file) {
-        QFile f(file);
-        const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        if (file.endsWith(".pdf"))
-            return pdfIsWhole(file);
-        if (file.endsWith(".fodt"))
-            return bytes.trimmed().endsWith("</office:document>");
-        return !QImage::fromData(bytes, "BMP").isNull();
-    };
+    const auto whole = wholeUserFile;
     // What the folder holds that the user could take for a file of the program's: each whole.
     auto checkFolder = [&](const QString &folder) {
         for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))

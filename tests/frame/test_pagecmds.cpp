@@ -6,6 +6,7 @@
 #include "frame/PageCommands.h"
 #include "frame/StatusPanel.h"
 #include "frame/frmANZEIGEN.h"
+#include "platform/WholeFile.h"
 #include "platform/printer.h"
 
 #include <QAction>
@@ -427,6 +428,66 @@ TEST(PageCommands, ScreenCopyAsksBeforeItReplacesAFileOfThatName)
         EXPECT_EQ(boxes.records().size(), 3u);
         EXPECT_FALSE(QFile::exists(folder + "nirgends.bmp"));
     }
+}
+
+// A file put under the name after the user chose it (another user's screen copy of that name at
+// the same instant) is not replaced unasked: the question comes again, and Nein keeps that file
+// and goes back to the name. A file the user let go that another took the place of meanwhile is
+// asked about again too, and Ja then replaces that one.
+TEST(PageCommands, ScreenCopyAsksAgainAboutAFileThatTookItsNameMeanwhile)
+{
+    SixPages w;
+    const QString folder = w.inst.projekte + "/Demo/JPG/";
+    QDir().mkpath(folder);
+    const auto put = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(folder + name);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    const auto contents = [&](const QString &name) {
+        QFile f(folder + name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+    };
+    const QString question = w.frm->SPRACHE() == 1 ? QDir::toNativeSeparators(folder + "Bild.bmp")
+                                                         + " already exists.\nDo you want to overwrite it?"
+                                                   : "Die Datei " + QDir::toNativeSeparators(folder + "Bild.bmp")
+                                                         + " existiert bereits.\nSoll sie überschrieben werden?";
+    // What another user does once, when the copy is complete in its scratch file.
+    const auto meanwhile = [](std::function<void()> act) {
+        return setKillPoint([act, points = 0]() mutable {
+            if (++points == 2)
+                act();
+        });
+    };
+    {
+        const KillPoint previous = meanwhile([&] { put("Bild.bmp", "fremd"); });
+        Boxes boxes;
+        boxes.input("Bild").answer(ui::vbNo).input("Bild-2");
+        w.frm->stbMAIN_PanelClick(12);
+        setKillPoint(previous);
+        ASSERT_EQ(boxes.records().size(), 3u);
+        EXPECT_EQ(boxes.records()[1].text, question);
+        EXPECT_EQ(boxes.records()[1].style, ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton2);
+        EXPECT_TRUE(boxes.records()[2].text.endsWith(folder + "Bild.bmp")) << "the name goes back to the box";
+        EXPECT_EQ(contents("Bild.bmp"), "fremd");
+        EXPECT_FALSE(QImage(folder + "Bild-2.bmp").isNull());
+    }
+    {
+        const KillPoint previous = meanwhile([&] {
+            put("neu.tmp", "zweiter");
+            ::rename(QFile::encodeName(folder + "neu.tmp").constData(),
+                     QFile::encodeName(folder + "Bild.bmp").constData());
+        });
+        Boxes boxes;
+        boxes.input("Bild").answer(ui::vbYes).answer(ui::vbYes);
+        w.frm->stbMAIN_PanelClick(12);
+        setKillPoint(previous);
+        ASSERT_EQ(boxes.records().size(), 3u);
+        EXPECT_EQ(boxes.records()[1].text, question);
+        EXPECT_EQ(boxes.records()[2].text, question);
+        EXPECT_FALSE(QImage(folder + "Bild.bmp").isNull());
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name).join(' ').toStdString(),
+              "Bild-2.bmp Bild.bmp");
 }
 
 TEST(PageCommands, ScreenCopyWithTheProjectFolderGoneNamesIt)

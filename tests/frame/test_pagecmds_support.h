@@ -8,8 +8,11 @@
 #include "frame/PageCommands.h"
 #include "frame/frmANZEIGEN.h"
 #include "pages/common/ResultPage.h"
+#include "platform/printer.h"
 
 #include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QRegularExpression>
@@ -106,10 +109,18 @@ struct PageWindow {
     Installation inst;
     std::unique_ptr<frmMAIN> frm;
 
-    explicit PageWindow(const QString &extraSql = {})
+    // The tables of a project the pages' commands read, beside the installation's.
+    inline static const QString kPageTables =
+        QStringLiteral("CREATE TABLE A1 (ID INTEGER, BONEU BOOLEAN);"
+                       "CREATE TABLE M1 (IDM INTEGER, KOM TEXT COLLATE NOCASE, VZ SMALLINT);");
+
+    // projects: a projects folder another installation shares, whose project "Demo" holds
+    // kPageTables; none: the installation's own.
+    explicit PageWindow(const QString &extraSql = {}, const QString &projects = {})
     {
-        sql(inst.projectDb(), "CREATE TABLE A1 (ID INTEGER, BONEU BOOLEAN);"
-                              "CREATE TABLE M1 (IDM INTEGER, KOM TEXT COLLATE NOCASE, VZ SMALLINT);" + extraSql);
+        sql(inst.projectDb(), kPageTables + extraSql);
+        if (!projects.isEmpty())
+            sql(inst.archive(), QStringLiteral("UPDATE ADMIN SET PROJEKTSPFAD='%1';").arg(projects));
         frm = std::make_unique<frmMAIN>();
         Boxes none;
         EXPECT_TRUE(frm->MDIForm_Load(inst.program));
@@ -130,7 +141,7 @@ struct PageWindow {
 // by name pattern show against the loading order.
 struct SixPages : PageWindow {
     QStringList printed;
-    SixPages()
+    explicit SixPages(const QString &projects = {}) : PageWindow({}, projects)
     {
         loadPage(*frm, standInPages({"mdiMSEITE1", "mdiMSEITE2", "mdiMSEITE3", "mdiMSEITE4"}, &printed), "mdiMSEITE1");
         loadPage(*frm, standInPages({"mdiSEITE1", "mdiSEITE2"}, &printed), "mdiSEITE1");
@@ -160,6 +171,19 @@ inline int pdfPages(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     return int(QString::fromLatin1(f.readAll()).count(QRegularExpression(R"(/Type\s*/Page[^s])")));
+}
+
+// Whether a file the page commands wrote is whole: a printout's PDF, the word processor's
+// document, a screen copy's bitmap.
+inline bool wholeUserFile(const QString &file)
+{
+    if (file.endsWith(QStringLiteral(".pdf")))
+        return pdfIsWhole(file);
+    QFile f(file);
+    const QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    if (file.endsWith(QStringLiteral(".fodt")))
+        return bytes.trimmed().endsWith("</office:document>");
+    return !QImage::fromData(bytes, "BMP").isNull();
 }
 
 // A home of the test's own: the documents folder is where the program puts files it names.

@@ -10,6 +10,15 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 using namespace vnt;
@@ -118,5 +127,125 @@ TEST(WholeFile, ANameThatIsALinkIsWrittenThroughToItsFile)
         for (const QString &folder : {d, d + "/ziel"})
             for (const QString &left : QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden))
                 EXPECT_FALSE(left.contains(".vnt-")) << left.toStdString();
+    }
+}
+
+// Something named like a scratch file that is no regular file (a FIFO, which an open for
+// reading would wait on for good) is no scratch file: every kind of write goes past it at once
+// and leaves it where it is.
+TEST(WholeFile, AFifoNamedLikeAScratchFileNeitherHoldsUpAWriteNorIsRemoved)
+{
+    const struct {
+        const char *what;
+        std::function<void(const QString &folder)> write;
+    } writes[] = {
+        {"a screen copy", [](const QString &d) { writeWholeFile(d + "/Bild.bmp", "BM"); }},
+        {"a document", [](const QString &d) { writeNewFile([&](int n) { return d + QString("/Seite-%1.fodt").arg(n); }, "<d/>"); }},
+        {"a printout", [](const QString &d) { PendingFile pdf(d + "/VANT-Ausdruck.pdf"); }},
+    };
+    for (const auto &w : writes) {
+        SCOPED_TRACE(w.what);
+        QTemporaryDir dir;
+        const QString d = dir.path();
+        const QByteArray fifo = QFile::encodeName(d + "/Auftrag.vnt-part1");
+        ASSERT_EQ(::mkfifo(fifo.constData(), 0666), 0);
+        std::promise<void> done;
+        std::future<void> finished = done.get_future();
+        std::thread writer([&] {
+            w.write(d);
+            done.set_value();
+        });
+        const bool inTime = finished.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        EXPECT_TRUE(inTime) << "the write waits on the FIFO";
+        // A write held up on the FIFO is let go: a writer at its other end ends the wait.
+        while (!inTime && finished.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+            const int end = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (end >= 0)
+                ::close(end);
+        }
+        writer.join();
+        struct stat left {};
+        EXPECT_TRUE(::lstat(fifo.constData(), &left) == 0 && S_ISFIFO(left.st_mode)) << "the FIFO stays";
+    }
+}
+
+// Another run's clearing may take a new scratch file in the instant between its making and its
+// lock. The write then makes another, and holds it locked, so that a further clearing while the
+// file is written leaves it alone: the file lands whole under its name.
+TEST(WholeFile, AScratchFileClearedBeforeItWasLockedIsNotTheOneWritten)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    int points = 0;
+    bool inside = false, clearedWhileWritten = false;
+    QString firstScratch;
+    const KillPoint previous = setKillPoint([&] {
+        if (inside)
+            return;   // the other run's own write
+        inside = true;
+        const QStringList scratch = QDir(d).entryList({"Bild.bmp.vnt-part*"}, QDir::Files);
+        if (++points == 1) {
+            // Just made, not yet locked: another run's clearing takes it.
+            EXPECT_EQ(scratch.size(), 1);
+            firstScratch = scratch.value(0);
+            QFile::remove(d + "/" + firstScratch);
+        } else if (!clearedWhileWritten && scratch.size() == 1 && contents(d + "/" + scratch[0]) == "neu") {
+            // The file complete in its scratch file: another run writes into the folder.
+            writeWholeFile(d + "/Andere.bmp", "andere");
+            clearedWhileWritten = true;
+        }
+        inside = false;
+    });
+    writeWholeFile(d + "/Bild.bmp", "neu");
+    setKillPoint(previous);
+    EXPECT_EQ(firstScratch, "Bild.bmp.vnt-part0");
+    EXPECT_EQ(contents(d + "/Bild.bmp"), "neu");
+    EXPECT_TRUE(clearedWhileWritten);
+    EXPECT_EQ(filesIn(d), "Andere.bmp Bild.bmp");
+}
+
+// A file written over what the user agreed to replace takes the place of that and of nothing
+// else: of no file where the name was free, of the very file the user was asked about. Where
+// another stands there by the time the file is complete, nothing is written, the other stays as
+// it is, and no scratch file is left.
+TEST(WholeFile, AFileReplacesOnlyWhatTheUserAgreedToReplace)
+{
+    const struct {
+        const char *what;
+        bool agreedToFile;                                    // else the name was free
+        std::function<void(const QString &name)> meanwhile;   // once the file is complete
+        bool written;
+        QByteArray left;   // what the name holds afterwards
+    } cases[] = {
+        {"a free name still free", false, [](const QString &) {}, true, "neu"},
+        {"a free name taken meanwhile", false, [](const QString &n) { put(n, "fremd"); }, false, "fremd"},
+        {"the agreed file still there", true, [](const QString &) {}, true, "neu"},
+        {"the agreed file gone", true, [](const QString &n) { QFile::remove(n); }, true, "neu"},
+        {"the agreed file replaced by another", true,
+         [](const QString &n) {
+             put(n + ".anders", "fremd");
+             ::rename(QFile::encodeName(n + ".anders").constData(), QFile::encodeName(n).constData());
+         },
+         false, "fremd"},
+        {"the agreed file written anew", true, [](const QString &n) { put(n, "geändert"); }, false, "geändert"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString name = dir.path() + "/Bild.bmp";
+        if (c.agreedToFile)
+            ASSERT_TRUE(put(name, "alt"));
+        const FileStamp agreed = FileStamp::of(name);
+        EXPECT_EQ(agreed.present, c.agreedToFile);
+        int points = 0;
+        const KillPoint previous = setKillPoint([&] {
+            if (++points == 2)
+                c.meanwhile(name);
+        });
+        const bool written = writeWholeFileOver(name, "neu", agreed);
+        setKillPoint(previous);
+        EXPECT_EQ(written, c.written);
+        EXPECT_EQ(contents(name), c.left);
+        EXPECT_EQ(filesIn(dir.path()), "Bild.bmp");
     }
 }
