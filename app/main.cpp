@@ -3,6 +3,7 @@
 #include "frame/frmMAIN.h"
 #include "platform/fonts.h"
 #include "platform/system.h"
+#include "platform/threads.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -13,6 +14,7 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    vnt::sys::keepDrawingThreads();
     app.setApplicationName(QStringLiteral("VANT"));
     app.setQuitOnLastWindowClosed(false);
     vnt::fonts::setWindowFont();

@@ -22,8 +22,18 @@ bool frmMAIN::save(std::optional<VbError> *copyFailure)
     const QString cmdTitle = caption(QStringLiteral("mnuSPEICHERN"));
     // Before the compaction offer: a Save the user declines here needs no compaction.
     qint64 accepted = -1;
-    if (!overwriteAllowed(cmdTitle, &accepted))
+    try {
+        if (!overwriteAllowed(cmdTitle, &accepted))
+            return false;
+    } catch (const VbError &e) {
+        // Not saved, and the working copy is then the only place of the changes.
+        copyBackFailed_ = true;
+        if (copyFailure)
+            *copyFailure = e;
+        else
+            ui::MsgBox(e.description, ui::vbOKOnly | ui::vbExclamation, cmdTitle);
         return false;
+    }
     Guard g(kErrorPrefix, cmdTitle);
     float size = 0;
     bool copied = false, declined = false;
@@ -119,7 +129,13 @@ bool frmMAIN::overwriteAllowed(const QString &title, qint64 *accepted)
         if (!now.differsFrom(*projectBase_))
             return true;
         question = overwriteQuestion(now, *projectBase_, projekt_, sprache_);
+    } catch (const std::bad_alloc &) {
+        raiseMemoryShortage(QStringLiteral("den Stand des Projekts %1 zu lesen").arg(projekt_),
+                            QStringLiteral("read the state of project %1").arg(projekt_));
     } catch (const VbError &e) {
+        // A project that could be read with more memory is not asked about: the Save stops.
+        if (e.number == err::OutOfMemory)
+            throw;
         // Whether somebody else wrote the project cannot be told: the user decides.
         *accepted = -1;
         question = unreadableStateQuestion(projekt_, e.description, sprache_);

@@ -1,5 +1,6 @@
 // Run-time errors: the numbers and texts that the program's error boxes show.
 #include "errors.h"
+#include "system.h"
 
 #include <QHash>
 
@@ -62,6 +63,22 @@ QString standardDescription(int number)
 void raise(int number, const QString &description)
 {
     throw VbError(number, description.isEmpty() ? standardDescription(number) : description);
+}
+
+QString memoryShortageText(const QString &whatGerman, const QString &whatEnglish)
+{
+    return sys::languageCode() == 1
+               ? QStringLiteral("Not enough memory to %1. Nothing was changed; close other programs or windows, "
+                                "then try again.")
+                     .arg(whatEnglish)
+               : QStringLiteral("Nicht genug Arbeitsspeicher, um %1. Es wurde nichts geändert; schließen Sie andere "
+                                "Programme oder Fenster und versuchen Sie es dann noch einmal.")
+                     .arg(whatGerman);
+}
+
+void raiseMemoryShortage(const QString &whatGerman, const QString &whatEnglish)
+{
+    throw VbError(err::OutOfMemory, memoryShortageText(whatGerman, whatEnglish));
 }
 
 } // namespace vnt

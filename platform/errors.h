@@ -61,6 +61,11 @@ constexpr int IntegrityViolation = -2147217873;  // unique, not-null and check c
 }
 
 [[noreturn]] void raise(int number, const QString &description = {});
+// Raises err::OutOfMemory for work the process found no memory for, told as that and not as
+// whatever the work was doing: `what` names the work, in German and in English ("die Datenbank
+// … zu prüfen", "check the database …"), and the text says that nothing was changed.
+[[noreturn]] void raiseMemoryShortage(const QString &whatGerman, const QString &whatEnglish);
+QString memoryShortageText(const QString &whatGerman, const QString &whatEnglish);
 QString standardDescription(int number);
 
 } // namespace vnt

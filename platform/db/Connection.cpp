@@ -7,8 +7,10 @@
 #include "../system.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -47,6 +49,34 @@ int numberFor(int rc, const QString &message)
     if (message.contains(QLatin1String("syntax error")) || message.contains(QLatin1String("incomplete input")))
         return err::SyntaxError;
     return err::DatabaseError;
+}
+
+bool isMemoryShortage(sqlite3 *db, int rc)
+{
+    const int primary = rc & 0xff;
+    if (primary == SQLITE_NOMEM || rc == SQLITE_IOERR_NOMEM)
+        return true;
+    // The shared memory of a WAL file and the mapping of the file are the system's memory too.
+    return (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN) && db && sqlite3_system_errno(db) == ENOMEM;
+}
+
+bool verdictIsMemoryShortage(const QString &verdict)
+{
+    static const QRegularExpression code(QStringLiteral("error code=(\\d+)"));
+    for (const QString &line : verdict.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.trimmed() == QLatin1String("out of memory"))
+            return true;
+        const QRegularExpressionMatch m = code.match(line);
+        if (m.hasMatch() && isMemoryShortage(nullptr, m.captured(1).toInt()))
+            return true;
+    }
+    return false;
+}
+
+void raiseReadShortage(const QString &path)
+{
+    raiseMemoryShortage(QStringLiteral("die Datenbank %1 zu lesen").arg(path),
+                        QStringLiteral("read the database %1").arg(path));
 }
 
 [[noreturn]] void raiseEngine(sqlite3 *db, int rc)
@@ -108,7 +138,10 @@ void Connection::Open(const QString &connectionString)
     }
     if (rc != SQLITE_OK) {
         const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        const bool shortage = isMemoryShortage(db, db ? sqlite3_extended_errcode(db) : rc);
         sqlite3_close_v2(db);
+        if (shortage)
+            raiseReadShortage(file);
         raise(err::DatabaseError, QStringLiteral("%1: '%2'").arg(msg, file));
     }
     db_ = db;
@@ -220,8 +253,15 @@ QString failureText(int primary, const QString &file, const QString &engineMessa
 void Connection::raiseFailed(int rc, const QString &message)
 {
     const int primary = rc & 0xff;
-    const bool disk = primary == SQLITE_FULL || primary == SQLITE_IOERR;
+    // A shortage of memory is no fault of the disk, whatever the engine calls it: it is told as
+    // what it is, and ends a unit the engine rolled back as any write failure does.
+    const bool memory = isMemoryShortage(db_, rc);
+    const bool disk = !memory && (primary == SQLITE_FULL || primary == SQLITE_IOERR);
     const bool rolledBack = transDepth_ > 0 && db_ && sqlite3_get_autocommit(db_);
+    const QString whatDe = QStringLiteral("die Datenbank %1 zu lesen oder zu schreiben (%2)").arg(path_, message);
+    const QString whatEn = QStringLiteral("read or write the database %1 (%2)").arg(path_, message);
+    if (memory && !rolledBack)
+        raiseMemoryShortage(whatDe, whatEn);
     if (!disk && !rolledBack)
         raise(numberFor(rc, message), message);
     std::shared_ptr<WriteFailure> failure = failure_;
@@ -234,6 +274,11 @@ void Connection::raiseFailed(int rc, const QString &message)
         failure->title = primary == SQLITE_FULL ? (en ? QStringLiteral("Disk full") : QStringLiteral("Datenträger voll"))
                                                 : (en ? QStringLiteral("Write error") : QStringLiteral("Schreibfehler"));
         failure->description = failureText(primary, path_, message);
+        if (memory) {
+            failure->number = err::OutOfMemory;
+            failure->title = en ? QStringLiteral("Out of memory") : QStringLiteral("Nicht genug Arbeitsspeicher");
+            failure->description = memoryShortageText(whatDe, whatEn);
+        }
         if (transDepth_ > 0)
             failure_ = failure;
     }

@@ -7,8 +7,10 @@
 #include "Database.h"
 #include "StructureCheck.h"
 #include "EnginePages.h"
+#include "DatabaseInternal.h"
 #include "../errors.h"
 #include "../fso.h"
+#include "../threads.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -42,6 +44,9 @@ const QStringList kJournals = {QStringLiteral("-journal"), QStringLiteral("-wal"
 // database the copy is for.
 [[noreturn]] void raiseWriteError(int error, const QString &database)
 {
+    if (error == ENOMEM)
+        raiseMemoryShortage(QStringLiteral("die Datenbank %1 zu schreiben").arg(database),
+                            QStringLiteral("write the database %1").arg(database));
     int number = 75;   // path/file access error
     switch (error) {
     case ENOSPC:
@@ -111,7 +116,10 @@ public:
     {
         if (sqlite3_exec(db_, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK) {
             const QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
+            const bool memory = isMemoryShortage(db_, sqlite3_extended_errcode(db_));
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            if (memory)
+                raiseReadShortage(QString::fromUtf8(sqlite3_db_filename(db_, "main")));
             raise(err::DatabaseError, msg);
         }
     }
@@ -184,27 +192,28 @@ void copyUnderReadLock(Connection &source, const ScratchFile &scratch, const QSt
     const int fd = scratch.descriptor();
     // Looked for before another connection of this process opens the file.
     const int engineFd = engineDescriptorOf(source.path());
+    // Without a thread of its own, `beside` runs after the copy, still under the lock.
     std::thread side;
-    if (beside)
-        side = std::thread(beside);
-    struct Joiner {
-        std::thread &t;
-        ~Joiner()
-        {
-            if (t.joinable())
-                t.join();
-        }
-    } joiner{side};
+    const bool besideStarted = beside && sys::startThread(side, beside);
+    const sys::JoinedThread joiner(side);
     if (!(engineFd >= 0 && kernelCopy(engineFd, fd, size, database)))
         copyThroughEngine(in, fd, size, source.path(), database);
     if (copied)
         copied();
+    if (beside && !besideStarted)
+        beside();
 }
 
 void copyThroughEngine(sqlite3_file *in, int fd, sqlite3_int64 size, const QString &path, const QString &database)
 {
     constexpr sqlite3_int64 kChunk = 1 << 20;
-    const std::unique_ptr<char[]> buffer(new char[kChunk]);
+    std::unique_ptr<char[]> buffer;
+    try {
+        buffer.reset(new char[kChunk]);
+    } catch (const std::bad_alloc &) {
+        raiseMemoryShortage(QStringLiteral("die Datenbank %1 zu kopieren").arg(path),
+                            QStringLiteral("copy the database %1").arg(path));
+    }
     for (sqlite3_int64 at = 0; at < size;) {
         const int n = int(std::min(kChunk, size - at));
         if (in->pMethods->xRead(in, buffer.get(), n, at) != SQLITE_OK)
@@ -327,6 +336,10 @@ qint64 changeCounter(const QByteArray &header)
 // The error of a write into target that the engine gave up on.
 [[noreturn]] void raiseTargetError(sqlite3 *db, int rc, const QString &target)
 {
+    // The write is one transaction of the target's: cut short by a shortage, it is rolled back.
+    if (isMemoryShortage(db, rc))
+        raiseMemoryShortage(QStringLiteral("die Datenbank %1 zu schreiben").arg(target),
+                            QStringLiteral("write the database %1").arg(target));
     const int primary = rc & 0xff;
     if (primary == SQLITE_FULL)
         raiseWriteError(ENOSPC, target);
@@ -396,6 +409,8 @@ QString defectOf(const QString &path, const std::function<Tables()> &needed, boo
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     const Closer closer{db};
+    if (rc != SQLITE_OK && isMemoryShortage(db, db ? sqlite3_extended_errcode(db) : rc))
+        raiseReadShortage(path);
     if (rc != SQLITE_OK)
         return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
     sqlite3_busy_timeout(db, 30000);
@@ -465,7 +480,7 @@ Overwrite writeDatabaseOver(const QString &source, const QString &target, qint64
         sqlite3_exec(to.db, "PRAGMA cache_size=-8192", nullptr, nullptr, nullptr);
         const Backup backup{sqlite3_backup_init(to.db, "main", from.handle(), "main")};
         if (!backup.b)
-            raise(err::DatabaseError, QString::fromUtf8(sqlite3_errmsg(to.db)) + QStringLiteral(": ") + file);
+            raiseTargetError(to.db, sqlite3_extended_errcode(to.db), file);
         // No page yet: this takes the target's write lock (in rollback mode the exclusive one,
         // which readers finish before; in WAL mode the log's, beside which they go on).
         rc = sqlite3_backup_step(backup.b, 0);
@@ -541,17 +556,17 @@ QString copyCheckedDatabase(const QString &source, const QString &destination, c
         if (!defect) {
             // The source could not be checked beside its copy: the copy is, while it goes to disk.
             std::thread sync;
-            if (syncError < 0)
-                sync = std::thread(syncCopy);
+            const bool syncing = syncError < 0 && sys::startThread(sync, syncCopy);
             try {
+                const sys::JoinedThread joiner(sync);
                 defect = defectOf(scratch.path(), tablesOfModel(model), true);
             } catch (...) {
                 checkFailure = std::current_exception();
             }
-            if (sync.joinable())
-                sync.join();
             if (checkFailure)
                 std::rethrow_exception(checkFailure);
+            if (syncError < 0 && !syncing)
+                syncCopy();
         }
         if (!defect->isEmpty())
             return *defect;

@@ -13,5 +13,13 @@ namespace vnt::db {
 int numberFor(int rc, const QString &message);
 // Raises the engine's message of the connection (or of the result code when there is none).
 [[noreturn]] void raiseEngine(sqlite3 *db, int rc);
+// Whether the engine's failure rc on db (which may be null) is a shortage of memory: of its own
+// allocations, or of a mapping of the file or its shared memory the system had no room for.
+bool isMemoryShortage(sqlite3 *db, int rc);
+// Whether a check's verdict tells only that it ran out of memory (a page it could not get for
+// want of memory is no defect of the file).
+bool verdictIsMemoryShortage(const QString &verdict);
+// Raises the shortage of memory met while reading the database at path.
+[[noreturn]] void raiseReadShortage(const QString &path);
 
 } // namespace vnt::db

@@ -9,6 +9,7 @@
 // of the hash, so that the copy, the source and a database the copy is later written into
 // through the engine all have one version while their pages are the same.
 #include "EnginePages.h"
+#include "DatabaseInternal.h"
 #include "../errors.h"
 
 #include <QByteArray>
@@ -329,12 +330,16 @@ qint64 backUp(sqlite3 *source, const QByteArray &path, sqlite3_vfs *vfs, int *wr
                           "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-2048; "
                           "PRAGMA locking_mode=EXCLUSIVE",
                           nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK && isMemoryShortage(dest.db, dest.db ? sqlite3_extended_errcode(dest.db) : rc))
+        raiseReadShortage(QString::fromUtf8(sqlite3_db_filename(source, "main")));
     if (rc != SQLITE_OK) {
         if (writeError)
             *writeError = dest.db && sqlite3_system_errno(dest.db) ? sqlite3_system_errno(dest.db) : EIO;
         return -1;
     }
     sqlite3_backup *backup = sqlite3_backup_init(dest.db, "main", source, "main");
+    if (!backup && isMemoryShortage(dest.db, sqlite3_extended_errcode(dest.db)))
+        raiseReadShortage(QString::fromUtf8(sqlite3_db_filename(source, "main")));
     if (!backup)
         unreadable(source, QString::fromUtf8(sqlite3_errmsg(dest.db)));
     do
@@ -342,6 +347,8 @@ qint64 backUp(sqlite3 *source, const QByteArray &path, sqlite3_vfs *vfs, int *wr
     while (rc == SQLITE_OK);
     const int systemError = sqlite3_system_errno(dest.db);
     sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE && (isMemoryShortage(dest.db, rc) || isMemoryShortage(source, rc)))
+        raiseReadShortage(QString::fromUtf8(sqlite3_db_filename(source, "main")));
     if (rc != SQLITE_DONE) {
         // What the destination refused is a write; anything else is the source's.
         const int primary = rc & 0xff;

@@ -4,7 +4,9 @@
 // pages each tree is made of, which the engine lists (dbstat) on the same connection that
 // checked the tree.
 #include "StructureCheck.h"
+#include "DatabaseInternal.h"
 #include "../system.h"
+#include "../threads.h"
 
 #include <QByteArray>
 #include <QFileInfo>
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <sqlite3.h>
 #include <thread>
@@ -132,6 +135,7 @@ QByteArray quoted(const QByteArray &text) { return '\'' + QByteArray(text).repla
 struct Finding {
     QString defect;
     std::vector<quint32> pages;
+    bool memory = false;   // the check ran out of memory: no verdict on the table
 };
 
 // A connection of one worker beside db, reading the state db reads.
@@ -160,11 +164,13 @@ public:
         Finding f;
         const QString verdict = firstRow(db_, "PRAGMA quick_check(" + quoted(t.name) + ')');
         if (verdict != QLatin1String("ok")) {
+            f.memory = verdictIsMemoryShortage(verdict) || isMemoryShortage(db_, sqlite3_extended_errcode(db_));
             f.defect = verdict;
             return f;
         }
         sqlite3_stmt *st = nullptr;
         if (sqlite3_prepare_v2(db_, "SELECT pageno FROM dbstat WHERE name = ?", -1, &st, nullptr) != SQLITE_OK) {
+            f.memory = isMemoryShortage(db_, sqlite3_extended_errcode(db_));
             f.defect = errorText(db_);
             return f;
         }
@@ -175,6 +181,7 @@ public:
             while ((rc = sqlite3_step(st)) == SQLITE_ROW)
                 f.pages.push_back(quint32(sqlite3_column_int64(st, 0)));
             if (rc != SQLITE_DONE) {
+                f.memory = isMemoryShortage(db_, sqlite3_extended_errcode(db_));
                 f.defect = errorText(db_);
                 break;
             }
@@ -299,22 +306,33 @@ std::optional<QString> splitCheck(sqlite3 *db, bool mapped)
     std::vector<Finding> findings(size_t(tables.size()));
     std::atomic<int> next{0};
     std::atomic<bool> refused{false};
+    // A worker that finds no memory for its connection or its check gives the split check up:
+    // the single check on db then says what can be said with the memory the helpers left.
     const auto work = [&] {
-        const Reader reader(path, mapped);
-        if (!reader.isOpen()) {
+        try {
+            const Reader reader(path, mapped);
+            if (!reader.isOpen()) {
+                refused = true;
+                return;
+            }
+            for (int i; !refused && (i = next++) < tables.size();) {
+                findings[size_t(i)] = reader.check(tables[i]);
+                if (findings[size_t(i)].memory)
+                    refused = true;
+            }
+        } catch (const std::bad_alloc &) {
             refused = true;
-            return;
         }
-        for (int i; !refused && (i = next++) < tables.size();)
-            findings[size_t(i)] = reader.check(tables[i]);
     };
-    std::vector<std::thread> helpers;
+    // The work is shared by as many threads as the system gives, this one among them.
     const int workers = int(std::min<qint64>(std::clamp(cores, 2u, 4u), tables.size()));
-    for (int i = 1; i < workers; ++i)
-        helpers.emplace_back(work);
+    std::thread helpers[3];
+    std::optional<sys::JoinedThread> joined[3];
+    for (int i = 0; i + 1 < workers && sys::startThread(helpers[i], work); ++i)
+        joined[i].emplace(helpers[i]);
     work();
-    for (std::thread &t : helpers)
-        t.join();
+    for (auto &j : joined)
+        j.reset();
     if (refused)
         return std::nullopt;
 
@@ -344,24 +362,47 @@ qint64 setSplitCheckFrom(qint64 bytes) { return std::exchange(splitFrom(), bytes
 
 QString structureDefect(sqlite3 *db, bool mapped)
 {
+    const QString path = QString::fromUtf8(sqlite3_db_filename(db, "main"));
+    const auto shortage = [&] {
+        raiseMemoryShortage(QStringLiteral("die Datenbank %1 zu prüfen").arg(path),
+                            QStringLiteral("check the database %1").arg(path));
+    };
     // The checks beside db must read what db reads: its read transaction keeps every writer out.
     const bool began = sqlite3_get_autocommit(db);
     if (began && sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK) {
         const QString message = errorText(db);
+        const bool memory = isMemoryShortage(db, sqlite3_extended_errcode(db));
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (memory)
+            shortage();
         return message;
     }
-    // The split check stops at the first defect it meets. A damaged file is rare, and its verdict
-    // must name what the check of the whole file names and count the rest alike, so it is that
-    // check's, on the same state; the split check's finding stands only where that one finds none.
-    const std::optional<QString> split = splitCheck(db, mapped);
-    QString found = split && split->isEmpty() ? QString() : singleCheck(db);
-    if (found.isEmpty() && split)
-        found = *split;
-    const QString defect = summarised(found);
+    // A check that could not get the memory it needed has no verdict on the file: that is told
+    // as what it is, never as a defect.
+    QString found;
+    bool memory = false;
+    try {
+        // The split check stops at the first defect it meets. A damaged file is rare, and its
+        // verdict must name what the check of the whole file names and count the rest alike, so
+        // it is that check's, on the same state; the split check's finding stands only where
+        // that one finds none.
+        const std::optional<QString> split = splitCheck(db, mapped);
+        if (!(split && split->isEmpty())) {
+            found = singleCheck(db);
+            memory = verdictIsMemoryShortage(found) || isMemoryShortage(db, sqlite3_extended_errcode(db));
+        }
+        if (found.isEmpty() && split)
+            found = *split;
+        if (!memory)
+            found = summarised(found);
+    } catch (const std::bad_alloc &) {
+        memory = true;
+    }
     if (began)
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    return defect;
+    if (memory)
+        shortage();
+    return found;
 }
 
 } // namespace vnt::db

@@ -3,12 +3,19 @@
 // wrote into the project) since this run's copy or its own last Save; a project nobody else
 // saved is saved without a word.
 #include "FrameFixture.h"
+#include "common/AddressSpace.h"
 #include "frame/frmEXPIMP.h"
 
 #include <QAction>
 #include <QColor>
 #include <QDir>
 #include <QListWidget>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
 
 using namespace vnt;
 using namespace vnt::test;
@@ -480,4 +487,74 @@ TEST(SaveVersions, ASaveLandingWhileAnotherIsUnderWayIsAskedAboutByThatOne)
         EXPECT_EQ(names(t.a.working()), QStringLiteral("A7"));
         EXPECT_TRUE(a.GEAENDERT());
     }
+}
+
+// A Save near the process's memory limit either saves or says that memory was short, and then
+// leaves the project as it was: it never asks about a state it could not read for want of
+// memory, never tells the shortage as a fault of the disk or the file. Each Save is a run of its
+// own, its memory limited a little above its size once the project is open.
+TEST(SaveVersions, ASaveNearTheMemoryLimitSavesOrSaysMemoryWasShort)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "address-space limits do not work under the address sanitizer";
+#endif
+    for (const char *mode : {"delete", "wal"}) {
+        for (const int megabytes : {0, 2, 4, 8, 16, 1024}) {
+            SCOPED_TRACE(std::string(mode) + ", limit +" + std::to_string(megabytes) + " MB");
+            QTemporaryDir dir;
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("VANTREL_SAVE_LIMIT"),
+                       QStringLiteral("%1|%2|%3").arg(QLatin1String(mode)).arg(megabytes).arg(dir.path()));
+            child.setProcessEnvironment(env);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--gtest_filter=SaveVersions.DISABLED_SaveUnderALimit"),
+                         QStringLiteral("--gtest_also_run_disabled_tests")});
+            ASSERT_TRUE(child.waitForFinished(120000)) << "the Save hangs";
+            const QString out = QString::fromUtf8(child.readAllStandardOutput());
+            ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
+            ASSERT_TRUE(out.contains(QLatin1String("SAVED: "))) << out.toStdString();
+            const bool saved = out.contains(QLatin1String("SAVED: 1"));
+            for (const QString &line : out.split(QLatin1Char('\n')))
+                if (line.startsWith(QLatin1String("BOX: "))) {
+                    for (const char *wrong : {"lässt sich nicht lesen", "beschädigt", "disk I/O error", "Fehler 51",
+                                              "Resource temporarily", "kann nicht geschrieben werden"})
+                        EXPECT_FALSE(line.contains(QString::fromUtf8(wrong))) << line.toStdString();
+                }
+            const QString project = dir.filePath(QStringLiteral("project.mdb"));
+            if (!saved)
+                EXPECT_TRUE(out.contains(QString::fromUtf8("Nicht genug Arbeitsspeicher"))) << out.toStdString();
+            EXPECT_EQ(scalar(project, QStringLiteral("PRAGMA quick_check")), QStringLiteral("ok"));
+            EXPECT_EQ(scalar(project, QStringLiteral("SELECT count(*) FROM E1 WHERE KEN='A7'")),
+                      saved ? QStringLiteral("1") : QStringLiteral("0"));
+            if (megabytes == 1024)
+                EXPECT_TRUE(saved) << out.toStdString();
+        }
+    }
+}
+
+// Run by the test above as a process of its own.
+TEST(SaveVersions, DISABLED_SaveUnderALimit)
+{
+    const QList<QByteArray> parts = qgetenv("VANTREL_SAVE_LIMIT").split('|');
+    ASSERT_EQ(parts.size(), 3);
+    Installation inst;
+    paddedProject(inst.projectDb(), parts[0].constData());
+    Boxes boxes;
+    for (int i = 0; i < 6; ++i)
+        boxes.answer(ui::vbNo);   // no compaction; the rest would be questions it must not ask
+    frmMAIN run;
+    ASSERT_TRUE(run.MDIForm_Load(inst.program));
+    addRecord(run, 7, QStringLiteral("A7"));
+    ASSERT_TRUE(limitAddressSpace(parts[1].toLongLong() << 20));
+    const bool saved = run.mnuSPEICHERN_Click();
+    unlimitAddressSpace();
+    for (const ui::BoxRecord &box : boxes.records())
+        std::printf("BOX: %s\n", QString(box.text).replace(QLatin1Char('\n'), QLatin1Char(' ')).toUtf8().constData());
+    std::printf("SAVED: %d\n", saved ? 1 : 0);
+    std::fflush(stdout);
+    // The project as the Save left it, for the test above to read; the run ends without a word.
+    for (const QString suffix : {QString(), QStringLiteral("-wal")})
+        QFile::copy(inst.projectDb() + suffix, QFile::decodeName(parts[2]) + QStringLiteral("/project.mdb") + suffix);
+    std::_Exit(0);
 }

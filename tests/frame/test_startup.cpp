@@ -1,8 +1,10 @@
 // Start-up of the program on an installation in a temporary folder: the context, the window's
 // texts in both languages, the failures that end the run, the interrupted run, development mode.
 #include "FrameFixture.h"
+#include "common/AddressSpace.h"
 #include "frame/FrameRules.h"
 #include "frame/mdiAUTOSTART.h"
+#include "platform/threads.h"
 
 #include <QAction>
 #include <QFile>
@@ -10,8 +12,15 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QSet>
 #include <optional>
+#include <pthread.h>
 #include <sys/wait.h>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
 #include <unistd.h>
 
 using namespace vnt;
@@ -407,4 +416,52 @@ TEST(Startup, LockOfAKilledRunDoesNotBlockTheNextStart)
     ASSERT_EQ(boxes.records().size(), 1u);
     EXPECT_TRUE(boxes.records()[0].text.startsWith(QString::fromUtf8("Programm wurde während der Ausführung unterbrochen!")));
     EXPECT_EQ(frm.panel(6)->text(), QStringLiteral("NEU"));
+}
+
+// The start window is drawn where no new thread can be started any more (near the process's
+// memory limit, as while a large project is opened): its fills and pictures are shared out to
+// the drawing's threads, which the run started while there was room for them. Drawn in a
+// process of its own, whose memory can be limited.
+TEST(StartWindow, IsDrawnWhereNoThreadCanBeStarted)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "address-space limits do not work under the address sanitizer";
+#endif
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=StartWindow.DISABLED_DrawnWithoutNewThreads"),
+                 QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(child.waitForFinished(60000)) << "the drawing waits for good";
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+}
+
+TEST(StartWindow, DISABLED_DrawnWithoutNewThreads)
+{
+    sys::keepDrawingThreads();
+    // From here on every new thread asks for more address space than the process may have.
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, size_t(1) << 31);
+    ASSERT_EQ(pthread_setattr_default_np(&attr), 0);
+    pthread_attr_destroy(&attr);
+    ASSERT_TRUE(limitAddressSpace(qint64(512) << 20));
+    std::thread probe;
+    ASSERT_FALSE(sys::startThread(probe, [] {}));
+
+    mdiAUTOSTART start;
+    start.resize(1600, 1200);
+    start.imgDIA()->resize(900, 1100);
+    start.imgLOGO()->resize(500, 500);
+    const QImage shot = start.grab().toImage();
+    // The pictures are there, scaled to their labels: the rig's picture is not one colour.
+    const QImage rig = shot.copy(start.imgDIA()->geometry());
+    QSet<QRgb> colours;
+    for (int y = 0; y < rig.height(); y += 25)
+        for (int x = 0; x < rig.width(); x += 25)
+            colours.insert(rig.pixel(x, y));
+    EXPECT_GT(colours.size(), 3);
+    std::fflush(stdout);
+    // The rest of the test run's ending is not the program's, and would meet the limit too.
+    std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
 }

@@ -1,0 +1,184 @@
+// A process near its memory limit: the check, the copies and the Save's reads of a project either
+// do their work or say that memory was short. They never abort, hang, or tell a sound project
+// as damaged or unreadable. Each run is a process of its own under an address-space limit a
+// little above its size when it starts.
+#include "common/AddressSpace.h"
+#include "platform/db/DatabaseFile.h"
+#include "platform/db/StructureCheck.h"
+#include "platform/errors.h"
+#include "platform/threads.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+using namespace vnt;
+using namespace vnt::db;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLimitsWork = false;   // the sanitizer reserves far more address space than it uses
+#else
+constexpr bool kLimitsWork = true;
+#endif
+
+void exec(const QString &file, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+    char *message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+}
+
+// Some tables with indexes and rows on overflow pages, large enough to be checked split.
+void makeProject(const QString &file, const char *mode)
+{
+    exec(file, (QByteArray("PRAGMA journal_mode=") + mode + ";"
+                "CREATE TABLE E1 (ID INTEGER, KEN TEXT, B BLOB); CREATE INDEX IX_E1 ON E1 (KEN);"
+                "CREATE TABLE E2 (ID INTEGER, X DOUBLE, B BLOB); CREATE INDEX IX_E2 ON E2 (ID, X);"
+                "CREATE TABLE E3 (ID INTEGER, B BLOB);"
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)"
+                " INSERT INTO E1 SELECT i, 'K' || i, randomblob(2500) FROM n;"
+                "INSERT INTO E2 SELECT ID, ID * 0.5, randomblob(2500) FROM E1;"
+                "INSERT INTO E3 SELECT ID, randomblob(2500) FROM E1;")
+                   .constData());
+}
+
+// What one run under the limit ended with.
+QString outcome(const QByteArray &operation, const QString &file, const QString &other)
+{
+    try {
+        QString defect;
+        if (operation == "check")
+            defect = databaseDefect(file);
+        else if (operation == "copy")
+            defect = copyCheckedDatabase(file, other, {});
+        else if (operation == "save")
+            writeDatabaseOver(file, other, -1, nullptr);
+        else if (operation == "version")
+            contentVersion(file);
+        return defect.isEmpty() ? QStringLiteral("ok") : QStringLiteral("defect: ") + defect;
+    } catch (const VbError &e) {
+        if (e.number == err::OutOfMemory)
+            return QStringLiteral("memory");
+        return QStringLiteral("error %1: %2").arg(e.number).arg(e.description);
+    } catch (const std::bad_alloc &) {
+        return QStringLiteral("memory");
+    } catch (const std::exception &e) {
+        return QStringLiteral("exception: ") + QString::fromLocal8Bit(e.what());
+    }
+}
+
+} // namespace
+
+// Where the system gives fewer threads than the work is meant for, or none, the work is done
+// on those there are: the same verdict on a sound and on a damaged file, the same copy.
+TEST(ThreadsRefused, TheWorkIsDoneOnTheThreadsThereAre)
+{
+    struct Refused {
+        ~Refused() { sys::refuseThreadStarts(0); }
+    } refused;
+    const qint64 before = setSplitCheckFrom(0);
+    struct SplitBack {
+        qint64 bytes;
+        ~SplitBack() { setSplitCheckFrom(bytes); }
+    } back{before};
+    for (const char *mode : {"delete", "wal"}) {
+        QTemporaryDir dir;
+        const QString sound = dir.filePath(QStringLiteral("VANT.mdb")), damaged = dir.filePath(QStringLiteral("D.mdb"));
+        makeProject(sound, mode);
+        exec(sound, "PRAGMA wal_checkpoint(TRUNCATE)");
+        ASSERT_TRUE(QFile::copy(sound, damaged));
+        {
+            QFile f(damaged);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            for (qint64 at = 200 * 4096; at < 230 * 4096; at += 4096) {
+                f.seek(at);
+                f.write(QByteArray(64, '\x5a'));
+            }
+        }
+        const QString verdict = databaseDefect(damaged);
+        ASSERT_FALSE(verdict.isEmpty());
+        for (const int refusals : {1, 2, 100}) {
+            SCOPED_TRACE(std::string(mode) + ", " + std::to_string(refusals) + " threads refused");
+            sys::refuseThreadStarts(refusals);
+            EXPECT_EQ(databaseDefect(sound).toStdString(), "");
+            sys::refuseThreadStarts(refusals);
+            EXPECT_EQ(databaseDefect(damaged).toStdString(), verdict.toStdString());
+            sys::refuseThreadStarts(refusals);
+            const QString copy = dir.filePath(QStringLiteral("copy%1.mdb").arg(refusals));
+            EXPECT_EQ(copyCheckedDatabase(sound, copy, {}).toStdString(), "");
+            EXPECT_EQ(contentVersion(copy), contentVersion(sound));
+            sys::refuseThreadStarts(refusals);
+            EXPECT_EQ(copyCheckedDatabase(damaged, dir.filePath(QStringLiteral("bad%1.mdb").arg(refusals)), {}).toStdString(),
+                      verdict.toStdString());
+        }
+    }
+}
+
+TEST(MemoryLimit, AShortageIsToldAsOneNeverAsDamageOrAnAbort)
+{
+    if (!kLimitsWork)
+        GTEST_SKIP() << "address-space limits do not work under the address sanitizer";
+    int shortages = 0;
+    for (const char *mode : {"delete", "wal"}) {
+        QTemporaryDir dir;
+        const QString project = dir.filePath(QStringLiteral("VANT.mdb"));
+        makeProject(project, mode);
+        for (const char *operation : {"check", "copy", "save", "version"}) {
+            QString last;
+            // From no thread at all to one, from one to several, pages the engine had no room
+            // for, and, last, room enough.
+            for (const int megabytes : {0, 4, 10, 20, 32, 1024}) {
+                SCOPED_TRACE(std::string(mode) + ", " + operation + ", limit +" + std::to_string(megabytes) + " MB");
+                const QString other = dir.filePath(QStringLiteral("other-%1-%2.mdb").arg(operation).arg(megabytes));
+                if (QByteArray(operation) == "save")
+                    ASSERT_TRUE(QFile::copy(project, other));
+                QProcess child;
+                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                env.insert(QStringLiteral("VANTREL_MEMORY_CHILD"),
+                           QStringLiteral("%1|%2|%3|%4").arg(QLatin1String(operation)).arg(megabytes).arg(project, other));
+                child.setProcessEnvironment(env);
+                child.start(QCoreApplication::applicationFilePath(),
+                            {QStringLiteral("--gtest_filter=MemoryLimit.Child")});
+                ASSERT_TRUE(child.waitForFinished(120000)) << "the run hangs";
+                const QString out = QString::fromUtf8(child.readAllStandardOutput());
+                const qsizetype at = out.indexOf(QLatin1String("OUTCOME: "));
+                ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
+                ASSERT_GE(at, 0) << out.toStdString() << child.readAllStandardError().toStdString();
+                last = out.mid(at + 9).section(QLatin1Char('\n'), 0, 0);
+                EXPECT_TRUE(last == QLatin1String("ok") || last == QLatin1String("memory")) << last.toStdString();
+                shortages += last == QLatin1String("memory");
+            }
+            EXPECT_EQ(last.toStdString(), "ok") << "with memory enough, the work is done";
+        }
+    }
+    EXPECT_GT(shortages, 0) << "no limit was tight enough to be met";
+}
+
+// Run by the test above as a process of its own; does nothing when run otherwise.
+TEST(MemoryLimit, Child)
+{
+    const QByteArray spec = qgetenv("VANTREL_MEMORY_CHILD");
+    if (spec.isEmpty())
+        GTEST_SKIP() << "run by AShortageIsToldAsOneNeverAsDamageOrAnAbort";
+    const QList<QByteArray> parts = spec.split('|');
+    ASSERT_EQ(parts.size(), 4);
+    setSplitCheckFrom(0);
+    ASSERT_TRUE(test::limitAddressSpace(parts[1].toLongLong() << 20));
+    const QString result = outcome(parts[0], QFile::decodeName(parts[2]), QFile::decodeName(parts[3]));
+    std::printf("OUTCOME: %s\n", result.toUtf8().constData());
+    std::fflush(stdout);
+    // The rest of the test run's ending is not the program's, and would meet the limit too.
+    std::_Exit(0);
+}
