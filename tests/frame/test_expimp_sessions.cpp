@@ -1,6 +1,7 @@
 // Two sessions of the program, two users each with a working copy of their own, export records
 // into one other project at one instant. Each session runs in a process of its own (this
 // executable once more, in ExpImpSessions.DISABLED_Session), so that they really act at once.
+#include "common/ChildSession.h"
 #include "common/DbDump.h"
 #include "common/SchemaDb.h"
 #include "common/TestSupport.h"
@@ -8,16 +9,12 @@
 #include "platform/RunContext.h"
 #include "platform/db/Database.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QListWidget>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <array>
-#include <ctime>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -93,20 +90,6 @@ QString record(const db::ConnectionPtr &cnn, const QString &name)
     return out.join('\n');
 }
 
-void sleepUntil(qint64 epochNs)
-{
-    const timespec at{time_t(epochNs / 1000000000), long(epochNs % 1000000000)};
-    while (clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &at, nullptr) == EINTR) {
-    }
-}
-
-qint64 epochNsIn(int ms)
-{
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec + qint64(ms) * 1000000;
-}
-
 // A user in a session: the question about a record already there is answered OK (skip it);
 // any other box is an error the session reports, and Cancel stops what showed it.
 class ExportingUser : public ui::BoxSink {
@@ -141,58 +124,13 @@ public:
 
 // One session's process, commanded a line at a time; it answers each export with a line
 // "@ok\t<names copied>\t<names it was asked about>" or "@error\t<text>".
-class Session {
-public:
-    Session(QString mark, QString workingCopy) : mark_(std::move(mark)), workingCopy_(std::move(workingCopy)) {}
-    ~Session()
-    {
-        if (p_.state() != QProcess::NotRunning) {
-            p_.kill();
-            p_.waitForFinished();
-        }
-    }
-
-    bool start()
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(kSession, mark_);
-        env.insert(kWorkingCopy, workingCopy_);
-        p_.setProcessEnvironment(env);
-        p_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p_.start(QCoreApplication::applicationFilePath(),
-                 {"--gtest_also_run_disabled_tests", "--gtest_filter=ExpImpSessions.DISABLED_Session"});
-        return p_.waitForStarted() && report(60000) == QStringLiteral("ready");
-    }
-    void send(const QString &line)
-    {
-        p_.write(line.toUtf8() + '\n');
-        p_.waitForBytesWritten();
-    }
-    // The next answer, without its mark; none when the session ends or says nothing in time.
-    std::optional<QString> report(int ms)
-    {
-        const QDeadlineTimer deadline(ms);
-        for (;;) {
-            while (p_.canReadLine()) {
-                const QByteArray line = p_.readLine().trimmed();
-                if (line.startsWith('@'))
-                    return QString::fromUtf8(line.mid(1));
-            }
-            if (p_.state() == QProcess::NotRunning || deadline.hasExpired())
-                return std::nullopt;
-            p_.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
-        }
-    }
-    int quit()
-    {
-        send("quit");
-        return p_.waitForFinished(60000) && p_.exitStatus() == QProcess::NormalExit ? p_.exitCode() : -1;
-    }
-
-private:
-    QString mark_, workingCopy_;
-    QProcess p_;
-};
+std::unique_ptr<ChildSession> newSession(const QString &mark, const QString &workingCopy)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kSession, mark);
+    env.insert(kWorkingCopy, workingCopy);
+    return std::make_unique<ChildSession>(QStringLiteral("ExpImpSessions.DISABLED_Session"), env);
+}
 
 } // namespace
 
@@ -252,11 +190,11 @@ TEST(ExpImpSessions, ExportsAtOneInstantIntoOneProjectKeepEveryRecord)
 {
     QTemporaryDir dir;
     const QStringList marks = {"S1", "S2"};
-    std::array<std::unique_ptr<Session>, 2> sessions;
+    std::array<std::unique_ptr<ChildSession>, 2> sessions;
     for (int s = 0; s < 2; ++s) {
         const QString copy = dir.filePath("BENUTZER/" + marks[s] + "/VANT.mdb");
         makeWorkingCopy(copy, marks[s]);
-        sessions[s] = std::make_unique<Session>(marks[s], copy);
+        sessions[s] = newSession(marks[s], copy);
         ASSERT_TRUE(sessions[s]->start()) << "session " << s + 1 << " does not start";
     }
     for (const char *mode : {"DELETE", "WAL"}) {
