@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QToolButton>
+#include <exception>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -445,14 +446,37 @@ bool frmEXPIMP::KOPIEREN(const db::ConnectionPtr &source, QListWidget *list, con
         if (g.left())
             break;
 
+        // The name check, the new id and the copy are one unit that holds the target's write lock
+        // from its start: another session exporting into the same project at this instant waits
+        // for it, and then finds this record's name and id taken. Without the lock both could
+        // find the name free and take one id, and the later would delete the earlier's rows.
+        std::optional<db::TransactionScope> unit;
+        g.step([&] { unit.emplace(*target, db::TransactionScope::Unchanged::Keep, db::TransactionScope::Lock::AtBegin); });
+        if (g.left())
+            break;
+        if (!unit)
+            continue;   // a copy outside the unit could meet another session's on one id
+
+        // Every box below waits for the user: the unit is taken back first, so that no other
+        // session waits on this one's lock meanwhile.
         bool duplicate = false;
-        g.step([&] {
+        std::exception_ptr checkFailed;
+        try {
             db::Recordset rs;
             rs.Open(QStringLiteral("SELECT * FROM [E1] WHERE [KEN]=") + db::sqlText(name), target);
             duplicate = !rs.isEOF();
             rs.Close();
-        });
+        } catch (...) {
+            checkFailed = std::current_exception();
+        }
+        if (checkFailed) {
+            unit.reset();
+            // Not known to be free, the name is not copied: it could stand twice.
+            g.step([&] { std::rethrow_exception(checkFailed); });
+            continue;
+        }
         if (duplicate) {
+            unit.reset();
             if (ui::MsgBox(QStringLiteral("Datensatz ") + name + QStringLiteral(" ist bereits vorhanden!"),
                            ui::vbOKCancel | ui::vbExclamation, boxTitle())
                 == ui::vbCancel)
@@ -461,23 +485,25 @@ bool frmEXPIMP::KOPIEREN(const db::ConnectionPtr &source, QListWidget *list, con
         }
 
         int32_t newId = 0;
-        if (!giveRecordId(name, target, newId)) {
+        if (!giveRecordId(name, target, unit, newId)) {
             unusable = true;
             break;
         }
-        if (copyRecord(g, source, sourceId, target, newId))
+        if (copyRecord(g, source, sourceId, target, newId, *unit))
             copied << name;
     }
     sys::setHourglass(false);
     return !unusable;
 }
 
-bool frmEXPIMP::giveRecordId(const QString &name, const db::ConnectionPtr &target, int32_t &newId)
+bool frmEXPIMP::giveRecordId(const QString &name, const db::ConnectionPtr &target,
+                             std::optional<db::TransactionScope> &unit, int32_t &newId)
 {
     try {
         newId = nextRecordId(target);
         return true;
     } catch (const VbError &e) {
+        unit.reset();
         ui::MsgBox(text("Datensatz %1 wurde nicht kopiert: in %2 lässt sich keine neue Nummer vergeben "
                         "(Fehler %3: %4). Es wurde nichts geschrieben.",
                         "Record %1 was not copied: no new id can be given in %2 (error %3: %4). "
@@ -491,11 +517,9 @@ bool frmEXPIMP::giveRecordId(const QString &name, const db::ConnectionPtr &targe
 }
 
 bool frmEXPIMP::copyRecord(Guard &g, const db::ConnectionPtr &source, int32_t sourceId, const db::ConnectionPtr &target,
-                           int32_t newId)
+                           int32_t newId, db::TransactionScope &unit)
 {
     // One record arrives whole: Cancel in the error box takes back what it had copied.
-    std::optional<db::TransactionScope> unit;
-    g.step([&] { unit.emplace(*target); });
     // Rows a deleted record left under this id would otherwise join the copied record.
     for (const QString &table : tables_)
         g.step([&] { target->Execute(QStringLiteral("DELETE FROM [") + table + QStringLiteral("] WHERE [ID]=") + QString::number(newId)); });
@@ -504,8 +528,7 @@ bool frmEXPIMP::copyRecord(Guard &g, const db::ConnectionPtr &source, int32_t so
     bool copied = false;
     if (!g.left())
         g.step([&] {
-            if (unit)
-                unit->commit();
+            unit.commit();
             copied = true;
         });
     return copied;

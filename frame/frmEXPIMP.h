@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <QStringList>
+#include <optional>
 
 class QGroupBox;
 class QLineEdit;
@@ -72,11 +73,13 @@ private:
     // A press of Export or Import that has no external project or no chosen record to copy:
     // says why and returns true.
     bool cannotCopy(bool exporting, const QListWidget *source);
-    // The steps of KOPIEREN. giveRecordId is false after the box that no new id can be given,
-    // copyRecord true when the record arrived.
-    bool giveRecordId(const QString &name, const db::ConnectionPtr &target, int32_t &newId);
+    // The steps of KOPIEREN inside the record's unit. giveRecordId is false after the box that no
+    // new id can be given, which it shows once it has taken the unit back; copyRecord commits the
+    // unit and is true when the record arrived.
+    bool giveRecordId(const QString &name, const db::ConnectionPtr &target, std::optional<db::TransactionScope> &unit,
+                      int32_t &newId);
     bool copyRecord(Guard &g, const db::ConnectionPtr &source, int32_t sourceId, const db::ConnectionPtr &target,
-                    int32_t newId);
+                    int32_t newId, db::TransactionScope &unit);
     void copyTable(Guard &g, const QString &table, const db::ConnectionPtr &source, int32_t sourceId,
                    const db::ConnectionPtr &target, int32_t newId);
 

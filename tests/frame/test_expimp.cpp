@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <functional>
+#include <sqlite3.h>
 
 using namespace vnt;
 using namespace vnt::test;
@@ -118,6 +119,33 @@ struct Dialog {
     frmEXPIMP dlg;
 };
 
+// Whether another session could begin writing into the file now, without waiting.
+bool writeLockFree(const QString &file)
+{
+    sqlite3 *db = nullptr;
+    bool free = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+                && sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (free)
+        free = sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return free;
+}
+
+// Scripted boxes, each of which must find the target free: a question waiting for the user must
+// not hold another session that copies into the same project.
+class BoxesWithTargetFree : public Boxes {
+public:
+    explicit BoxesWithTargetFree(QString target) : target_(std::move(target)) {}
+    int msgBox(const QString &prompt, int style, const QString &title) override
+    {
+        EXPECT_TRUE(writeLockFree(target_)) << "held during " << prompt.toStdString();
+        return Boxes::msgBox(prompt, style, title);
+    }
+
+private:
+    QString target_;
+};
+
 } // namespace
 
 TEST(ExpImp, LoadListsTheOpenProject)
@@ -190,6 +218,7 @@ TEST(ExpImp, ExportGivesTheNextIdsWithEveryRow)
     EXPECT_EQ(p.ctx.tag, "");   // an export alone changes nothing in the open project
 }
 
+// The question waits for the user with the target left free for other sessions.
 TEST(ExpImp, DuplicateNamesAskAndOkSkipsCancelStops)
 {
     for (const int answer : {int(ui::vbOK), int(ui::vbCancel)}) {
@@ -198,7 +227,7 @@ TEST(ExpImp, DuplicateNamesAskAndOkSkipsCancelStops)
         Dialog d(p);
         d.dlg.dirEXP_Change(p.projekte + "/TE0001.00");
         d.select(d.dlg.lstIMP(), {"B1 (erste)", "B2 ()", "B3 (dritte)"});
-        Boxes boxes;
+        BoxesWithTargetFree boxes(p.other->path());
         boxes.answer(answer);
         d.dlg.cmdEXP_Click();
         ASSERT_EQ(boxes.records().size(), 1u);
@@ -593,7 +622,8 @@ TEST(ExpImp, ADatabaseWithUnreadableIdsIsRefusedAndNotWritten)
 }
 
 // A target whose ids went bad after it was chosen, or whose highest id leaves no next one,
-// gets nothing: one message says why, and no record or row in it is touched.
+// gets nothing: one message says why, shown with the target left free, and no record or row in
+// it is touched.
 TEST(ExpImp, AnExportThatCannotWorkOutANewIdWritesNothing)
 {
     std::vector<BadId> cases = badIds();
@@ -608,7 +638,7 @@ TEST(ExpImp, AnExportThatCannotWorkOutANewIdWritesNothing)
         p.other->Execute(c.sql);
         const QString before = everything(p.other);
         d.select(d.dlg.lstIMP(), {"B1 (erste)", "B3 (dritte)"});
-        Boxes boxes;
+        BoxesWithTargetFree boxes(p.other->path());
         boxes.answer(ui::vbOK);
         d.dlg.cmdEXP_Click();
         ASSERT_EQ(boxes.records().size(), 1u);

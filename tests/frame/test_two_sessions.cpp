@@ -5,6 +5,7 @@
 // more, in TwoSessions.DISABLED_Session), so that they really act at once.
 #include "test_pagecmds_support.h"
 
+#include "common/ChildSession.h"
 #include "common/QStringPrint.h"
 #include "platform/WholeFile.h"
 #include "platform/printer.h"
@@ -86,80 +87,24 @@ public:
     bool folderDialog(QString &, const QString &) override { return false; }
 };
 
-void sleepUntil(qint64 epochNs)
-{
-    const timespec at{time_t(epochNs / 1000000000), long(epochNs % 1000000000)};
-    while (clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &at, nullptr) == EINTR) {
-    }
-}
-
-qint64 epochNsIn(int ms)
-{
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec + qint64(ms) * 1000000;
-}
-
 // One session's process, commanded a line at a time; it answers each command with a line
 // "@<file>\t<hash of what the session wrote>" or "@error\t<text>".
-class Session {
+class Session : public ChildSession {
 public:
-    Session(QString mark, QString home, QString projects)
-        : mark_(std::move(mark)), home_(std::move(home)), projects_(std::move(projects))
+    Session(const QString &mark, const QString &home, const QString &projects)
+        : ChildSession(QStringLiteral("TwoSessions.DISABLED_Session"), environment(mark, home, projects))
     {}
-    ~Session()
-    {
-        if (p_.state() != QProcess::NotRunning) {
-            p_.kill();
-            p_.waitForFinished();
-        }
-    }
-    QString mark() const { return mark_; }
-
-    bool start()
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(kSession, mark_);
-        env.insert(kSharedHome, home_);
-        env.insert(kSharedProjects, projects_);
-        env.remove("VANTREL_SETTINGS");   // each session's own, as each user's
-        p_.setProcessEnvironment(env);
-        p_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p_.start(QCoreApplication::applicationFilePath(),
-                 {"--gtest_also_run_disabled_tests", "--gtest_filter=TwoSessions.DISABLED_Session"});
-        return p_.waitForStarted() && report(60000) == QStringLiteral("ready");
-    }
-    void send(const QString &line)
-    {
-        p_.write(line.toUtf8() + '\n');
-        p_.waitForBytesWritten();
-    }
-    // The next answer, without its mark; none when the session ends or says nothing in time.
-    std::optional<QString> report(int ms)
-    {
-        const QDeadlineTimer deadline(ms);
-        for (;;) {
-            while (p_.canReadLine()) {
-                const QByteArray line = p_.readLine().trimmed();
-                if (line.startsWith('@'))
-                    return QString::fromUtf8(line.mid(1));
-            }
-            if (p_.state() == QProcess::NotRunning || deadline.hasExpired())
-                return std::nullopt;
-            p_.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
-        }
-    }
-    bool killed(int ms) { return p_.waitForFinished(ms) && p_.exitStatus() == QProcess::CrashExit; }
-    // The session's exit code once it has ended; -1 when it did not end in time.
-    int quit()
-    {
-        send("quit");
-        return p_.waitForFinished(60000) && p_.exitStatus() == QProcess::NormalExit ? p_.exitCode() : -1;
-    }
 
 private:
-    QString mark_, home_, projects_;
-    QProcess p_;
+    static QProcessEnvironment environment(const QString &mark, const QString &home, const QString &projects)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kSession, mark);
+        env.insert(kSharedHome, home);
+        env.insert(kSharedProjects, projects);
+        env.remove("VANTREL_SETTINGS");   // each session's own, as each user's
+        return env;
+    }
 };
 
 }   // namespace
