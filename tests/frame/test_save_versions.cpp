@@ -517,13 +517,16 @@ TEST(SaveVersions, ASaveNearTheMemoryLimitSavesOrSaysMemoryWasShort)
             const bool saved = out.contains(QLatin1String("SAVED: 1"));
             for (const QString &line : out.split(QLatin1Char('\n')))
                 if (line.startsWith(QLatin1String("BOX: "))) {
-                    for (const char *wrong : {"lässt sich nicht lesen", "beschädigt", "disk I/O error", "Fehler 51",
-                                              "Resource temporarily", "kann nicht geschrieben werden"})
+                    for (const char *wrong : {"lässt sich nicht lesen", "cannot be read", "beschädigt", "damaged",
+                                              "disk I/O error", "Error: 51", "Resource temporarily",
+                                              "kann nicht geschrieben werden", "cannot be written"})
                         EXPECT_FALSE(line.contains(QString::fromUtf8(wrong))) << line.toStdString();
                 }
             const QString project = dir.filePath(QStringLiteral("project.mdb"));
             if (!saved)
-                EXPECT_TRUE(out.contains(QString::fromUtf8("Nicht genug Arbeitsspeicher"))) << out.toStdString();
+                EXPECT_TRUE(out.contains(QString::fromUtf8("Nicht genug Arbeitsspeicher"))
+                            || out.contains(QLatin1String("Not enough memory")))
+                    << out.toStdString();
             EXPECT_EQ(scalar(project, QStringLiteral("PRAGMA quick_check")), QStringLiteral("ok"));
             EXPECT_EQ(scalar(project, QStringLiteral("SELECT count(*) FROM E1 WHERE KEN='A7'")),
                       saved ? QStringLiteral("1") : QStringLiteral("0"));
