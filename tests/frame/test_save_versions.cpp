@@ -515,6 +515,10 @@ TEST(SaveVersions, ASaveNearTheMemoryLimitSavesOrSaysMemoryWasShort)
             ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
             ASSERT_TRUE(out.contains(QLatin1String("SAVED: "))) << out.toStdString();
             const bool saved = out.contains(QLatin1String("SAVED: 1"));
+            EXPECT_TRUE(out.contains(QLatin1String("SAVED AGAIN: 1"))) << out.toStdString();
+            // What the first Save left: the change, or the project as it was, sound either way.
+            EXPECT_TRUE(out.contains(saved ? QLatin1String("AFTER FIRST: 1/ok") : QLatin1String("AFTER FIRST: 0/ok")))
+                << out.toStdString();
             for (const QString &line : out.split(QLatin1Char('\n')))
                 if (line.startsWith(QLatin1String("BOX: "))) {
                     for (const char *wrong : {"lässt sich nicht lesen", "cannot be read", "beschädigt", "damaged",
@@ -528,8 +532,7 @@ TEST(SaveVersions, ASaveNearTheMemoryLimitSavesOrSaysMemoryWasShort)
                             || out.contains(QLatin1String("Not enough memory")))
                     << out.toStdString();
             EXPECT_EQ(scalar(project, QStringLiteral("PRAGMA quick_check")), QStringLiteral("ok"));
-            EXPECT_EQ(scalar(project, QStringLiteral("SELECT count(*) FROM E1 WHERE KEN='A7'")),
-                      saved ? QStringLiteral("1") : QStringLiteral("0"));
+            EXPECT_EQ(scalar(project, QStringLiteral("SELECT count(*) FROM E1 WHERE KEN='A7'")), QStringLiteral("1"));
             if (megabytes == 1024)
                 EXPECT_TRUE(saved) << out.toStdString();
         }
@@ -552,11 +555,16 @@ TEST(SaveVersions, DISABLED_SaveUnderALimit)
     ASSERT_TRUE(limitAddressSpace(parts[1].toLongLong() << 20));
     const bool saved = run.mnuSPEICHERN_Click();
     unlimitAddressSpace();
+    const QString afterFirst = scalar(inst.projectDb(), QStringLiteral("SELECT count(*) FROM E1 WHERE KEN='A7'"))
+                               + QLatin1Char('/') + scalar(inst.projectDb(), QStringLiteral("PRAGMA quick_check"));
+    // With memory again, the next Save saves, whatever the first one did.
+    const bool savedAgain = run.mnuSPEICHERN_Click();
     for (const ui::BoxRecord &box : boxes.records())
         std::printf("BOX: %s\n", QString(box.text).replace(QLatin1Char('\n'), QLatin1Char(' ')).toUtf8().constData());
-    std::printf("SAVED: %d\n", saved ? 1 : 0);
+    std::printf("SAVED: %d\nAFTER FIRST: %s\nSAVED AGAIN: %d\n", saved ? 1 : 0, afterFirst.toUtf8().constData(),
+                savedAgain ? 1 : 0);
     std::fflush(stdout);
-    // The project as the Save left it, for the test above to read; the run ends without a word.
+    // The project as the Saves left it, for the test above to read; the run ends without a word.
     for (const QString suffix : {QString(), QStringLiteral("-wal")})
         QFile::copy(inst.projectDb() + suffix, QFile::decodeName(parts[2]) + QStringLiteral("/project.mdb") + suffix);
     std::_Exit(0);
