@@ -169,10 +169,10 @@ TEST(MemoryLimit, AShortageIsToldAsOneNeverAsDamageOrAnAbort)
 // Run by the test above as a process of its own; does nothing when run otherwise.
 TEST(MemoryLimit, Child)
 {
-    const QByteArray spec = qgetenv("VANTREL_MEMORY_CHILD");
-    if (spec.isEmpty())
+    const QByteArray request = qgetenv("VANTREL_MEMORY_CHILD");
+    if (request.isEmpty())
         GTEST_SKIP() << "run by AShortageIsToldAsOneNeverAsDamageOrAnAbort";
-    const QList<QByteArray> parts = spec.split('|');
+    const QList<QByteArray> parts = request.split('|');
     ASSERT_EQ(parts.size(), 4);
     setSplitCheckFrom(0);
     ASSERT_TRUE(test::limitAddressSpace(parts[1].toLongLong() << 20));
