@@ -6,6 +6,7 @@
 #include "platform/threads.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QSessionManager>
@@ -14,6 +15,11 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // The desktop's menu bar asks the session bus about the window when it is first shown, on a
+    // connection thread of the toolkit's own that it waits for, and for good if that thread could
+    // not start: started first, while there is room for it, rather than near the memory limit
+    // after a large project was opened. The drawing's threads take what room is left.
+    QDBusConnection::sessionBus();
     vnt::sys::keepDrawingThreads();
     app.setApplicationName(QStringLiteral("VANT"));
     app.setQuitOnLastWindowClosed(false);

@@ -64,6 +64,9 @@ void keepDrawingThreads()
         return;
     pool->setMaxThreadCount(given);
     pool->setExpiryTimeout(-1);
+    // Their work is filling and scaling spans of pixels, which needs little stack: the address
+    // space a full stack each would hold is left to the rest of the run.
+    pool->setStackSize(1 << 20);
     // Each task holds its thread until all have one, so that each gets a thread of its own.
     const auto started = std::make_shared<QSemaphore>();
     const auto release = std::make_shared<QSemaphore>();

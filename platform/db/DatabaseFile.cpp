@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <memory>
+#include <new>
 #include <optional>
 #include <thread>
 #include <sqlite3.h>
@@ -57,6 +58,19 @@ const QStringList kJournals = {QStringLiteral("-journal"), QStringLiteral("-wal"
     default: break;
     }
     raise(number, standardDescription(number) + QStringLiteral(": ") + database);
+}
+
+// What f returns; an allocation it found no memory for is told as the shortage it is, naming the
+// work. Each caller's work changes nothing it did not finish: a scratch copy goes with its
+// object, a transaction left unfinished is rolled back.
+template <typename F>
+auto tellingShortage(const QString &whatGerman, const QString &whatEnglish, F &&f) -> decltype(f())
+{
+    try {
+        return f();
+    } catch (const std::bad_alloc &) {
+        raiseMemoryShortage(whatGerman, whatEnglish);
+    }
 }
 
 QString firstText(sqlite3 *db, const char *query)
@@ -455,9 +469,36 @@ int syncData(const QString &path)
 
 } // namespace
 
-QString databaseDefect(const QString &path, const QString &model) { return defectOf(path, tablesOfModel(model)); }
+QString databaseDefect(const QString &path, const QString &model)
+{
+    return tellingShortage(QStringLiteral("die Datenbank %1 zu prüfen").arg(path),
+                           QStringLiteral("check the database %1").arg(path),
+                           [&] { return defectOf(path, tablesOfModel(model)); });
+}
+
+namespace {
+Overwrite writeOver(const QString &source, const QString &target, qint64 expected, qint64 *writtenVersion);
+QString checkedCopy(const QString &source, const QString &destination, const QString &model, qint64 *sourceVersion);
+} // namespace
 
 Overwrite writeDatabaseOver(const QString &source, const QString &target, qint64 expected, qint64 *writtenVersion)
+{
+    return tellingShortage(QStringLiteral("die Datenbank %1 zu schreiben").arg(target),
+                           QStringLiteral("write the database %1").arg(target),
+                           [&] { return writeOver(source, target, expected, writtenVersion); });
+}
+
+QString copyCheckedDatabase(const QString &source, const QString &destination, const QString &model,
+                            qint64 *sourceVersion)
+{
+    return tellingShortage(QStringLiteral("die Datenbank %1 zu prüfen und zu kopieren").arg(source),
+                           QStringLiteral("check and copy the database %1").arg(source),
+                           [&] { return checkedCopy(source, destination, model, sourceVersion); });
+}
+
+namespace {
+
+Overwrite writeOver(const QString &source, const QString &target, qint64 expected, qint64 *writtenVersion)
 {
     FileSystemObject fso;
     const QString file = fso.CheckedCopyTarget(source, target, true);
@@ -515,8 +556,7 @@ Overwrite writeDatabaseOver(const QString &source, const QString &target, qint64
     return Overwrite::Written;
 }
 
-QString copyCheckedDatabase(const QString &source, const QString &destination, const QString &model,
-                            qint64 *sourceVersion)
+QString checkedCopy(const QString &source, const QString &destination, const QString &model, qint64 *sourceVersion)
 {
     FileSystemObject fso;
     const QString target = fso.CheckedCopyTarget(source, destination, true);
@@ -577,6 +617,8 @@ QString copyCheckedDatabase(const QString &source, const QString &destination, c
     return {};
 }
 
+} // namespace
+
 QString databaseDefect(const QString &path, const QMap<QString, QStringList> &needed)
 {
     return defectOf(path, [&] {
@@ -613,10 +655,13 @@ void replaceDatabase(const QString &finished, const QString &target)
 
 qint64 contentVersion(const QString &path)
 {
-    Connection cnn;
-    cnn.Open(connectionStringFor(path));
-    const ReadLock lock(cnn.handle());
-    return versionUnderLock(cnn.handle(), lock, path);
+    return tellingShortage(QStringLiteral("die Datenbank %1 zu lesen").arg(path),
+                           QStringLiteral("read the database %1").arg(path), [&] {
+                               Connection cnn;
+                               cnn.Open(connectionStringFor(path));
+                               const ReadLock lock(cnn.handle());
+                               return versionUnderLock(cnn.handle(), lock, path);
+                           });
 }
 
 } // namespace vnt::db
