@@ -15,7 +15,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <cstdlib>
 
 using namespace vnt;
 using namespace vnt::test;
@@ -564,8 +563,9 @@ TEST(SaveVersions, DISABLED_SaveUnderALimit)
     std::printf("SAVED: %d\nAFTER FIRST: %s\nSAVED AGAIN: %d\n", saved ? 1 : 0, afterFirst.toUtf8().constData(),
                 savedAgain ? 1 : 0);
     std::fflush(stdout);
-    // The project as the Saves left it, for the test above to read; the run ends without a word.
+    // The project as the Saves left it, for the test above to read.
     for (const QString suffix : {QString(), QStringLiteral("-wal")})
         QFile::copy(inst.projectDb() + suffix, QFile::decodeName(parts[2]) + QStringLiteral("/project.mdb") + suffix);
-    std::_Exit(0);
+    run.setGEAENDERT(false);
+    run.endRun(1);
 }

@@ -18,8 +18,6 @@
 #include <optional>
 #include <pthread.h>
 #include <sys/wait.h>
-#include <cstdio>
-#include <cstdlib>
 #include <thread>
 #include <unistd.h>
 
@@ -461,7 +459,10 @@ TEST(StartWindow, DISABLED_DrawnWithoutNewThreads)
         for (int x = 0; x < rig.width(); x += 25)
             colours.insert(rig.pixel(x, y));
     EXPECT_GT(colours.size(), 3);
-    std::fflush(stdout);
-    // The rest of the test run's ending is not the program's, and would meet the limit too.
-    std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+    // The test run ends as any other, its temporary folders removed.
+    unlimitAddressSpace();
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, size_t(8) << 20);
+    pthread_setattr_default_np(&attr);
+    pthread_attr_destroy(&attr);
 }

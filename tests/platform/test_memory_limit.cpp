@@ -16,7 +16,6 @@
 #include <sqlite3.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <new>
 
 using namespace vnt;
@@ -177,8 +176,8 @@ TEST(MemoryLimit, Child)
     setSplitCheckFrom(0);
     ASSERT_TRUE(test::limitAddressSpace(parts[1].toLongLong() << 20));
     const QString result = outcome(parts[0], QFile::decodeName(parts[2]), QFile::decodeName(parts[3]));
+    // The test run ends as any other, its temporary folders removed.
+    test::unlimitAddressSpace();
     std::printf("OUTCOME: %s\n", result.toUtf8().constData());
     std::fflush(stdout);
-    // The rest of the test run's ending is not the program's, and would meet the limit too.
-    std::_Exit(0);
 }
