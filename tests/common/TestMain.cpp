@@ -82,6 +82,15 @@ extern "C" __attribute__((visibility("default"), used)) const char *__ubsan_defa
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    // Every temporary folder of the run, its child processes' included, lies in one of the run's
+    // own, removed when the run ends: a child a test kills on purpose leaves nothing behind.
+    QTemporaryDir run(QDir::tempPath() + QStringLiteral("/vantrel-tests-XXXXXX"));
+    if (run.isValid()) {
+        // Passable as /tmp is, for the tests that do part of their work as another user.
+        QFile::setPermissions(run.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup
+                                              | QFile::ExeOther);
+        qputenv("TMPDIR", QFile::encodeName(run.path()));
+    }
     // No test writes into the user's home either: the documents folder the program names its
     // printouts and documents in, the settings and data folders all lie in a home of the run's
     // own, whatever a test forgets to set. Set before anything reads them.
