@@ -3,6 +3,7 @@
 // as damaged or unreadable. Each run is a process of its own under an address-space limit a
 // little above its size when it starts.
 #include "common/AddressSpace.h"
+#include "common/RawSql.h"
 #include "platform/db/DatabaseFile.h"
 #include "platform/db/StructureCheck.h"
 #include "platform/errors.h"
@@ -29,28 +30,17 @@ constexpr bool kLimitsWork = false;   // the sanitizer reserves far more address
 constexpr bool kLimitsWork = true;
 #endif
 
-void exec(const QString &file, const char *sql)
-{
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
-    char *message = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
-    sqlite3_free(message);
-    sqlite3_close(db);
-}
-
 // Some tables with indexes and rows on overflow pages, large enough to be checked split.
 void makeProject(const QString &file, const char *mode)
 {
-    exec(file, (QByteArray("PRAGMA journal_mode=") + mode + ";"
+    test::sql(file, QStringLiteral("PRAGMA journal_mode=") + QLatin1String(mode) + QStringLiteral(";"
                 "CREATE TABLE E1 (ID INTEGER, KEN TEXT, B BLOB); CREATE INDEX IX_E1 ON E1 (KEN);"
                 "CREATE TABLE E2 (ID INTEGER, X DOUBLE, B BLOB); CREATE INDEX IX_E2 ON E2 (ID, X);"
                 "CREATE TABLE E3 (ID INTEGER, B BLOB);"
                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)"
                 " INSERT INTO E1 SELECT i, 'K' || i, randomblob(2500) FROM n;"
                 "INSERT INTO E2 SELECT ID, ID * 0.5, randomblob(2500) FROM E1;"
-                "INSERT INTO E3 SELECT ID, randomblob(2500) FROM E1;")
-                   .constData());
+                "INSERT INTO E3 SELECT ID, randomblob(2500) FROM E1;"));
 }
 
 // What one run under the limit ended with.
@@ -96,7 +86,7 @@ TEST(ThreadsRefused, TheWorkIsDoneOnTheThreadsThereAre)
         QTemporaryDir dir;
         const QString sound = dir.filePath(QStringLiteral("VANT.mdb")), damaged = dir.filePath(QStringLiteral("D.mdb"));
         makeProject(sound, mode);
-        exec(sound, "PRAGMA wal_checkpoint(TRUNCATE)");
+        test::sql(sound, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         ASSERT_TRUE(QFile::copy(sound, damaged));
         {
             QFile f(damaged);

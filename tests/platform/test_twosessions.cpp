@@ -302,10 +302,10 @@ TEST(TwoSessions, ASaveKilledWhileItWritesLeavesTheProjectWholeForTheNext)
 // Run by the test above as a process of its own; does nothing when run otherwise.
 TEST(TwoSessions, KilledSaveChild)
 {
-    const QByteArray spec = qgetenv("VANTREL_KILLED_SAVE");
-    if (spec.isEmpty())
+    const QByteArray request = qgetenv("VANTREL_KILLED_SAVE");
+    if (request.isEmpty())
         GTEST_SKIP() << "run by ASaveKilledWhileItWritesLeavesTheProjectWholeForTheNext";
-    const QList<QByteArray> parts = spec.split('|');
+    const QList<QByteArray> parts = request.split('|');
     ASSERT_EQ(parts.size(), 3);
     // Every write the Save makes into the project, its journal or its log counts.
     const QByteArray project = parts[1];
