@@ -11,21 +11,25 @@ namespace vnt::sys {
 // be started. The caller then does f's work itself, or without it.
 bool startThread(std::thread &t, std::function<void()> f);
 
-// Joins the thread it was given when it goes, however the scope is left: an exception that
-// passes a joinable thread by would end the process.
+// A thread started with startThread and joined when the object goes, however the scope is
+// left: an exception that passes a joinable thread by would end the process.
 class JoinedThread {
 public:
-    explicit JoinedThread(std::thread &t) : t_(t) {}
-    ~JoinedThread()
+    JoinedThread() = default;
+    ~JoinedThread() { join(); }
+    JoinedThread(const JoinedThread &) = delete;
+    JoinedThread &operator=(const JoinedThread &) = delete;
+
+    // Starts f on the thread; false where the system gives none.
+    bool start(std::function<void()> f) { return startThread(t_, std::move(f)); }
+    void join()
     {
         if (t_.joinable())
             t_.join();
     }
-    JoinedThread(const JoinedThread &) = delete;
-    JoinedThread &operator=(const JoinedThread &) = delete;
 
 private:
-    std::thread &t_;
+    std::thread t_;
 };
 
 // Starts the threads the drawing shares out its larger fills and scalings to, and keeps them for

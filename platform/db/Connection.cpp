@@ -73,10 +73,14 @@ bool verdictIsMemoryShortage(const QString &verdict)
     return false;
 }
 
-void raiseReadShortage(const QString &path)
+void raiseShortage(Work work, const QString &path)
 {
-    raiseMemoryShortage(QStringLiteral("die Datenbank %1 zu lesen").arg(path),
-                        QStringLiteral("read the database %1").arg(path));
+    static const char *const kGerman[] = {"zu lesen", "zu prüfen", "zu schreiben", "zu kopieren",
+                                          "zu prüfen und zu kopieren"};
+    static const char *const kEnglish[] = {"read", "check", "write", "copy", "check and copy"};
+    const int i = int(work);
+    raiseMemoryShortage(QStringLiteral("die Datenbank %1 ").arg(path) + QString::fromUtf8(kGerman[i]),
+                        QString::fromUtf8(kEnglish[i]) + QStringLiteral(" the database %1").arg(path));
 }
 
 [[noreturn]] void raiseEngine(sqlite3 *db, int rc)
@@ -141,7 +145,7 @@ void Connection::Open(const QString &connectionString)
         const bool shortage = isMemoryShortage(db, db ? sqlite3_extended_errcode(db) : rc);
         sqlite3_close_v2(db);
         if (shortage)
-            raiseReadShortage(file);
+            raiseShortage(Work::Read, file);
         raise(err::DatabaseError, QStringLiteral("%1: '%2'").arg(msg, file));
     }
     db_ = db;

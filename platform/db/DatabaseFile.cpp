@@ -46,8 +46,7 @@ const QStringList kJournals = {QStringLiteral("-journal"), QStringLiteral("-wal"
 [[noreturn]] void raiseWriteError(int error, const QString &database)
 {
     if (error == ENOMEM)
-        raiseMemoryShortage(QStringLiteral("die Datenbank %1 zu schreiben").arg(database),
-                            QStringLiteral("write the database %1").arg(database));
+        raiseShortage(Work::Write, database);
     int number = 75;   // path/file access error
     switch (error) {
     case ENOSPC:
@@ -64,12 +63,12 @@ const QStringList kJournals = {QStringLiteral("-journal"), QStringLiteral("-wal"
 // work. Each caller's work changes nothing it did not finish: a scratch copy goes with its
 // object, a transaction left unfinished is rolled back.
 template <typename F>
-auto tellingShortage(const QString &whatGerman, const QString &whatEnglish, F &&f) -> decltype(f())
+auto tellingShortage(Work work, const QString &path, F &&f) -> decltype(f())
 {
     try {
         return f();
     } catch (const std::bad_alloc &) {
-        raiseMemoryShortage(whatGerman, whatEnglish);
+        raiseShortage(work, path);
     }
 }
 
@@ -133,7 +132,7 @@ public:
             const bool memory = isMemoryShortage(db_, sqlite3_extended_errcode(db_));
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
             if (memory)
-                raiseReadShortage(QString::fromUtf8(sqlite3_db_filename(db_, "main")));
+                raiseShortage(Work::Read, QString::fromUtf8(sqlite3_db_filename(db_, "main")));
             raise(err::DatabaseError, msg);
         }
     }
@@ -207,9 +206,8 @@ void copyUnderReadLock(Connection &source, const ScratchFile &scratch, const QSt
     // Looked for before another connection of this process opens the file.
     const int engineFd = engineDescriptorOf(source.path());
     // Without a thread of its own, `beside` runs after the copy, still under the lock.
-    std::thread side;
-    const bool besideStarted = beside && sys::startThread(side, beside);
-    const sys::JoinedThread joiner(side);
+    sys::JoinedThread side;
+    const bool besideStarted = beside && side.start(beside);
     if (!(engineFd >= 0 && kernelCopy(engineFd, fd, size, database)))
         copyThroughEngine(in, fd, size, source.path(), database);
     if (copied)
@@ -225,8 +223,7 @@ void copyThroughEngine(sqlite3_file *in, int fd, sqlite3_int64 size, const QStri
     try {
         buffer.reset(new char[kChunk]);
     } catch (const std::bad_alloc &) {
-        raiseMemoryShortage(QStringLiteral("die Datenbank %1 zu kopieren").arg(path),
-                            QStringLiteral("copy the database %1").arg(path));
+        raiseShortage(Work::Copy, path);
     }
     for (sqlite3_int64 at = 0; at < size;) {
         const int n = int(std::min(kChunk, size - at));
@@ -352,8 +349,7 @@ qint64 changeCounter(const QByteArray &header)
 {
     // The write is one transaction of the target's: cut short by a shortage, it is rolled back.
     if (isMemoryShortage(db, rc))
-        raiseMemoryShortage(QStringLiteral("die Datenbank %1 zu schreiben").arg(target),
-                            QStringLiteral("write the database %1").arg(target));
+        raiseShortage(Work::Write, target);
     const int primary = rc & 0xff;
     if (primary == SQLITE_FULL)
         raiseWriteError(ENOSPC, target);
@@ -424,7 +420,7 @@ QString defectOf(const QString &path, const std::function<Tables()> &needed, boo
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     const Closer closer{db};
     if (rc != SQLITE_OK && isMemoryShortage(db, db ? sqlite3_extended_errcode(db) : rc))
-        raiseReadShortage(path);
+        raiseShortage(Work::Read, path);
     if (rc != SQLITE_OK)
         return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
     sqlite3_busy_timeout(db, 30000);
@@ -471,9 +467,7 @@ int syncData(const QString &path)
 
 QString databaseDefect(const QString &path, const QString &model)
 {
-    return tellingShortage(QStringLiteral("die Datenbank %1 zu prüfen").arg(path),
-                           QStringLiteral("check the database %1").arg(path),
-                           [&] { return defectOf(path, tablesOfModel(model)); });
+    return tellingShortage(Work::Check, path, [&] { return defectOf(path, tablesOfModel(model)); });
 }
 
 namespace {
@@ -483,17 +477,13 @@ QString checkedCopy(const QString &source, const QString &destination, const QSt
 
 Overwrite writeDatabaseOver(const QString &source, const QString &target, qint64 expected, qint64 *writtenVersion)
 {
-    return tellingShortage(QStringLiteral("die Datenbank %1 zu schreiben").arg(target),
-                           QStringLiteral("write the database %1").arg(target),
-                           [&] { return writeOver(source, target, expected, writtenVersion); });
+    return tellingShortage(Work::Write, target, [&] { return writeOver(source, target, expected, writtenVersion); });
 }
 
 QString copyCheckedDatabase(const QString &source, const QString &destination, const QString &model,
                             qint64 *sourceVersion)
 {
-    return tellingShortage(QStringLiteral("die Datenbank %1 zu prüfen und zu kopieren").arg(source),
-                           QStringLiteral("check and copy the database %1").arg(source),
-                           [&] { return checkedCopy(source, destination, model, sourceVersion); });
+    return tellingShortage(Work::CheckAndCopy, source, [&] { return checkedCopy(source, destination, model, sourceVersion); });
 }
 
 namespace {
@@ -595,14 +585,14 @@ QString checkedCopy(const QString &source, const QString &destination, const QSt
             std::rethrow_exception(checkFailure);
         if (!defect) {
             // The source could not be checked beside its copy: the copy is, while it goes to disk.
-            std::thread sync;
-            const bool syncing = syncError < 0 && sys::startThread(sync, syncCopy);
+            sys::JoinedThread sync;
+            const bool syncing = syncError < 0 && sync.start(syncCopy);
             try {
-                const sys::JoinedThread joiner(sync);
                 defect = defectOf(scratch.path(), tablesOfModel(model), true);
             } catch (...) {
                 checkFailure = std::current_exception();
             }
+            sync.join();
             if (checkFailure)
                 std::rethrow_exception(checkFailure);
             if (syncError < 0 && !syncing)
@@ -655,8 +645,7 @@ void replaceDatabase(const QString &finished, const QString &target)
 
 qint64 contentVersion(const QString &path)
 {
-    return tellingShortage(QStringLiteral("die Datenbank %1 zu lesen").arg(path),
-                           QStringLiteral("read the database %1").arg(path), [&] {
+    return tellingShortage(Work::Read, path, [&] {
                                Connection cnn;
                                cnn.Open(connectionStringFor(path));
                                const ReadLock lock(cnn.handle());

@@ -19,7 +19,9 @@ bool isMemoryShortage(sqlite3 *db, int rc);
 // Whether a check's verdict tells only that it ran out of memory (a page it could not get for
 // want of memory is no defect of the file).
 bool verdictIsMemoryShortage(const QString &verdict);
-// Raises the shortage of memory met while reading the database at path.
-[[noreturn]] void raiseReadShortage(const QString &path);
+// What the database layer does to a file, as a shortage of memory names it.
+enum class Work { Read, Check, Write, Copy, CheckAndCopy };
+// Raises the shortage of memory met while doing that work on the database at path.
+[[noreturn]] void raiseShortage(Work work, const QString &path);
 
 } // namespace vnt::db

@@ -331,7 +331,7 @@ qint64 backUp(sqlite3 *source, const QByteArray &path, sqlite3_vfs *vfs, int *wr
                           "PRAGMA locking_mode=EXCLUSIVE",
                           nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK && isMemoryShortage(dest.db, dest.db ? sqlite3_extended_errcode(dest.db) : rc))
-        raiseReadShortage(QString::fromUtf8(sqlite3_db_filename(source, "main")));
+        raiseShortage(Work::Read, QString::fromUtf8(sqlite3_db_filename(source, "main")));
     if (rc != SQLITE_OK) {
         if (writeError)
             *writeError = dest.db && sqlite3_system_errno(dest.db) ? sqlite3_system_errno(dest.db) : EIO;
@@ -339,7 +339,7 @@ qint64 backUp(sqlite3 *source, const QByteArray &path, sqlite3_vfs *vfs, int *wr
     }
     sqlite3_backup *backup = sqlite3_backup_init(dest.db, "main", source, "main");
     if (!backup && isMemoryShortage(dest.db, sqlite3_extended_errcode(dest.db)))
-        raiseReadShortage(QString::fromUtf8(sqlite3_db_filename(source, "main")));
+        raiseShortage(Work::Read, QString::fromUtf8(sqlite3_db_filename(source, "main")));
     if (!backup)
         unreadable(source, QString::fromUtf8(sqlite3_errmsg(dest.db)));
     do
@@ -348,7 +348,7 @@ qint64 backUp(sqlite3 *source, const QByteArray &path, sqlite3_vfs *vfs, int *wr
     const int systemError = sqlite3_system_errno(dest.db);
     sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE && (isMemoryShortage(dest.db, rc) || isMemoryShortage(source, rc)))
-        raiseReadShortage(QString::fromUtf8(sqlite3_db_filename(source, "main")));
+        raiseShortage(Work::Read, QString::fromUtf8(sqlite3_db_filename(source, "main")));
     if (rc != SQLITE_DONE) {
         // What the destination refused is a write; anything else is the source's.
         const int primary = rc & 0xff;

@@ -326,13 +326,13 @@ std::optional<QString> splitCheck(sqlite3 *db, bool mapped)
     };
     // The work is shared by as many threads as the system gives, this one among them.
     const int workers = int(std::min<qint64>(std::clamp(cores, 2u, 4u), tables.size()));
-    std::thread helpers[3];
-    std::optional<sys::JoinedThread> joined[3];
-    for (int i = 0; i + 1 < workers && sys::startThread(helpers[i], work); ++i)
-        joined[i].emplace(helpers[i]);
+    sys::JoinedThread helpers[3];
+    for (int i = 0; i + 1 < workers; ++i)
+        if (!helpers[i].start(work))
+            break;
     work();
-    for (auto &j : joined)
-        j.reset();
+    for (sys::JoinedThread &t : helpers)
+        t.join();
     if (refused)
         return std::nullopt;
 
@@ -362,11 +362,7 @@ qint64 setSplitCheckFrom(qint64 bytes) { return std::exchange(splitFrom(), bytes
 
 QString structureDefect(sqlite3 *db, bool mapped)
 {
-    const QString path = QString::fromUtf8(sqlite3_db_filename(db, "main"));
-    const auto shortage = [&] {
-        raiseMemoryShortage(QStringLiteral("die Datenbank %1 zu prüfen").arg(path),
-                            QStringLiteral("check the database %1").arg(path));
-    };
+    const auto shortage = [&] { raiseShortage(Work::Check, QString::fromUtf8(sqlite3_db_filename(db, "main"))); };
     // The checks beside db must read what db reads: its read transaction keeps every writer out.
     const bool began = sqlite3_get_autocommit(db);
     if (began && sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK) {
