@@ -13,12 +13,19 @@
 #include <QDateTime>
 #include <QUuid>
 
+#include <optional>
+
 namespace vnt {
 
 namespace {
 
 const QString kTable = QStringLiteral("SPEICHERSTAND");
 const QString kContents = QStringLiteral("DATEISTAND");
+// In a working copy while a Save is under way: the stamp of the state the copy stands on (the
+// row's own stamp is the Save's); kUnstamped for a state nobody stamped, NULL when no Save is
+// under way.
+const QString kBase = QStringLiteral("BASIS");
+const QString kUnstamped = QStringLiteral("-");
 
 // The connection's sync setting for the span of one write, put back however it is left.
 class UnsyncedWrite {
@@ -49,31 +56,36 @@ private:
     QString previous_;
 };
 
-// The stamp's table, with the column of the contents a table of an earlier version lacks.
+// The stamp's table, with the columns a table of an earlier version lacks.
 void makeTable(const db::ConnectionPtr &cnn)
 {
     cnn->Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS [") + kTable
                  + QStringLiteral("] ([STEMPEL] TEXT, [BENUTZER] TEXT COLLATE NOCASE, [BEARBEITER] TEXT, "
                                   "[ZEIT] DATETIME, [")
-                 + kContents + QStringLiteral("] TEXT)"));
-    db::Recordset rs;
-    const Variant names[] = {Variant(kTable), Variant(kContents)};
-    rs.Open(QStringLiteral("SELECT [name] FROM pragma_table_info(?) WHERE [name]=?"), names, cnn,
-            db::CursorType::ForwardOnly);
-    const bool lacking = rs.isEOF();
-    rs.Close();
-    if (lacking)
-        cnn->Execute(QStringLiteral("ALTER TABLE [") + kTable + QStringLiteral("] ADD COLUMN [") + kContents
-                     + QStringLiteral("] TEXT"));
+                 + kContents + QStringLiteral("] TEXT, [") + kBase + QStringLiteral("] TEXT)"));
+    for (const QString &column : {kContents, kBase}) {
+        db::Recordset rs;
+        const Variant names[] = {Variant(kTable), Variant(column)};
+        rs.Open(QStringLiteral("SELECT [name] FROM pragma_table_info(?) WHERE [name]=?"), names, cnn,
+                db::CursorType::ForwardOnly);
+        const bool lacking = rs.isEOF();
+        rs.Close();
+        if (lacking)
+            cnn->Execute(QStringLiteral("ALTER TABLE [") + kTable + QStringLiteral("] ADD COLUMN [") + column
+                         + QStringLiteral("] TEXT"));
+    }
 }
 
-void writeStamp(const db::ConnectionPtr &cnn, const ProjectVersion &v)
+// The row: the state v the file carries, and the project's state base the working copy stands
+// on where that is another (a Save under way); the contents are the base's.
+void writeStamp(const db::ConnectionPtr &cnn, const ProjectVersion &v, const ProjectVersion *base = nullptr)
 {
     UnsyncedWrite unsynced(cnn);
     db::TransactionScope unit(cnn);
     makeTable(cnn);
     cnn->Execute(QStringLiteral("DELETE FROM [") + kTable + QLatin1Char(']'));
-    if (!v.stamp.isEmpty() || v.contents >= 0) {
+    const qint64 contents = base ? base->contents : v.contents;
+    if (!v.stamp.isEmpty() || contents >= 0 || base) {
         db::Recordset rs;
         rs.Open(QStringLiteral("SELECT * FROM [") + kTable + QLatin1Char(']'), cnn);
         rs.AddNew();
@@ -84,8 +96,10 @@ void writeStamp(const db::ConnectionPtr &cnn, const ProjectVersion &v)
             rs.setField(QStringLiteral("ZEIT"), Variant::date(v.savedAt));
         }
         // As text: a fingerprint has more digits than a number of the recordsets holds.
-        if (v.contents >= 0)
-            rs.setField(kContents, Variant(QString::number(v.contents)));
+        if (contents >= 0)
+            rs.setField(kContents, Variant(QString::number(contents)));
+        if (base)
+            rs.setField(kBase, Variant(base->stamp.isEmpty() ? kUnstamped : base->stamp));
         rs.Update();
         rs.Close();
     }
@@ -94,8 +108,9 @@ void writeStamp(const db::ConnectionPtr &cnn, const ProjectVersion &v)
 
 QString text(const Variant &v) { return v.isNull() || v.isEmpty() ? QString() : v.toString(); }
 
-// The stamp's row of the database at path, with the contents it remembers (-1 when none).
-ProjectVersion readRow(const QString &path)
+// The stamp's row of the database at path: the state it names, with the contents it remembers
+// (-1 when none), and in base the stamp a working copy stood on while a Save was under way.
+ProjectVersion readRow(const QString &path, std::optional<QString> *base = nullptr)
 {
     ProjectVersion v;
     db::ConnectionPtr cnn = db::openDatabase(path);
@@ -109,12 +124,16 @@ ProjectVersion readRow(const QString &path)
             const Variant at = rs.Fields(QStringLiteral("ZEIT"));
             v.savedAt = at.isNull() || at.isEmpty() ? 0 : at.toDouble();
             for (int i = 0; i < rs.FieldCount(); ++i) {
-                if (rs.FieldName(i).compare(kContents, Qt::CaseInsensitive) != 0)
-                    continue;
-                bool ok = false;
-                const qint64 contents = text(rs.Fields(i)).toLongLong(&ok);
-                if (ok && contents >= 0)
-                    v.contents = contents;
+                if (rs.FieldName(i).compare(kContents, Qt::CaseInsensitive) == 0) {
+                    bool ok = false;
+                    const qint64 contents = text(rs.Fields(i)).toLongLong(&ok);
+                    if (ok && contents >= 0)
+                        v.contents = contents;
+                } else if (base && rs.FieldName(i).compare(kBase, Qt::CaseInsensitive) == 0
+                           && !rs.Fields(i).isNull()) {
+                    const QString stamp = text(rs.Fields(i));
+                    *base = stamp == kUnstamped ? QString() : stamp;
+                }
             }
         }
         rs.Close();
@@ -133,12 +152,16 @@ QString replacingTail(bool english)
 {
     return english ? QStringLiteral("\nSaving replaces that state: what was saved there is lost.\n"
                                     "Do you want to overwrite the project anyway?\n"
-                                    "(No: nothing is overwritten and your changes are kept; you can bring your "
-                                    "records into the project with export and import.)")
+                                    "(No: nothing is overwritten and your changes stay in this session. To bring "
+                                    "your records into the state saved there, export them into another project "
+                                    "with Export/Import, end without saving, start again and import them from "
+                                    "that project.)")
                    : QString::fromUtf8("\nSpeichern ersetzt diesen Stand: was dort gespeichert wurde, geht verloren.\n"
                                        "Soll das Projekt trotzdem überschrieben werden?\n"
-                                       "(Nein: nichts wird überschrieben, und Ihre Änderungen bleiben erhalten; Ihre "
-                                       "Datensätze können Sie mit Export und Import in das Projekt übernehmen.)");
+                                       "(Nein: nichts wird überschrieben, und Ihre Änderungen bleiben in dieser "
+                                       "Sitzung. Um Ihre Datensätze in den dort gespeicherten Stand zu übernehmen, "
+                                       "exportieren Sie sie mit Export/Import in ein anderes Projekt, beenden ohne zu "
+                                       "speichern, starten neu und importieren sie aus jenem Projekt.)");
 }
 
 } // namespace
@@ -153,9 +176,18 @@ bool ProjectVersion::differsFrom(const ProjectVersion &base) const
 ProjectVersion readProjectVersion(const QString &path)
 {
     // The contents first: a save landing between the two reads then shows in the stamp.
-    const qint64 contents = db::contentVersion(path);
-    ProjectVersion v = readRow(path);
-    v.contents = contents;
+    ProjectVersion v;
+    try {
+        v.contents = db::contentVersion(path);
+        const qint64 contents = v.contents;
+        v = readRow(path);
+        v.contents = contents;
+    } catch (const VbError &e) {
+        // What keeps the file from being read (held, the disk, memory) is no verdict on it.
+        if (e.number != err::DatabaseError)
+            throw;
+        v.unreadable = e.description;
+    }
     return v;
 }
 
@@ -166,16 +198,29 @@ ProjectVersion readStampOf(const QString &path)
     return v;
 }
 
-ProjectVersion readRememberedBase(const QString &working) { return readRow(working); }
+ProjectVersion readRememberedBase(const QString &working)
+{
+    std::optional<QString> base;
+    ProjectVersion v = readRow(working, &base);
+    if (base) {
+        v.pending = v.stamp;
+        v.stamp = *base;
+        v.user.clear();
+        v.editor.clear();
+        v.savedAt = 0;
+    }
+    return v;
+}
 
-ProjectVersion stampNewVersion(const db::ConnectionPtr &working, const QString &user, const QString &editor)
+ProjectVersion stampNewVersion(const db::ConnectionPtr &working, const QString &user, const QString &editor,
+                               const ProjectVersion &base)
 {
     ProjectVersion v;
     v.stamp = QUuid::createUuid().toString(QUuid::WithoutBraces);
     v.user = user;
     v.editor = editor;
     v.savedAt = toDayCount(QDateTime::currentDateTime());
-    writeStamp(working, v);
+    writeStamp(working, v, &base);
     return v;
 }
 

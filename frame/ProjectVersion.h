@@ -15,6 +15,9 @@ struct ProjectVersion {
     QString user, editor;        // who saved it (login and editor's name), when stamped
     double savedAt = 0;          // when, as a day count; 0 when not stamped
     qint64 contents = -1;        // the project file's db::contentVersion; -1 when not known
+    QString unreadable;          // why the state could not be read ("" when it could); contents may be known
+    QString pending;             // in a working copy: the stamp of a Save that was under way when the run
+                                 // ended, which the project may or may not hold ("" when none was)
 
     // Another state than base: another save's stamp, or (where both are known) other contents
     // under the same stamp (a run that writes none, an export into the project, another program).
@@ -22,7 +25,9 @@ struct ProjectVersion {
 };
 
 // The state of the project database at path now: its stamp and the version of its contents.
-// A database without the stamp's table is an unstamped state. Raises when the file cannot be read.
+// A database without the stamp's table is an unstamped state. Contents the engine cannot read
+// (a file that is no database, a damaged one) give a state with `unreadable` set; a file another
+// session or program holds past the wait, a fault of the disk and a shortage of memory raise.
 ProjectVersion readProjectVersion(const QString &path);
 
 // The stamp of the database at path (who saved it, when), without the version of its contents.
@@ -31,13 +36,18 @@ ProjectVersion readStampOf(const QString &path);
 // The state of the project the working copy at path stands on, as the copy remembers it
 // (rememberBase): its stamp, and the project's contents when it was copied or last saved. A
 // working copy that remembers no contents (one an earlier version made) gives its stamp alone.
+// A copy whose run ended during a Save stands on the state before that Save, and names the
+// Save's stamp as pending.
 ProjectVersion readRememberedBase(const QString &working);
 
 // Stamps a new state into the working copy (user and editor as given) and returns it without
-// its contents, which only the project has once the copy reaches it. The working copy's own
-// sync is left out: the stamp matters only once the copy reaches the project, which is flushed
-// there, and a stamp lost to a power failure costs at worst one needless question.
-ProjectVersion stampNewVersion(const db::ConnectionPtr &working, const QString &user, const QString &editor);
+// its contents, which only the project has once the copy reaches it. The copy goes on standing
+// on base until the project holds the new state: a run that ends before never takes the stamp
+// for the project's. The working copy's own sync is left out: the stamp matters only once the
+// copy reaches the project, which is flushed there, and a stamp lost to a power failure costs at
+// worst one needless question.
+ProjectVersion stampNewVersion(const db::ConnectionPtr &working, const QString &user, const QString &editor,
+                               const ProjectVersion &base);
 
 // Writes base into the working copy, beside its stamp, without its own sync as above: a copy
 // kept from an interrupted run must still know the state it stands on when the next run

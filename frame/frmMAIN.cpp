@@ -165,6 +165,15 @@ frmMAIN::frmMAIN(QWidget *parent)
     buildMenus();
     buildStatusBar();
     installEventFilter(this);   // its own restore
+    // A wait for a database another session holds says on the status bar what it waits for.
+    sys::setWaitNotice([window = QPointer<frmMAIN>(this)](const QString &text) {
+        if (!window)
+            return;
+        if (text.isEmpty())
+            window->statusBar()->clearMessage();
+        else
+            window->statusBar()->showMessage(text);
+    });
 }
 
 frmMAIN::~frmMAIN()

@@ -172,9 +172,12 @@ private:
     // Writes it into the working copy, for a next run that keeps the copy after an interruption.
     void rememberProjectVersion();
     // Whether Save may replace the project: asks when another run saved it in the meantime, or
-    // when the project's state cannot be read. accepted gets the version of the project's
-    // contents the answer is about (-1: whatever the project holds, or none there).
+    // when the project's contents cannot be read. accepted gets what the answer is about: the
+    // version of the project's contents, or db::kNotADatabase, db::kNothingThere. A project
+    // held by another session past the wait, a fault of the disk and a shortage of memory raise.
     bool overwriteAllowed(const QString &title, qint64 *accepted);
+    // The box of a Save that wrote nothing for the error e.
+    void tellNotSaved(const VbError &e, const QString &title);
     // copiedContents: the version of the contents the copy left in the project.
     void movedOnBySave(bool copied, const std::optional<ProjectVersion> &stamped, qint64 copiedContents);
     // Save; with copyFailure a failed copy back is handed there instead of to Save's own box
@@ -195,6 +198,7 @@ private:
     QString tag_;
     bool developmentMode_ = false;
     bool copyBackFailed_ = false;
+    bool saveDeclined_ = false;   // the last Save stopped at the user's Nein to replacing the project
     bool keepChanges_ = false;    // the end of the run leaves the working copy in place
     bool databaseLost_ = false;   // the working copy could not be opened again
     std::optional<ProjectVersion> projectBase_;   // unknown: Save asks nothing

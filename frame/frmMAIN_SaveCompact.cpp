@@ -9,6 +9,8 @@
 #include "platform/system.h"
 #include "platform/ui.h"
 
+#include <new>
+
 namespace vnt {
 
 using namespace frmmain_shared;
@@ -17,21 +19,39 @@ using namespace frmmain_shared;
 
 bool frmMAIN::mnuSPEICHERN_Click() { return save(nullptr); }
 
+namespace {
+
+// The wait pointer for the span of a look at the project, however it is left.
+struct Hourglass {
+    Hourglass() { sys::setHourglass(true); }
+    ~Hourglass() { sys::setHourglass(false); }
+    Hourglass(const Hourglass &) = delete;
+    Hourglass &operator=(const Hourglass &) = delete;
+};
+
+} // namespace
+
 bool frmMAIN::save(std::optional<VbError> *copyFailure)
 {
     const QString cmdTitle = caption(QStringLiteral("mnuSPEICHERN"));
-    // Before the compaction offer: a Save the user declines here needs no compaction.
-    qint64 accepted = -1;
-    try {
-        if (!overwriteAllowed(cmdTitle, &accepted))
-            return false;
-    } catch (const VbError &e) {
-        // Not saved, and the working copy is then the only place of the changes.
+    saveDeclined_ = false;
+    // Nothing was written: the working copy is then the only place of the changes.
+    const auto notSaved = [&](const VbError &e) {
         copyBackFailed_ = true;
         if (copyFailure)
             *copyFailure = e;
         else
-            ui::MsgBox(e.description, ui::vbOKOnly | ui::vbExclamation, cmdTitle);
+            tellNotSaved(e, cmdTitle);
+    };
+    // Before the compaction offer: a Save the user declines here needs no compaction.
+    qint64 accepted = db::kWhateverItHolds;
+    try {
+        if (!overwriteAllowed(cmdTitle, &accepted)) {
+            saveDeclined_ = true;
+            return false;
+        }
+    } catch (const VbError &e) {
+        notSaved(e);
         return false;
     }
     Guard g(kErrorPrefix, cmdTitle);
@@ -53,10 +73,11 @@ bool frmMAIN::save(std::optional<VbError> *copyFailure)
     std::optional<ProjectVersion> stamped;
     if (!g.left() && cnnX_ && cnnX_->isOpen()) {
         try {
-            stamped = stampNewVersion(cnnX_, BENUTZER(), bearbeiter_);
+            stamped = stampNewVersion(cnnX_, BENUTZER(), bearbeiter_, projectBase_ ? *projectBase_ : ProjectVersion{});
         } catch (const VbError &) {
         }
     }
+    bool told = false;
     g.step([&] {
         attempted = true;
         try {
@@ -66,16 +87,19 @@ bool frmMAIN::save(std::optional<VbError> *copyFailure)
             while (db::writeDatabaseOver(XMDBPFAD(), projectDatabase(), accepted, &copiedContents)
                    == db::Overwrite::Changed) {
                 sys::setHourglass(false);
-                if (!overwriteAllowed(cmdTitle, &accepted)) {
+                const bool allowed = overwriteAllowed(cmdTitle, &accepted);
+                sys::setHourglass(true);
+                if (!allowed) {
                     declined = true;
                     return;
                 }
-                sys::setHourglass(true);
             }
         } catch (const VbError &e) {
-            if (!copyFailure)
+            // What keeps the project from being read or written now is told as what it is, once.
+            if (!copyFailure && !isNotSavedError(e))
                 throw;
-            *copyFailure = e;
+            notSaved(e);
+            told = true;
             return;
         }
         copied = true;
@@ -85,12 +109,24 @@ bool frmMAIN::save(std::optional<VbError> *copyFailure)
     if (copied) {
         geaendert_ = false;
         copyBackFailed_ = false;
-    } else if (attempted && !declined) {
+    } else if (attempted && !declined && !told) {
         copyBackFailed_ = true;
     }
+    saveDeclined_ = declined;
     movedOnBySave(copied, stamped, copiedContents);
     g.always([&] { sys::setHourglass(false); });
     return copied;
+}
+
+void frmMAIN::tellNotSaved(const VbError &e, const QString &title)
+{
+    QString text = e.description;
+    if (e.number == err::DatabaseHeld)
+        text += sprache_ == 1 ? QStringLiteral("\nThe project was not saved; your changes stay in the working copy. Save "
+                                               "again once the other session has finished.")
+                              : u("\nDas Projekt wurde nicht gespeichert; Ihre Änderungen bleiben in der Arbeitskopie. "
+                                  "Speichern Sie noch einmal, wenn die andere Sitzung fertig ist.");
+    ui::MsgBox(text, ui::vbOKOnly | ui::vbExclamation, title);
 }
 
 void frmMAIN::noteProjectVersion(const QString &working, std::optional<qint64> copiedContents)
@@ -98,9 +134,12 @@ void frmMAIN::noteProjectVersion(const QString &working, std::optional<qint64> c
     // A fresh copy stands on the project's contents as they were copied; a working copy kept
     // from an interrupted run has moved on since, and remembers them itself.
     try {
-        projectBase_ = readRememberedBase(working);
-        if (copiedContents)
+        if (copiedContents) {
+            projectBase_ = readStampOf(working);
             projectBase_->contents = *copiedContents;
+        } else {
+            projectBase_ = readRememberedBase(working);
+        }
     } catch (const VbError &) {
         projectBase_.reset();
     }
@@ -119,28 +158,44 @@ void frmMAIN::rememberProjectVersion()
 
 bool frmMAIN::overwriteAllowed(const QString &title, qint64 *accepted)
 {
-    *accepted = -1;
-    if (!projectBase_ || !fsoX.FileExists(projectDatabase()))
+    if (!fsoX.FileExists(projectDatabase())) {
+        *accepted = db::kNothingThere;
         return true;
-    QString question;
+    }
+    ProjectVersion now;
     try {
-        const ProjectVersion now = readProjectVersion(projectDatabase());
-        *accepted = now.contents;
-        if (!now.differsFrom(*projectBase_))
-            return true;
-        question = overwriteQuestion(now, *projectBase_, projekt_, sprache_);
+        const Hourglass busy;
+        now = readProjectVersion(projectDatabase());
     } catch (const std::bad_alloc &) {
         raiseMemoryShortage(QStringLiteral("den Stand des Projekts %1 zu lesen").arg(projekt_),
                             QStringLiteral("read the state of project %1").arg(projekt_));
-    } catch (const VbError &e) {
-        // A project that could be read with more memory is not asked about: the Save stops.
-        if (e.number == err::OutOfMemory)
-            throw;
-        // Whether somebody else wrote the project cannot be told: the user decides.
-        *accepted = -1;
-        question = unreadableStateQuestion(projekt_, e.description, sprache_);
     }
-    return ui::MsgBox(question, ui::vbYesNo | ui::vbExclamation | ui::vbDefaultButton2, title) == ui::vbYes;
+    QString question;
+    qint64 answerIsAbout = now.contents;
+    if (!now.unreadable.isEmpty()) {
+        // Whether somebody else wrote the project cannot be told: the user decides, about this
+        // very file, or about any file that cannot be read where its version is not known.
+        question = unreadableStateQuestion(projekt_, now.unreadable, sprache_);
+        if (answerIsAbout < 0)
+            answerIsAbout = db::kNotADatabase;
+    } else {
+        *accepted = now.contents;
+        if (!projectBase_)
+            return true;
+        // The project holds the Save this working copy's run was making when it ended: the
+        // project stands where the copy does.
+        if (!projectBase_->pending.isEmpty() && now.stamp == projectBase_->pending) {
+            projectBase_ = now;
+            projectBase_->pending.clear();
+        }
+        if (!now.differsFrom(*projectBase_))
+            return true;
+        question = overwriteQuestion(now, *projectBase_, projekt_, sprache_);
+    }
+    if (ui::MsgBox(question, ui::vbYesNo | ui::vbExclamation | ui::vbDefaultButton2, title) != ui::vbYes)
+        return false;
+    *accepted = answerIsAbout;
+    return true;
 }
 
 void frmMAIN::movedOnBySave(bool copied, const std::optional<ProjectVersion> &stamped, qint64 copiedContents)

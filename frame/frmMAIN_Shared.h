@@ -3,6 +3,7 @@
 #pragma once
 
 #include "frame/FrameRules.h"
+#include "platform/errors.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,9 @@ inline const char *const kScreenFillingSize = "vantrelScreenFillingSize";
 // What only a killed run leaves behind: the compaction file with its journals and the scratch
 // files of copies to the working and the project database. No later run needs any of them.
 void removeScratchFiles(const QString &working, const QString &project);
+// A Save that met this error wrote nothing: it is told in a box of its own, which says so.
+inline bool isNotSavedError(const VbError &e) { return e.number == err::DatabaseHeld; }
+
 // Journals a killed run left beside these databases that no open would ever play back.
 void removeColdJournals(const QStringList &databases);
 

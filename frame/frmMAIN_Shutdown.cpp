@@ -136,16 +136,24 @@ bool frmMAIN::MDIForm_QueryUnload(int unloadMode)
             return cancel;
         // The user wants the changes kept: whatever stopped the save, the working copy is
         // then the only place they are, and the end of the run must not delete it.
-        if (answer == ui::vbYes)
+        if (answer == ui::vbYes) {
+            bool declined = false;
             g.step([&] {
                 std::optional<VbError> failure;
-                if (!save(&failure))
+                const bool saved = save(&failure);
+                // The user kept another session's state in the project: the run goes on, so
+                // that the changes can still be brought there another way.
+                declined = !saved && saveDeclined_;
+                if (!saved && !declined)
                     copyBackFailed_ = true;
                 if (failure)
                     tellUnsavedAtQuit(*failure);
             });
-        else if (answer == ui::vbCancel)
+            if (declined)
+                return true;
+        } else if (answer == ui::vbCancel) {
             return true;
+        }
     }
     if (unloadMode == 0 || rahmenprogramm_) {
         g.step([&] {

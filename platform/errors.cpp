@@ -35,6 +35,7 @@ QString standardDescription(int number)
         {74, QStringLiteral("Can't rename with different drive")},
         {75, QStringLiteral("Path/File access error")},
         {err::PathNotFound, QStringLiteral("Path not found")},
+        {err::DatabaseHeld, QStringLiteral("The database is in use by another session or program")},
         {91, QStringLiteral("Object variable or With block variable not set")},
         {err::InvalidUseOfNull, QStringLiteral("Invalid use of Null")},
         {err::InvalidPropertyValue, QStringLiteral("Invalid property value")},
@@ -79,6 +80,20 @@ QString memoryShortageText(const QString &whatGerman, const QString &whatEnglish
 void raiseMemoryShortage(const QString &whatGerman, const QString &whatEnglish)
 {
     throw VbError(err::OutOfMemory, memoryShortageText(whatGerman, whatEnglish));
+}
+
+void raiseDatabaseHeld(const QString &path, int waitedSeconds)
+{
+    throw VbError(err::DatabaseHeld,
+                  sys::languageCode() == 1
+                      ? QStringLiteral("The database %1 is in use by another session or program, which kept it locked "
+                                       "for more than %2 seconds.")
+                            .arg(path)
+                            .arg(waitedSeconds)
+                      : QStringLiteral("Die Datenbank %1 wird von einer anderen Sitzung oder einem anderen Programm "
+                                       "benutzt, die sie länger als %2 Sekunden gesperrt hielt.")
+                            .arg(path)
+                            .arg(waitedSeconds));
 }
 
 } // namespace vnt

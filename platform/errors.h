@@ -40,6 +40,8 @@ constexpr int DiskFull = 61;
 constexpr int PermissionDenied = 70;
 constexpr int PathFileAccessError = 75;
 constexpr int PathNotFound = 76;
+// A database another session or program held locked for longer than the wait for it.
+constexpr int DatabaseHeld = 3045;
 constexpr int InvalidUseOfNull = 94;
 constexpr int InvalidPropertyValue = 380;
 constexpr int NoCurrentRecord = 3021;
@@ -67,5 +69,9 @@ constexpr int IntegrityViolation = -2147217873;  // unique, not-null and check c
 [[noreturn]] void raiseMemoryShortage(const QString &whatGerman, const QString &whatEnglish);
 QString memoryShortageText(const QString &whatGerman, const QString &whatEnglish);
 QString standardDescription(int number);
+
+// Raises err::DatabaseHeld for the database at path, which another session or program held
+// locked for the whole wait of waitedSeconds: told as held, never as damaged or unreadable.
+[[noreturn]] void raiseDatabaseHeld(const QString &path, int waitedSeconds);
 
 } // namespace vnt

@@ -11,8 +11,10 @@
 #include <QPixmap>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <optional>
+#include <utility>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -153,6 +155,80 @@ void DoEventsThrottled()
         return;
     DoEvents();
     sinceLast.start();
+}
+
+namespace {
+
+WaitNotice &waitNotice()
+{
+    static WaitNotice notice;
+    return notice;
+}
+
+// The wait shown now: the pointer it set, and the timer that takes both away once the waits stop.
+struct ShownWait {
+    bool pointer = false;
+    bool text = false;
+    QTimer *end = nullptr;
+};
+
+ShownWait &shownWait()
+{
+    static ShownWait w;
+    return w;
+}
+
+void endShownWait()
+{
+    ShownWait &w = shownWait();
+    if (w.pointer)
+        setHourglass(false);
+    if (w.text && waitNotice())
+        waitNotice()(QString());
+    w.pointer = w.text = false;
+}
+
+} // namespace
+
+QString waitText(const QString &file, int waitedMs, int limitMs)
+{
+    const int waited = waitedMs / 1000, limit = (limitMs + 999) / 1000;
+    return languageCode() == 1
+               ? QStringLiteral("Waiting for %1, which another session or program keeps locked (%2 of at most %3 s)")
+                     .arg(file)
+                     .arg(waited)
+                     .arg(limit)
+               : QStringLiteral("Warte auf %1, die eine andere Sitzung oder ein anderes Programm gesperrt hält "
+                                "(%2 von höchstens %3 s)")
+                     .arg(file)
+                     .arg(waited)
+                     .arg(limit);
+}
+
+WaitNotice setWaitNotice(WaitNotice notice) { return std::exchange(waitNotice(), std::move(notice)); }
+
+void tellWait(const QString &file, int waitedMs, int limitMs)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return;
+    ShownWait &w = shownWait();
+    if (!w.end) {
+        w.end = new QTimer(app);
+        w.end->setSingleShot(true);
+        QObject::connect(w.end, &QTimer::timeout, app, endShownWait);
+    }
+    // Told every few tens of milliseconds while the wait lasts: the timer runs out only after it.
+    w.end->start(250);
+    if (!w.pointer) {
+        setHourglass(true);
+        w.pointer = true;
+    }
+    if (waitedMs >= 1000 && waitNotice()) {
+        waitNotice()(waitText(file, waitedMs, limitMs));
+        w.text = true;
+    }
+    DoEventsThrottled();
 }
 
 void printScreen(QWidget *w)

@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace vnt::sys {
@@ -33,6 +35,18 @@ void DoEvents();
 // during a long step while most calls cost a clock read.
 void DoEventsThrottled();
 inline constexpr int kEventsIntervalMs = 30;
+
+// A wait for a file that another session or program holds, told each time the wait goes on
+// (waitedMs so far, of limitMs at most): the wait pointer while it lasts, the window's events
+// painted (never user input), and from a second on the wait notice's text naming the file. Both
+// go by themselves once no wait has been told for a moment. Only the application's own thread
+// shows anything; other threads' waits are waited silently.
+void tellWait(const QString &file, int waitedMs, int limitMs);
+// What shows the text of a wait on the window ("" takes it away); returns the one it replaces.
+using WaitNotice = std::function<void(const QString &text)>;
+WaitNotice setWaitNotice(WaitNotice notice);
+// The text tellWait shows: the file, and how long the wait has lasted of how long it may.
+QString waitText(const QString &file, int waitedMs, int limitMs);
 
 // Puts a picture of the widget on the clipboard (the program's screen picture).
 void printScreen(QWidget *w);

@@ -1,6 +1,7 @@
 // The connection: opening a file, its transactions and savepoints, statements run without
 // rows, and the unit of work that rolls back when it is not committed.
 #include "Database.h"
+#include "BusyWait.h"
 #include "DatabaseInternal.h"
 #include "StatementCache.h"
 #include "../errors.h"
@@ -73,6 +74,44 @@ bool verdictIsMemoryShortage(const QString &verdict)
     return false;
 }
 
+int systemErrorNumber(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT: return err::DiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS: return err::PermissionDenied;
+    default: return err::DeviceIOError;
+    }
+}
+
+bool isHeld(int rc) { return (rc & 0xff) == SQLITE_BUSY; }
+
+bool isSystemFailure(sqlite3 *db, int rc)
+{
+    const int primary = rc & 0xff;
+    if (primary == SQLITE_FULL)
+        return true;
+    return (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY
+            || primary == SQLITE_PERM)
+           && db && sqlite3_system_errno(db) != 0;
+}
+
+void raiseOpenFailure(sqlite3 *db, int rc, const QString &path, int limitMs)
+{
+    if (isMemoryShortage(db, rc))
+        raiseShortage(Work::Read, path);
+    if (isHeld(rc))
+        raiseDatabaseHeld(path, (busyLimit(limitMs) + 999) / 1000);
+    const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    if (isSystemFailure(db, rc)) {
+        const int number = (rc & 0xff) == SQLITE_FULL ? err::DiskFull : systemErrorNumber(sqlite3_system_errno(db));
+        raise(number, QStringLiteral("%1: '%2' (%3)").arg(standardDescription(number), path, message));
+    }
+    raise(err::DatabaseError, QStringLiteral("%1: '%2'").arg(message, path));
+}
+
 void raiseShortage(Work work, const QString &path)
 {
     static const char *const kGerman[] = {"zu lesen", "zu prüfen", "zu schreiben", "zu kopieren",
@@ -135,18 +174,23 @@ void Connection::Open(const QString &connectionString)
     // A connection is used by the thread that opened it only: the engine need not lock it
     // around every call.
     int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    // Kept for the connection's life: a handle closed while a statement was still open lives on
+    // with it.
+    if (!busy_)
+        busy_ = std::make_unique<BusyWait>();
+    *busy_ = BusyWait{file, ConnectionTimeout > 0 ? ConnectionTimeout * 1000 : 0};
     if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(db, ConnectionTimeout > 0 ? ConnectionTimeout * 1000 : 0);
+        waitWhenBusy(db, busy_.get());
         // SQLite reads the file lazily; a file that is no database should fail here, not later.
         rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     }
     if (rc != SQLITE_OK) {
-        const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-        const bool shortage = isMemoryShortage(db, db ? sqlite3_extended_errcode(db) : rc);
-        sqlite3_close_v2(db);
-        if (shortage)
-            raiseShortage(Work::Read, file);
-        raise(err::DatabaseError, QStringLiteral("%1: '%2'").arg(msg, file));
+        try {
+            raiseOpenFailure(db, db ? sqlite3_extended_errcode(db) : rc, file, busy_->limitMs);
+        } catch (...) {
+            sqlite3_close_v2(db);
+            throw;
+        }
     }
     db_ = db;
     path_ = file;
@@ -266,6 +310,10 @@ void Connection::raiseFailed(int rc, const QString &message)
     const QString whatEn = QStringLiteral("read or write the database %1 (%2)").arg(path_, message);
     if (memory && !rolledBack)
         raiseMemoryShortage(whatDe, whatEn);
+    // A lock another session or program kept for the whole wait: the statement changed nothing,
+    // and the unit it belongs to goes on or is rolled back by its caller.
+    if (isHeld(rc) && !rolledBack)
+        raiseDatabaseHeld(path_, (busyLimit(busy_ ? busy_->limitMs : 0) + 999) / 1000);
     if (!disk && !rolledBack)
         raise(numberFor(rc, message), message);
     std::shared_ptr<WriteFailure> failure = failure_;

@@ -19,6 +19,8 @@ struct sqlite3;
 
 namespace vnt::db {
 
+struct BusyWait;
+
 // Quotes a text for use inside an SQL text literal: apostrophes doubled, wrapped in apostrophes.
 QString sqlText(const QString &s);
 
@@ -83,6 +85,7 @@ private:
     int transDepth_ = 0;
     std::shared_ptr<WriteFailure> failure_;
     std::unique_ptr<Statements> statements_;
+    std::unique_ptr<BusyWait> busy_;   // the wait for the file when another holds it
 };
 
 using ConnectionPtr = std::shared_ptr<Connection>;
@@ -145,6 +148,10 @@ private:
 // Opens a connection to a file with the program's connection string.
 ConnectionPtr openDatabase(const QString &path);
 QString connectionStringFor(const QString &path);
+
+// For tests: how long every wait for a file another session or program holds locked may last,
+// in milliseconds, instead of its own limit (-1: its own); returns the one it replaces.
+int setBusyWaitLimit(int ms);
 
 // How a recordset moves: a static snapshot (every row read at Open, free movement, writable),
 // or forward only (each row read from the statement as MoveNext reaches it, read only).

@@ -7,7 +7,9 @@
 #include "Database.h"
 #include "StructureCheck.h"
 #include "EnginePages.h"
+#include "BusyWait.h"
 #include "DatabaseInternal.h"
+#include "TargetLock.h"
 #include "../errors.h"
 #include "../fso.h"
 #include "../threads.h"
@@ -125,15 +127,18 @@ bool kernelCopy(int in, int out, sqlite3_int64 size, const QString &database)
 // keeps every writer from changing the file meanwhile.
 class ReadLock {
 public:
-    explicit ReadLock(sqlite3 *db) : db_(db)
+    // begin: how the transaction begins; by default with a read of the schema, which the engine
+    // checks as it reads it.
+    explicit ReadLock(sqlite3 *db, const char *begin = "BEGIN; SELECT count(*) FROM sqlite_master;") : db_(db)
     {
-        if (sqlite3_exec(db_, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK) {
-            const QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
-            const bool memory = isMemoryShortage(db_, sqlite3_extended_errcode(db_));
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-            if (memory)
-                raiseShortage(Work::Read, QString::fromUtf8(sqlite3_db_filename(db_, "main")));
-            raise(err::DatabaseError, msg);
+        if (sqlite3_exec(db_, begin, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            const int rc = sqlite3_extended_errcode(db_);
+            try {
+                raiseOpenFailure(db_, rc, QString::fromUtf8(sqlite3_db_filename(db_, "main")), 30000);
+            } catch (...) {
+                sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+                throw;
+            }
         }
     }
     ~ReadLock() { sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); }
@@ -356,9 +361,7 @@ qint64 changeCounter(const QByteArray &header)
     if (primary == SQLITE_IOERR && sqlite3_system_errno(db))
         raiseWriteError(sqlite3_system_errno(db), target);
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
-        raise(err::DatabaseError, QStringLiteral("The database is being written by another session or program and "
-                                                 "stayed locked: '%1' (%2)")
-                                      .arg(target, QString::fromUtf8(sqlite3_errstr(rc))));
+        raiseDatabaseHeld(target, (busyLimit(30000) + 999) / 1000);
     raise(err::DatabaseError, QStringLiteral("%1: '%2'").arg(QString::fromUtf8(sqlite3_errstr(rc)), target));
 }
 
@@ -423,7 +426,8 @@ QString defectOf(const QString &path, const std::function<Tables()> &needed, boo
         raiseShortage(Work::Read, path);
     if (rc != SQLITE_OK)
         return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-    sqlite3_busy_timeout(db, 30000);
+    const BusyWait wait{path, 30000};
+    waitWhenBusy(db, &wait);
     if (mapped)
         mapWholeFile(db);
     return defectOfOpen(db, needed, mapped);
@@ -488,6 +492,56 @@ QString copyCheckedDatabase(const QString &source, const QString &destination, c
 
 namespace {
 
+// Whether a write that expected `expected` may replace a target in this state.
+bool mayReplace(qint64 expected, const TargetState &state)
+{
+    if (expected == kWhateverItHolds)
+        return true;
+    if (expected == kNotADatabase)
+        return !state.readable;
+    return state.readable && state.version == expected;
+}
+
+// The source of a write into a WAL file of another page size, which the engine refuses: the
+// source made over in that size, in a scratch file beside it (nothing while the sizes agree).
+class SourceInPageSize {
+public:
+    SourceInPageSize(const QString &source, sqlite3 *target, const QString &targetPath)
+    {
+        if (!inWal(target))
+            return;
+        const int size = pageSizeOf(target);
+        Connection from;
+        from.Open(connectionStringFor(source));
+        if (size <= 0 || size == pageSizeOf(from.handle()))
+            return;
+        scratch_ = std::make_unique<ScratchFile>(source);
+        if (scratch_->error())
+            raiseWriteError(scratch_->error(), targetPath);
+        from.Execute(QStringLiteral("PRAGMA page_size=%1; VACUUM INTO %2").arg(size).arg(sqlText(scratch_->path())));
+    }
+    // The file to write from: the scratch file, or the source itself.
+    QString path(const QString &source) const { return scratch_ ? scratch_->path() : source; }
+
+private:
+    std::unique_ptr<ScratchFile> scratch_;
+};
+
+// Runs the backup to its end; the written version as writeDatabaseOver gives it, where the
+// file ends up in rollback mode its change counter after the commit.
+qint64 runBackup(sqlite3_backup *backup, sqlite3 *to, sqlite3 *from, const QString &file, const QString &source,
+                 bool wal, const std::function<quint32()> &counterAfter)
+{
+    int rc;
+    do
+        rc = sqlite3_backup_step(backup, 1024);
+    while (rc == SQLITE_OK);
+    if (rc != SQLITE_DONE)
+        raiseTargetError(to, rc, file);
+    // A file that ends up in WAL mode is known by its pages, which are the source's.
+    return wal || walHeader(fileHeader(from, source)) ? enginePagesVersion(from) : qint64(counterAfter());
+}
+
 Overwrite writeOver(const QString &source, const QString &target, qint64 expected, qint64 *writtenVersion)
 {
     FileSystemObject fso;
@@ -496,53 +550,70 @@ Overwrite writeOver(const QString &source, const QString &target, qint64 expecte
     fso.RemoveScratchBeside(file);
     if (!QFileInfo::exists(file))
         return writeNewDatabase(source, file, writtenVersion);
-    bool notADatabase = false;
+    if (expected == kNothingThere)
+        return Overwrite::Changed;
+    RawCloser to;
+    int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &to.db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK)
+        raiseTargetError(to.db, rc, file);
+    const BusyWait wait{file, 30000};
+    waitWhenBusy(to.db, &wait);
+    // The target's cache bounds what the write holds in memory; each time it is full, the
+    // journal is flushed before pages go to the file.
+    sqlite3_exec(to.db, "PRAGMA cache_size=-8192", nullptr, nullptr, nullptr);
+    const SourceInPageSize paged(source, to.db, file);
+    const QString from = paged.path(source);
+    Connection src;
+    src.Open(connectionStringFor(from));
+    const ReadLock sourceLock(src.handle());
+    qint64 written = -1;
     {
-        Connection from;
-        from.Open(connectionStringFor(source));
-        const ReadLock sourceLock(from.handle());
-        RawCloser to;
-        int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &to.db, SQLITE_OPEN_READWRITE, nullptr);
-        if (rc != SQLITE_OK)
-            raiseTargetError(to.db, rc, file);
-        sqlite3_busy_timeout(to.db, 30000);
-        // The target's cache bounds what the write holds in memory; each time it is full, the
-        // journal is flushed before pages go to the file.
-        sqlite3_exec(to.db, "PRAGMA cache_size=-8192", nullptr, nullptr, nullptr);
-        const Backup backup{sqlite3_backup_init(to.db, "main", from.handle(), "main")};
+        const Backup backup{sqlite3_backup_init(to.db, "main", src.handle(), "main")};
         if (!backup.b)
             raiseTargetError(to.db, sqlite3_extended_errcode(to.db), file);
         // No page yet: this takes the target's write lock (in rollback mode the exclusive one,
         // which readers finish before; in WAL mode the log's, beside which they go on).
         rc = sqlite3_backup_step(backup.b, 0);
-        notADatabase = (rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT;
-        if (notADatabase && expected >= 0)
-            return Overwrite::Changed;
-        if (!notADatabase) {
-            if (rc != SQLITE_OK && rc != SQLITE_DONE)
-                raiseTargetError(to.db, rc, file);
-            const QByteArray header = fileHeader(to.db, file);
-            const bool wal = walHeader(header);
-            // In WAL mode the file alone is not the contents: another connection reads them, and
-            // sees the last commit, since no other can come while the lock is held.
-            const qint64 now = wal ? contentVersion(file) : changeCounter(header);
-            if (expected >= 0 && now != expected)
+        if (rc == SQLITE_OK || rc == SQLITE_DONE) {
+            const TargetState state = stateUnderLock(to.db, file);
+            if (!mayReplace(expected, state))
                 return Overwrite::Changed;
-            do
-                rc = sqlite3_backup_step(backup.b, 1024);
-            while (rc == SQLITE_OK);
-            if (rc != SQLITE_DONE)
-                raiseTargetError(to.db, rc, file);
-            // A file that ends up in WAL mode is known by its pages, which are the source's; one
-            // in rollback mode by its change counter, which the commit moved on by one.
-            if (writtenVersion)
-                *writtenVersion = wal || walHeader(fileHeader(from.handle(), source))
-                                      ? enginePagesVersion(from.handle())
-                                      : qint64(quint32(changeCounter(header) + 1));
+            // The commit moves the counter the engine read under the lock on by one.
+            written = runBackup(backup.b, to.db, src.handle(), file, from, state.wal,
+                                [&] { return quint32(state.counter + 1); });
+        } else if ((rc & 0xff) == SQLITE_READONLY && inWal(to.db) && pageSizeOf(to.db) != pageSizeOf(src.handle())) {
+            // Another program gave the file another page size since the look above.
+            return Overwrite::Changed;
+        } else if ((rc & 0xff) != SQLITE_NOTADB && (rc & 0xff) != SQLITE_CORRUPT) {
+            raiseTargetError(to.db, rc, file);
         }
     }
-    if (notADatabase)
-        copyDatabase(source, file, writtenVersion);
+    if (written < 0) {
+        // No database, so the engine took no lock on it: the lock is taken by hand, and the file
+        // replaced only while it still is no database, emptied first so that the engine writes
+        // into it as into a new one.
+        if (expected != kNotADatabase && expected != kWhateverItHolds)
+            return Overwrite::Changed;
+        // Readers still read beside this first lock: one of them tells whether the file still
+        // cannot be read, as the look at it found.
+        WholeFileLock lock(to.db, wait);
+        if (stateOf(file).readable)
+            return Overwrite::Changed;
+        lock.exclusive();
+        // Kept past the commit, so that the counter the commit left is read before anyone
+        // else can write.
+        sqlite3_exec(to.db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+        sqlite3_file *f = mainFileOf(to.db, file);
+        if ((rc = f->pMethods->xTruncate(f, 0)) != SQLITE_OK)
+            raiseTargetError(to.db, rc, file);
+        const Backup backup{sqlite3_backup_init(to.db, "main", src.handle(), "main")};
+        if (!backup.b)
+            raiseTargetError(to.db, sqlite3_extended_errcode(to.db), file);
+        written = runBackup(backup.b, to.db, src.handle(), file, from, false,
+                            [&] { return changeCounterOf(to.db, file); });
+    }
+    if (writtenVersion)
+        *writtenVersion = written;
     return Overwrite::Written;
 }
 
@@ -646,11 +717,19 @@ void replaceDatabase(const QString &finished, const QString &target)
 qint64 contentVersion(const QString &path)
 {
     return tellingShortage(Work::Read, path, [&] {
-                               Connection cnn;
-                               cnn.Open(connectionStringFor(path));
-                               const ReadLock lock(cnn.handle());
-                               return versionUnderLock(cnn.handle(), lock, path);
-                           });
+        if (!QFileInfo(path).isFile())
+            raise(err::DatabaseError, QStringLiteral("Could not find file '%1'.").arg(path));
+        RawCloser cnn;
+        const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &cnn.db, SQLITE_OPEN_READWRITE, nullptr);
+        if (rc != SQLITE_OK)
+            raiseOpenFailure(cnn.db, cnn.db ? sqlite3_extended_errcode(cnn.db) : rc, path, 30000);
+        const BusyWait wait{path, 30000};
+        waitWhenBusy(cnn.db, &wait);
+        // Only the first page is read to begin: the version is the same for a file whose other
+        // pages are damaged, as for the lock a write over it takes.
+        const ReadLock lock(cnn.db, "BEGIN; PRAGMA schema_version;");
+        return versionUnderLock(cnn.db, lock, path);
+    });
 }
 
 } // namespace vnt::db

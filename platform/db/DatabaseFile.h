@@ -22,16 +22,23 @@ void copyDatabase(const QString &source, const QString &destination, qint64 *cop
 // What became of a write over a database that may have changed since its caller looked at it.
 enum class Overwrite { Written, Changed };
 
+// What writeDatabaseOver may replace, besides one contentVersion the caller decided on:
+constexpr qint64 kWhateverItHolds = -1;   // any file target is, or none
+constexpr qint64 kNotADatabase = -2;      // a file whose contents cannot be read (no database, a damaged
+                                          // one, an empty one): one that reads now is Changed
+constexpr qint64 kNothingThere = -3;      // no file: one that appeared since is Changed
+
 // Writes the database at source into the database at target through the engine, as one of
 // target's own transactions: a run killed meanwhile leaves target as it was, and whoever has
 // target open (another session, another program) goes on with the new contents rather than with
 // a file a rename put out of sight. From the look at target's contents to the end of the write
-// the engine's write lock keeps every other writer of target out (they wait, or are refused after
-// their wait), so that no commit of theirs is lost. expected is the contentVersion the caller
-// decided on (-1: whatever target holds); where target holds another, nothing is written and
-// Changed returned. writtenVersion gets target's contentVersion as written. A target not there
-// is made new, never over a file that appeared meanwhile (Changed); one that is no database is
-// replaced whole, but only when expected is -1 (else Changed).
+// the target's lock keeps every other writer of target out (they wait, or are refused after
+// their wait), so that no commit of theirs is lost; a target another session or program holds
+// for the whole wait raises DatabaseHeld. expected is the contentVersion the caller decided on,
+// or one of the kinds above; where target holds something else, nothing is written and Changed
+// returned. A target whose contents cannot be read is replaced whole under that lock, only as
+// kNotADatabase or kWhateverItHolds allows. writtenVersion gets target's contentVersion as
+// written. A target not there is made new, never over a file that appeared meanwhile (Changed).
 Overwrite writeDatabaseOver(const QString &source, const QString &target, qint64 expected, qint64 *writtenVersion);
 
 // Why the database at path cannot be trusted, or "" when it can: a file that is no database, a

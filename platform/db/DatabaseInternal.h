@@ -19,6 +19,20 @@ bool isMemoryShortage(sqlite3 *db, int rc);
 // Whether a check's verdict tells only that it ran out of memory (a page it could not get for
 // want of memory is no defect of the file).
 bool verdictIsMemoryShortage(const QString &verdict);
+// The run-time error of a system error number met while a database file was read or written:
+// 61 disk full, 70 permission denied, 57 device I/O error for any other.
+int systemErrorNumber(int error);
+// Raises what kept the database at path from being opened or read (rc on db, which may be null,
+// after a wait for locks of limitMs at most): a shortage of memory, the file held by another
+// session or program for the whole wait, an error of the disk or of access naming the file, or
+// else the engine's message naming it (a file that is no database, a damaged one).
+[[noreturn]] void raiseOpenFailure(sqlite3 *db, int rc, const QString &path, int limitMs);
+// Whether rc on db tells that the file is held by another session or program (a lock it did not
+// give up for the whole wait).
+bool isHeld(int rc);
+// Whether rc on db tells of the disk or of access rather than of the file's contents.
+bool isSystemFailure(sqlite3 *db, int rc);
+
 // What the database layer does to a file, as a shortage of memory names it.
 enum class Work { Read, Check, Write, Copy, CheckAndCopy };
 // Raises the shortage of memory met while doing that work on the database at path.

@@ -367,7 +367,18 @@ QString structureDefect(sqlite3 *db, bool mapped)
     const bool began = sqlite3_get_autocommit(db);
     if (began && sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK) {
         const QString message = errorText(db);
-        const bool memory = isMemoryShortage(db, sqlite3_extended_errcode(db));
+        const int rc = sqlite3_extended_errcode(db);
+        const bool memory = isMemoryShortage(db, rc);
+        // A file held by another session past the wait, or one the disk does not give, has no
+        // verdict: it is told as what keeps it from being read, never as a defect.
+        if (!memory && (isHeld(rc) || isSystemFailure(db, rc))) {
+            try {
+                raiseOpenFailure(db, rc, QString::fromUtf8(sqlite3_db_filename(db, "main")), 30000);
+            } catch (...) {
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                throw;
+            }
+        }
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         if (memory)
             shortage();

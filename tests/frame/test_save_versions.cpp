@@ -2,7 +2,7 @@
 // over the project whole. A Save asks before it replaces a state that another run saved (or
 // wrote into the project) since this run's copy or its own last Save; a project nobody else
 // saved is saved without a word.
-#include "FrameFixture.h"
+#include "SaveSupport.h"
 #include "common/AddressSpace.h"
 #include "frame/frmEXPIMP.h"
 
@@ -20,103 +20,6 @@ using namespace vnt;
 using namespace vnt::test;
 
 namespace {
-
-// A project with every table of a project, so that another run can export records into it.
-void fullProject(const QString &database)
-{
-    QFile schema(schemaSqlFile(QStringLiteral("project.sql")));
-    ASSERT_TRUE(schema.open(QIODevice::ReadOnly));
-    QDir().mkpath(QFileInfo(database).path());
-    QFile::remove(database);
-    sql(database, QStringLiteral("BEGIN;") + QString::fromUtf8(schema.readAll()) + QStringLiteral("COMMIT;"));
-}
-
-// Makes the project larger than the size at which Save offers to compact the working copy, so
-// that every Save stops at that question between its look at the project and its write.
-void paddedProject(const QString &database, const char *mode)
-{
-    sql(database, QStringLiteral("PRAGMA journal_mode=%1; CREATE TABLE PAD (B BLOB);"
-                                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 11000)"
-                                 " INSERT INTO PAD SELECT randomblob(1000) FROM n;")
-                      .arg(QLatin1String(mode)));
-}
-
-// Runs `meanwhile` when a box whose text holds `text` is shown, then lets the boxes that were
-// installed before answer it: what another session or program does while this one waits there.
-class WhileABoxIsOpen : public ui::BoxSink {
-public:
-    WhileABoxIsOpen(QString text, std::function<void()> meanwhile)
-        : inner_(ui::sink()), text_(std::move(text)), meanwhile_(std::move(meanwhile))
-    {
-        ui::setSink(this);
-    }
-    ~WhileABoxIsOpen() override { ui::setSink(&inner_); }
-    int msgBox(const QString &prompt, int style, const QString &title) override
-    {
-        if (meanwhile_ && prompt.contains(text_))
-            std::exchange(meanwhile_, {})();
-        return inner_.msgBox(prompt, style, title);
-    }
-    QString inputBox(const QString &prompt, const QString &title, const QString &def) override
-    {
-        return inner_.inputBox(prompt, title, def);
-    }
-    int showModal(QDialog &dlg) override { return inner_.showModal(dlg); }
-    bool printDialog(ui::PrintRequest &req, const QString &title) override { return inner_.printDialog(req, title); }
-    bool colorDialog(QColor &color, const QString &title) override { return inner_.colorDialog(color, title); }
-    bool folderDialog(QString &folder, const QString &title) override { return inner_.folderDialog(folder, title); }
-
-private:
-    ui::BoxSink &inner_;
-    QString text_;
-    std::function<void()> meanwhile_;
-};
-
-const QString kCompactionOffer = QStringLiteral("Soll die Datei komprimiert werden?");
-
-// Two users, each with a working copy of his own, on the project of the first installation.
-struct TwoRuns {
-    Installation a;
-    std::unique_ptr<frmMAIN> runA;
-    std::unique_ptr<Installation> b;
-    std::unique_ptr<frmMAIN> runB;
-    explicit TwoRuns(const char *paddedIn = nullptr)
-    {
-        fullProject(a.projectDb());
-        if (paddedIn)
-            paddedProject(a.projectDb(), paddedIn);
-        Boxes none;
-        runA = std::make_unique<frmMAIN>();
-        EXPECT_TRUE(runA->MDIForm_Load(a.program));
-        // The second installation's settings are the ones read while its run starts.
-        b = std::make_unique<Installation>();
-        sql(b->archive(),
-            QStringLiteral("UPDATE ADMIN SET PROJEKTSPFAD='%1', BEARBEITER='Max Beispiel';").arg(a.projekte));
-        runB = std::make_unique<frmMAIN>();
-        EXPECT_TRUE(runB->MDIForm_Load(b->program));
-    }
-    ~TwoRuns()
-    {
-        Boxes none;
-        for (frmMAIN *run : {runB.get(), runA.get()}) {
-            run->setGEAENDERT(false);
-            run->endRun(1);
-        }
-    }
-    QString project() const { return a.projectDb(); }
-};
-
-void addRecord(frmMAIN &run, int id, const QString &name)
-{
-    run.cnnX()->Execute(
-        QStringLiteral("INSERT INTO E1 (ID, KEN, KOM, AKT) VALUES (%1,'%2',NULL,1);").arg(id).arg(name));
-    run.setGEAENDERT(true);
-}
-
-QString names(const QString &database)
-{
-    return scalar(database, QStringLiteral("SELECT group_concat(KEN, ',') FROM (SELECT KEN FROM E1 ORDER BY ID)"));
-}
 
 // A run of another user on a project of his own exports its record B9 into the project of
 // inst, with the export dialog as the File menu opens it.
@@ -187,11 +90,12 @@ TEST(SaveVersions, ALaterSaveAsksBeforeReplacingWhatAnotherRunSaved)
         << boxes.records()[2].text.toStdString();
     EXPECT_EQ(names(t.project()), QStringLiteral("B8,B9"));
 
-    // The quit's Save declined the same way: the run ends, and its changes stay for the next start.
+    // The quit's Save declined the same way: the run goes on with its changes.
     boxes.answer(ui::vbYes).answer(ui::vbNo);
     a.mnuBEENDEN_Click();
     EXPECT_EQ(boxes.records().size(), 5u);
-    EXPECT_TRUE(a.ended());
+    EXPECT_FALSE(a.ended());
+    EXPECT_TRUE(a.GEAENDERT());
     EXPECT_EQ(names(t.project()), QStringLiteral("B8,B9"));
     EXPECT_EQ(names(t.a.working()), QStringLiteral("A7,A10"));
 }

@@ -453,7 +453,9 @@ TEST(Presets, AFileHeldLongerThanTheWaitIsToldAndNothingWritten)
         boxes.answer(ui::vbOK).answer(ui::vbOK);
         e.dlg.cmdOK()->click();
         ASSERT_EQ(boxes.records().size(), 2u);
-        EXPECT_TRUE(boxes.records()[0].text.contains("database is locked")) << boxes.records()[0].text.toStdString();
+        EXPECT_TRUE(boxes.records()[0].text.contains(QString::fromUtf8("von einer anderen Sitzung oder einem anderen "
+                                                                       "Programm benutzt")))
+            << boxes.records()[0].text.toStdString();
         EXPECT_EQ(boxes.records()[1].text, "Die Vorgabewerte wurden nicht gespeichert; keine Tabelle wurde geändert.");
     }
     EXPECT_EQ(e.dlg.result(), 0);

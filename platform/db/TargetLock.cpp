@@ -1,0 +1,151 @@
+// A Save's target under its lock. The engine's backup takes the target's write lock before it
+// writes a page; what the target holds is read only then, so that no other writer can change it
+// between the look and the write. A file that is no database gets the same lock by hand.
+#include "TargetLock.h"
+#include "BusyWait.h"
+#include "DatabaseFile.h"
+#include "DatabaseInternal.h"
+#include "../errors.h"
+
+#include <QByteArray>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+namespace vnt::db {
+
+namespace {
+
+constexpr int kHeaderSize = 100;
+
+// The first value a query gives, or "" where it fails; a file held past the wait raises.
+QString firstValue(sqlite3 *db, const char *query)
+{
+    sqlite3_stmt *st = nullptr;
+    QString out;
+    int rc = sqlite3_prepare_v2(db, query, -1, &st, nullptr);
+    if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW)
+        out = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    if (isHeld(rc))
+        raiseDatabaseHeld(QString::fromUtf8(sqlite3_db_filename(db, "main")), (busyLimit(30000) + 999) / 1000);
+    return out;
+}
+
+// The first bytes of the file, as many as it has up to a header's.
+QByteArray headerOf(sqlite3_file *f, const QString &path)
+{
+    sqlite3_int64 size = 0;
+    QByteArray header(int(std::min<sqlite3_int64>(kHeaderSize, size)), '\0');
+    if (f->pMethods->xFileSize(f, &size) == SQLITE_OK) {
+        header.resize(int(std::min<sqlite3_int64>(kHeaderSize, size)));
+        if (header.isEmpty() || f->pMethods->xRead(f, header.data(), int(header.size()), 0) == SQLITE_OK)
+            return header;
+    }
+    raise(err::DeviceIOError, QStringLiteral("%1: '%2'").arg(standardDescription(err::DeviceIOError), path));
+}
+
+// The change counter, where the file is long enough to have one.
+std::optional<quint32> counterIn(const QByteArray &header)
+{
+    if (header.size() < 28)
+        return std::nullopt;
+    const auto *p = reinterpret_cast<const uchar *>(header.constData()) + 24;
+    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
+}
+
+} // namespace
+
+sqlite3_file *mainFileOf(sqlite3 *db, const QString &path)
+{
+    sqlite3_file *f = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods)
+        raise(err::DatabaseError, QStringLiteral("The database file cannot be read: '%1'").arg(path));
+    return f;
+}
+
+quint32 changeCounterOf(sqlite3 *db, const QString &path)
+{
+    return counterIn(headerOf(mainFileOf(db, path), path)).value_or(0);
+}
+
+TargetState stateUnderLock(sqlite3 *db, const QString &path)
+{
+    TargetState state;
+    const QByteArray header = headerOf(mainFileOf(db, path), path);
+    state.wal = header.size() >= 20 && (header[18] == 2 || header[19] == 2);
+    if (!state.wal) {
+        // The engine read the first page to take the lock: the version is the header's counter,
+        // where the file is long enough to hold one (an empty file is no project either).
+        const std::optional<quint32> counter = counterIn(header);
+        state.readable = counter.has_value();
+        state.counter = counter.value_or(0);
+        state.version = counter ? qint64(*counter) : -1;
+        return state;
+    }
+    state.counter = counterIn(header).value_or(0);
+    // In WAL mode the file alone is not the contents: another connection reads them, and sees
+    // the last commit, since no other can come while the lock is held.
+    return stateOf(path, state);
+}
+
+TargetState stateOf(const QString &path, TargetState state)
+{
+    try {
+        state.version = contentVersion(path);
+        state.readable = true;
+    } catch (const VbError &e) {
+        // Contents the engine cannot read; anything else (held, the disk, memory) is no verdict.
+        if (e.number != err::DatabaseError)
+            throw;
+    }
+    return state;
+}
+
+WholeFileLock::WholeFileLock(sqlite3 *db, const BusyWait &wait) : db_(db), file_(mainFileOf(db, wait.file)), wait_(wait)
+{
+    for (;;) {
+        int rc = file_->pMethods->xLock(file_, SQLITE_LOCK_SHARED);
+        if (rc == SQLITE_OK)
+            rc = file_->pMethods->xLock(file_, SQLITE_LOCK_RESERVED);
+        if (rc == SQLITE_OK)
+            return;
+        if (!isHeld(rc) || !waitAgain(wait_, count_++))
+            failed(rc);
+        // Waiting with the shared lock held would keep the writer before us from finishing.
+        file_->pMethods->xUnlock(file_, SQLITE_LOCK_NONE);
+    }
+}
+
+void WholeFileLock::exclusive()
+{
+    // From here no new reader comes; those reading finish.
+    for (;;) {
+        const int rc = file_->pMethods->xLock(file_, SQLITE_LOCK_EXCLUSIVE);
+        if (rc == SQLITE_OK)
+            return;
+        if (!isHeld(rc) || !waitAgain(wait_, count_++))
+            failed(rc);
+    }
+}
+
+void WholeFileLock::failed(int rc)
+{
+    file_->pMethods->xUnlock(file_, SQLITE_LOCK_NONE);
+    if (isHeld(rc))
+        raiseDatabaseHeld(wait_.file, (busyLimit(wait_.limitMs) + 999) / 1000);
+    raiseOpenFailure(db_, rc, wait_.file, wait_.limitMs);
+}
+
+WholeFileLock::~WholeFileLock() { file_->pMethods->xUnlock(file_, SQLITE_LOCK_NONE); }
+
+int pageSizeOf(sqlite3 *db) { return firstValue(db, "PRAGMA main.page_size").toInt(); }
+
+bool inWal(sqlite3 *db)
+{
+    return firstValue(db, "PRAGMA main.journal_mode").compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace vnt::db

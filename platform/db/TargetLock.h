@@ -1,0 +1,68 @@
+// What a write over a database (Save into the project) knows of its target while it holds the
+// target's lock: whether the target's contents can be read and which version they are, and the
+// lock itself on a file the engine would take none on, because it is no database.
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+struct sqlite3;
+struct sqlite3_file;
+
+namespace vnt::db {
+
+struct BusyWait;
+
+// The target as a connection that holds its write lock finds it.
+struct TargetState {
+    bool readable = false;   // its contents read as a version (a damaged file's may not)
+    qint64 version = -1;     // contentVersion, when readable
+    bool wal = false;        // the file's header says WAL mode
+    quint32 counter = 0;     // the change counter in its header (0 without a header)
+};
+
+// The state of the database file at path, open on db, which holds the file's write lock, read
+// as contentVersion reads it, so that what a look at the file before found readable or not is
+// found so here too: in rollback mode the header of the first page the engine read to take the
+// lock (a file shorter than a header, an empty one too, is not readable), in WAL mode the pages
+// as a connection beside it reads them. A file held by another session or program, a fault of
+// the disk and a shortage of memory raise.
+TargetState stateUnderLock(sqlite3 *db, const QString &path);
+// The same of a file no connection of this process holds locked beyond reading: read by a
+// connection of its own (state gives what is known of the file already).
+TargetState stateOf(const QString &path, TargetState state = {});
+
+// The change counter in the header of the file open on db, as the file holds it now (0 for a
+// file shorter than a header).
+quint32 changeCounterOf(sqlite3 *db, const QString &path);
+
+// The main file of the database open on db; raises DatabaseError naming path when there is none.
+sqlite3_file *mainFileOf(sqlite3 *db, const QString &path);
+
+// The engine's lock of the whole file open on db, taken by hand whatever the file holds (the
+// engine takes none on a file that is no database): first the one a writer holds while it
+// prepares its write, beside which others still read; exclusive() then waits for those readers
+// to finish and keeps new ones out. Waits as wait says and raises DatabaseHeld past it. Released
+// when the object goes, or with the end of the engine's next transaction on db.
+class WholeFileLock {
+public:
+    WholeFileLock(sqlite3 *db, const BusyWait &wait);
+    ~WholeFileLock();
+    WholeFileLock(const WholeFileLock &) = delete;
+    WholeFileLock &operator=(const WholeFileLock &) = delete;
+    void exclusive();
+
+private:
+    [[noreturn]] void failed(int rc);
+    sqlite3 *db_;
+    sqlite3_file *file_;
+    const BusyWait &wait_;
+    int count_ = 0;
+};
+
+// The page size of the database open on db and whether its file is in WAL mode, or 0 when the
+// engine cannot tell (a file that is no database).
+int pageSizeOf(sqlite3 *db);
+bool inWal(sqlite3 *db);
+
+} // namespace vnt::db

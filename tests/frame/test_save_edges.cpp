@@ -1,0 +1,488 @@
+// Save where the project is not in its plain state: held by another session's Save for longer
+// than this one waits, damaged or reshaped by another program, left by a Save that was killed,
+// or kept by the user's Nein at the quit. Nothing is replaced unasked, no question is asked that
+// is untrue, and no Save is left that can never work.
+#include "SaveSupport.h"
+#include "common/HookedFiles.h"
+#include "frame/frmEXPIMP.h"
+#include "platform/db/BusyWait.h"
+#include "platform/db/DatabaseFile.h"
+#include "platform/db/TargetLock.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QProcess>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <atomic>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <thread>
+
+using namespace vnt;
+using namespace vnt::test;
+
+namespace {
+
+const char *const kModes[] = {"DELETE", "WAL"};
+
+// The waits of this file's tests for a file another session holds, instead of half a minute.
+struct ShortWaits {
+    int previous = db::setBusyWaitLimit(2000);
+    ~ShortWaits() { db::setBusyWaitLimit(previous); }
+};
+
+// Another session's Save into the project, on a thread of its own, that holds the project's lock
+// in its sync of the project (as a slow disk or a large project would) until released.
+class HeldSave {
+public:
+    HeldSave(const QString &source, const QString &project, const char *mode)
+        : held_(QFile::encodeName(project) + (QByteArray(mode) == "WAL" ? "-wal" : ""))
+    {
+        installHookedFiles({.beforeSync = [this](const char *name, int) {
+                               if (std::this_thread::get_id() != writer_.load() || !name || held_ != name)
+                                   return SQLITE_OK;
+                               std::unique_lock<std::mutex> lock(m_);
+                               reached_ = true;
+                               changed_.notify_all();
+                               changed_.wait(lock, [this] { return released_; });
+                               return SQLITE_OK;
+                           }},
+                           true);
+        thread_ = std::thread([this, source, project] {
+            writer_ = std::this_thread::get_id();
+            try {
+                outcome_ = db::writeDatabaseOver(source, project, db::kWhateverItHolds, nullptr);
+            } catch (const VbError &e) {
+                error_ = e.description;
+            }
+            std::lock_guard<std::mutex> lock(m_);
+            reached_ = true;   // a write that never got as far holds nothing
+            changed_.notify_all();
+        });
+        std::unique_lock<std::mutex> lock(m_);
+        EXPECT_TRUE(changed_.wait_for(lock, std::chrono::seconds(30), [this] { return reached_; }));
+    }
+    ~HeldSave() { release(); }
+    // Lets the write go on to its end; what came of it.
+    std::optional<db::Overwrite> release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            released_ = true;
+            changed_.notify_all();
+        }
+        if (thread_.joinable())
+            thread_.join();
+        installHookedFiles({}, true);
+        EXPECT_EQ(error_, QString()) << error_.toStdString();
+        return outcome_;
+    }
+
+private:
+    QByteArray held_;
+    std::atomic<std::thread::id> writer_{};
+    std::mutex m_;
+    std::condition_variable changed_;
+    bool reached_ = false, released_ = false;
+    std::optional<db::Overwrite> outcome_;
+    QString error_;
+    std::thread thread_;
+};
+
+// What the window shows while a wait goes on: looked at once, after wait in milliseconds.
+struct WaitSeen {
+    bool pointer = false;
+    QString text;
+    WaitSeen(frmMAIN &run, int ms)
+    {
+        QTimer::singleShot(ms, &run, [this, &run] {
+            pointer = sys::hourglass();
+            text = run.statusBar()->currentMessage();
+        });
+    }
+};
+
+// A user who says Ja to every question, which may or may not come.
+class SaysYes : public SinkInFront {
+public:
+    QStringList asked;
+    int msgBox(const QString &prompt, int, const QString &) override
+    {
+        asked << prompt;
+        return ui::vbYes;
+    }
+};
+
+// Lets the window's events run for a while, as the program's event loop would.
+void runEventsFor(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+} // namespace
+
+// User A's Save holds the project's lock for longer than B's Save waits for it. B's Save waits
+// with the wait pointer and says on the window what it waits for, then tells in one box that
+// another session holds the project; it replaces nothing and keeps B's changes. Once A's Save
+// is done, B's next Save asks before it replaces A's state, and saves when the user says so.
+TEST(SaveEdges, AProjectHeldPastTheWaitIsToldAsHeldAndNothingIsReplaced)
+{
+    for (const char *mode : kModes) {
+        SCOPED_TRACE(mode);
+        const ShortWaits waits;
+        TwoRuns t(nullptr, mode);
+        frmMAIN &b = *t.runB;
+        Boxes boxes;
+        addRecord(b, 8, QStringLiteral("B8"));
+        addRecord(*t.runA, 7, QStringLiteral("A7"));
+        {
+            HeldSave a(t.a.working(), t.project(), mode);
+            const WaitSeen seen(b, 1500);
+            boxes.answer(ui::vbOK);
+            EXPECT_FALSE(b.mnuSPEICHERN_Click());
+            ASSERT_EQ(boxes.records().size(), 1u);
+            const ui::BoxRecord &told = boxes.records()[0];
+            EXPECT_TRUE(told.text.contains(QString::fromUtf8("von einer anderen Sitzung oder einem anderen Programm "
+                                                             "benutzt")))
+                << told.text.toStdString();
+            EXPECT_TRUE(told.text.contains(QString::fromUtf8("Ihre Änderungen bleiben in der Arbeitskopie")))
+                << told.text.toStdString();
+            EXPECT_TRUE(seen.pointer) << "the wait shows the wait pointer";
+            EXPECT_TRUE(seen.text.startsWith(QStringLiteral("Warte auf ") + t.project())) << seen.text.toStdString();
+            EXPECT_TRUE(b.GEAENDERT());
+            EXPECT_EQ(a.release(), db::Overwrite::Written);
+        }
+        runEventsFor(400);
+        EXPECT_EQ(b.statusBar()->currentMessage(), QString()) << "the wait's text goes with the wait";
+        EXPECT_FALSE(sys::hourglass()) << "so does its pointer";
+        EXPECT_EQ(names(t.project()), QStringLiteral("A7"));
+        EXPECT_EQ(names(t.b->working()), QStringLiteral("B8"));
+
+        boxes.answer(ui::vbNo);
+        EXPECT_FALSE(b.mnuSPEICHERN_Click());
+        ASSERT_EQ(boxes.records().size(), 2u);
+        EXPECT_TRUE(boxes.records()[1].text.startsWith(
+            QString::fromUtf8("Das Projekt Demo wurde von einer anderen Sitzung geändert")))
+            << boxes.records()[1].text.toStdString();
+        EXPECT_EQ(names(t.project()), QStringLiteral("A7"));
+        boxes.answer(ui::vbYes);
+        EXPECT_TRUE(b.mnuSPEICHERN_Click());
+        EXPECT_EQ(names(t.project()), QStringLiteral("B8"));
+    }
+}
+
+// Another user starts while a Save holds the project: the start-up waits once, then says that
+// another session holds the project, never that it is damaged; once it is free the start works.
+TEST(SaveEdges, AStartWhileASaveHoldsTheProjectIsToldAsHeld)
+{
+    const ShortWaits waits;
+    Installation a;
+    fullProject(a.projectDb());
+    Boxes boxes;
+    Installation b;
+    sql(b.archive(), QStringLiteral("UPDATE ADMIN SET PROJEKTSPFAD='%1';").arg(a.projekte));
+    {
+        HeldSave held(a.program + QStringLiteral("/VANT.mdb"), a.projectDb(), "DELETE");
+        boxes.answer(ui::vbOK);
+        frmMAIN run;
+        QElapsedTimer took;
+        took.start();
+        EXPECT_FALSE(run.MDIForm_Load(b.program));
+        EXPECT_LT(took.elapsed(), 2 * 2000) << "one wait, not one per look at the project";
+        ASSERT_EQ(boxes.records().size(), 1u);
+        const QString text = boxes.records()[0].text;
+        EXPECT_TRUE(text.contains(QString::fromUtf8("benutzt"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QString::fromUtf8("beschädigt"))) << text.toStdString();
+        EXPECT_EQ(held.release(), db::Overwrite::Written);
+    }
+    frmMAIN run;
+    EXPECT_TRUE(run.MDIForm_Load(b.program));
+    run.endRun(1);
+}
+
+// A project that is no database and is held by another session at once: the Save waits and says
+// it is held, asking nothing; once it is free, it asks whether to replace what cannot be read.
+TEST(SaveEdges, AProjectHeldAndDamagedAtOnceIsToldAsHeldFirst)
+{
+    const ShortWaits waits;
+    Installation inst;
+    Boxes boxes;
+    frmMAIN run;
+    ASSERT_TRUE(run.MDIForm_Load(inst.program));
+    addRecord(run, 7, QStringLiteral("A7"));
+    {
+        QFile project(inst.projectDb());
+        ASSERT_TRUE(project.open(QIODevice::WriteOnly));
+        project.write(QByteArray(8192, 'x'));
+    }
+    {
+        sqlite3 *holder = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(inst.projectDb()).constData(), &holder), SQLITE_OK);
+        const db::BusyWait wait{inst.projectDb(), 1000};
+        std::optional<db::WholeFileLock> lock(std::in_place, holder, wait);
+        lock->exclusive();   // in the midst of its write
+        boxes.answer(ui::vbOK);
+        EXPECT_FALSE(run.mnuSPEICHERN_Click());
+        ASSERT_EQ(boxes.records().size(), 1u);
+        EXPECT_TRUE(boxes.records()[0].text.contains(QString::fromUtf8("benutzt"))) << boxes.records()[0].text.toStdString();
+        lock.reset();
+        sqlite3_close(holder);
+    }
+    boxes.answer(ui::vbYes);
+    EXPECT_TRUE(run.mnuSPEICHERN_Click());
+    ASSERT_EQ(boxes.records().size(), 2u);
+    EXPECT_TRUE(boxes.records()[1].text.startsWith(QString::fromUtf8("Der Stand des Projekts Demo lässt sich nicht lesen")));
+    EXPECT_EQ(names(inst.projectDb()), QStringLiteral("A7"));
+    run.setGEAENDERT(false);
+    run.endRun(1);
+}
+
+// A project in WAL mode whose shared memory cannot grow (a full disk): the Save tells the full
+// disk once, asks nothing and replaces nothing; the next Save, with room again, saves.
+TEST(SaveEdges, AProjectWhoseStateTheDiskCannotGiveIsToldOnceAsThatError)
+{
+    Installation inst;
+    sql(inst.projectDb(), QStringLiteral("PRAGMA journal_mode=WAL;"));
+    Boxes boxes;
+    frmMAIN run;
+    ASSERT_TRUE(run.MDIForm_Load(inst.program));
+    addRecord(run, 7, QStringLiteral("A7"));
+    const QByteArray project = QFile::encodeName(inst.projectDb());
+    installHookedFiles({.beforeShmMap = [&](const char *name, int, bool) {
+                           if (!name || project != name) return SQLITE_OK;
+                           errno = ENOSPC;
+                           return SQLITE_IOERR_SHMSIZE;
+                       }},
+                       true);
+    boxes.answer(ui::vbOK);
+    EXPECT_FALSE(run.mnuSPEICHERN_Click());
+    installHookedFiles({}, true);
+    ASSERT_EQ(boxes.records().size(), 1u);
+    EXPECT_TRUE(boxes.records()[0].text.startsWith(QStringLiteral("Disk full: '") + inst.projectDb()))
+        << boxes.records()[0].text.toStdString();
+    EXPECT_EQ(names(inst.projectDb()), QString());
+    EXPECT_TRUE(run.GEAENDERT());
+    EXPECT_TRUE(run.mnuSPEICHERN_Click());
+    EXPECT_EQ(names(inst.projectDb()), QStringLiteral("A7"));
+    run.endRun(1);
+}
+
+// Projects another program left in a state a Save cannot read, or reshaped: after the user's Ja
+// each is replaced by the working copy, in either journal mode, and the next Save asks nothing.
+TEST(SaveEdges, EveryDamagedOrReshapedProjectIsReplacedAfterTheUsersJa)
+{
+    const auto cut = [](qint64 bytes) {
+        return [bytes](const QString &file) {
+            QFile f(file);
+            ASSERT_TRUE(f.resize(bytes < 0 ? f.size() / 2 : bytes));
+        };
+    };
+    const auto overwrite = [](qint64 at, qint64 bytes) {
+        return [at, bytes](const QString &file) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.seek(at < 0 ? f.size() / 2 : at));
+            f.write(QByteArray(int(bytes), 'x'));
+        };
+    };
+    const struct {
+        const char *what;
+        const char *mode;
+        std::function<void(const QString &)> damage;
+        const char *question;
+    } cases[] = {
+        {"empty", "DELETE", cut(0), "Der Stand des Projekts Demo lässt sich nicht lesen"},
+        {"shorter than its header", "DELETE", cut(50), "Der Stand des Projekts Demo lässt sich nicht lesen"},
+        {"a garbage header", "DELETE", overwrite(0, 100), "Der Stand des Projekts Demo lässt sich nicht lesen"},
+        {"cut to half", "DELETE", cut(-1), nullptr},
+        {"cut to 10,000 bytes", "DELETE", cut(10000), nullptr},
+        {"garbage pages", "DELETE", overwrite(-1, 300000), nullptr},
+        {"empty", "WAL", cut(0), "Der Stand des Projekts Demo lässt sich nicht lesen"},
+        {"garbage pages", "WAL", overwrite(-1, 300000), nullptr},
+        {"another page size", "WAL",
+         [](const QString &file) {
+             sql(file, QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA page_size=8192; VACUUM; "
+                                      "PRAGMA journal_mode=WAL;"));
+         },
+         "Das Projekt Demo wurde von einer anderen Sitzung geändert"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ", " + c.mode);
+        Installation inst;
+        fullProject(inst.projectDb());
+        sql(inst.projectDb(), QStringLiteral("PRAGMA journal_mode=%1; CREATE TABLE PAD (B BLOB);"
+                                             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500)"
+                                             " INSERT INTO PAD SELECT randomblob(1000) FROM n;")
+                                  .arg(QLatin1String(c.mode)));
+        Boxes none;
+        frmMAIN run;
+        ASSERT_TRUE(run.MDIForm_Load(inst.program));
+        addRecord(run, 7, QStringLiteral("A7"));
+        c.damage(inst.projectDb());
+        // Whether a damaged file reads as a state depends on where the damage lies: a question
+        // comes wherever what the project holds cannot be told from what this run stands on.
+        SaysYes user;
+        EXPECT_TRUE(run.mnuSPEICHERN_Click());
+        EXPECT_LE(user.asked.size(), 1);
+        if (c.question) {
+            ASSERT_EQ(user.asked.size(), 1);
+            EXPECT_TRUE(user.asked[0].startsWith(QString::fromUtf8(c.question))) << user.asked[0].toStdString();
+        }
+        EXPECT_EQ(scalar(inst.projectDb(), QStringLiteral("PRAGMA quick_check")), QStringLiteral("ok"));
+        EXPECT_EQ(names(inst.projectDb()), QStringLiteral("A7"));
+        const qsizetype asked = user.asked.size();
+        addRecord(run, 8, QStringLiteral("A8"));
+        EXPECT_TRUE(run.mnuSPEICHERN_Click()) << "a later Save of the same run";
+        EXPECT_EQ(user.asked.size(), asked);
+        EXPECT_EQ(names(inst.projectDb()), QStringLiteral("A7,A8"));
+        run.setGEAENDERT(false);
+        run.endRun(1);
+    }
+}
+
+// A Save killed before the project held its write, or right after: the next start keeps the
+// interrupted copy (Ja), and its Save asks nothing, since nobody else saved the project.
+TEST(SaveEdges, ASaveKilledOnItsWayIsNotTakenForAnotherSessionsSave)
+{
+    for (const char *mode : kModes)
+        for (const char *at : {"before", "after"}) {
+            SCOPED_TRACE(std::string(mode) + ", killed " + at + " the project's commit");
+            Installation inst;
+            fullProject(inst.projectDb());
+            sql(inst.projectDb(), QStringLiteral("PRAGMA journal_mode=%1; INSERT INTO E1 (ID, KEN, AKT) VALUES (1,'P1',0);")
+                                      .arg(QLatin1String(mode)));
+            {
+                Boxes none;
+                frmMAIN first;   // one Save of this run's own before: the project is stamped
+                ASSERT_TRUE(first.MDIForm_Load(inst.program));
+                addRecord(first, 2, QStringLiteral("P2"));
+                ASSERT_TRUE(first.mnuSPEICHERN_Click());
+                first.endRun(1);
+            }
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("VANTREL_KILLED_SAVE_RUN"), inst.root + QLatin1Char('|') + QLatin1String(at));
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--gtest_also_run_disabled_tests"),
+                         QStringLiteral("--gtest_filter=SaveEdges.DISABLED_KilledSaveRun")});
+            ASSERT_TRUE(child.waitForFinished(60000));
+            ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
+            EXPECT_EQ(names(inst.projectDb()), QString::fromLatin1(QByteArray(at) == "before" ? "P1,P2" : "P1,P2,K7"));
+
+            Boxes boxes;
+            boxes.answer(ui::vbYes);   // keep the interrupted run's changes
+            frmMAIN again;
+            ASSERT_TRUE(again.MDIForm_Load(inst.program));
+            EXPECT_TRUE(again.mnuSPEICHERN_Click()) << "nobody else saved";
+            EXPECT_EQ(boxes.records().size(), 1u);
+            EXPECT_EQ(names(inst.projectDb()), QStringLiteral("P1,P2,K7"));
+            addRecord(again, 8, QStringLiteral("K8"));
+            EXPECT_TRUE(again.mnuSPEICHERN_Click());
+            EXPECT_EQ(boxes.records().size(), 1u);
+            again.endRun(1);
+        }
+}
+
+// Run by the test above as a process of its own: a Save of the installation's run killed at its
+// first write into the project (before its commit), or at its first write into the working copy
+// once the project holds the write (after it).
+TEST(SaveEdges, DISABLED_KilledSaveRun)
+{
+    const QList<QByteArray> parts = qgetenv("VANTREL_KILLED_SAVE_RUN").split('|');
+    ASSERT_EQ(parts.size(), 2);
+    const QString root = QFile::decodeName(parts[0]);
+    const bool before = parts[1] == "before";
+    registry::setSettingsFile(root + QStringLiteral("/settings.ini"));
+    const QByteArray project = QFile::encodeName(root + QStringLiteral("/PROJEKTE/Demo/VANT.mdb"));
+    QByteArray working;
+    bool saving = false, projectWritten = false;
+    // Before the run opens its working copy, so that its writes pass the layer too.
+    installHookedFiles({.beforeWrite = [&](const FileWrite &w) {
+                           const QByteArray name = w.name ? QByteArray(w.name) : QByteArray();
+                           if (!saving)
+                               return SQLITE_OK;
+                           if (name.startsWith(project)) {
+                               if (before)
+                                   ::raise(SIGKILL);
+                               projectWritten = true;
+                           } else if (projectWritten && name.startsWith(working)) {
+                               ::raise(SIGKILL);
+                           }
+                           return SQLITE_OK;
+                       }},
+                       true);
+    Boxes none;
+    frmMAIN run;
+    ASSERT_TRUE(run.MDIForm_Load(root + QStringLiteral("/VANT")));
+    addRecord(run, 7, QStringLiteral("K7"));
+    working = QFile::encodeName(run.XMDBPFAD());
+    saving = true;
+    run.mnuSPEICHERN_Click();
+    std::printf("the Save ended before its kill\n");
+}
+
+// The quit's Save meets another session's state and the user keeps it (Nein): the run goes on
+// with every change, and the way the question names to bring the records into that state works:
+// export them into another project, end without saving, start again and import them.
+TEST(SaveEdges, AQuitDeclinedAtTheReplaceQuestionKeepsTheRunAndItsAdviceWorks)
+{
+    TwoRuns t;
+    frmMAIN &a = *t.runA, &b = *t.runB;
+    Boxes boxes;
+    addRecord(b, 8, QStringLiteral("B8"));
+    ASSERT_TRUE(b.mnuSPEICHERN_Click());
+    addRecord(a, 7, QStringLiteral("A7"));
+    boxes.answer(ui::vbYes).answer(ui::vbNo);   // save at the quit: yes; replace B's state: no
+    a.mnuBEENDEN_Click();
+    ASSERT_EQ(boxes.records().size(), 2u);
+    EXPECT_TRUE(boxes.records()[1].text.contains(QStringLiteral("Export/Import"))) << boxes.records()[1].text.toStdString();
+    EXPECT_FALSE(a.ended());
+    EXPECT_TRUE(a.GEAENDERT());
+    EXPECT_EQ(names(t.project()), QStringLiteral("B8"));
+    EXPECT_EQ(names(t.a.working()), QStringLiteral("A7"));
+
+    // The advice, step by step.
+    const QString other = t.a.projekte + QStringLiteral("/Ablage");
+    fullProject(other + QStringLiteral("/VANT.mdb"));
+    const auto expimp = [&](frmMAIN &run, const std::function<void(frmEXPIMP &)> &act) {
+        boxes.modal([act](QDialog &d) {
+            auto &dlg = dynamic_cast<frmEXPIMP &>(d);
+            act(dlg);
+            dlg.cmdSCHLIESSEN_Click();
+            return d.result();
+        });
+        run.menuItem(QStringLiteral("mnuEXPIMP"))->trigger();
+    };
+    expimp(a, [&](frmEXPIMP &dlg) {
+        dlg.dirEXP_Change(other);
+        dlg.lstIMP()->item(0)->setSelected(true);
+        dlg.cmdEXP_Click();
+    });
+    EXPECT_EQ(names(other + QStringLiteral("/VANT.mdb")), QStringLiteral("A7"));
+    boxes.answer(ui::vbNo);   // end without saving
+    a.mnuBEENDEN_Click();
+    EXPECT_TRUE(a.ended());
+    const QString settings = registry::settingsFile();
+    registry::setSettingsFile(t.a.root + QStringLiteral("/settings.ini"));
+    frmMAIN again;
+    ASSERT_TRUE(again.MDIForm_Load(t.a.program));
+    registry::setSettingsFile(settings);
+    expimp(again, [&](frmEXPIMP &dlg) {
+        dlg.dirEXP_Change(other);
+        dlg.lstEXP()->item(0)->setSelected(true);
+        dlg.cmdIMP_Click();
+    });
+    EXPECT_TRUE(again.mnuSPEICHERN_Click());
+    EXPECT_EQ(names(t.project()), QStringLiteral("B8,A7"));
+    again.setGEAENDERT(false);
+    again.endRun(1);
+}
