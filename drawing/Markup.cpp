@@ -98,6 +98,25 @@ QString measuringCopy(const QString &text, const Options &opt) {
     return out;
 }
 
+QString fitToRoom(const QString &text, double room, const std::function<double(const QString &)> &width)
+{
+    const auto measured = [&](const QString &s) { return width(measuringCopy(s)); };
+    if (measured(text) <= room)
+        return text;
+    const QString ellipsis(QChar(0x2026));
+    for (qsizetype n = text.size() - 1; n > 0; --n) {
+        const QString head = text.left(n);
+        // A cut inside a group's header would print the header as text.
+        const qsizetype open = head.lastIndexOf(QLatin1Char('{'));
+        if (open > head.lastIndexOf(QLatin1Char('}')) && text.indexOf(QLatin1Char('}'), open) >= 0)
+            continue;
+        const QString cut = head.trimmed() + ellipsis;
+        if (measured(cut) <= room)
+            return cut;
+    }
+    return ellipsis;
+}
+
 int fontSlot(RunKind kind, int previous) {
     switch (kind) {
     case RunKind::Plain:
