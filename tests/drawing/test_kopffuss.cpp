@@ -400,3 +400,29 @@ TEST(Kopffuss, WhereACommentIsCut)
         EXPECT_EQ(cut, c.cut) << c.comment.left(60).toStdString() << " in " << c.room << " mm";
     }
 }
+
+// The cut of a comment costs a number of measurements that grows with the logarithm of its
+// length and measures characters in proportion to the length times that logarithm: a pasted
+// text of many thousand characters is drawn in the header at once, wherever its cut falls.
+TEST(Kopffuss, ACommentsCutMeasuresLittleMoreThanTheComment)
+{
+    for (const qsizetype n : {1000, 3000, 10000, 30000}) {
+        const QString comment = pastedComment(n);
+        const QString groups = QStringLiteral("{h,1}x").repeated(n / 6);
+        // The cut early, near the end, and where most places are inside a group's header.
+        const std::pair<QString, double> cases[] = {
+            {comment, 267}, {comment, commentWidth(comment) - 1}, {groups, commentWidth(groups) / 2}};
+        for (const auto &[text, room] : cases) {
+            qsizetype calls = 0, characters = 0;
+            const QString cut = markup::fitToRoom(text, room, [&](const QString &s) {
+                ++calls;
+                characters += s.size();
+                return extent(10, s).width();
+            });
+            EXPECT_TRUE(cut.endsWith(QChar(0x2026)));
+            const double log = std::log2(double(text.size()));
+            EXPECT_LE(calls, 2 * log + 4) << text.size() << " characters in " << room << " mm";
+            EXPECT_LE(characters, text.size() * (4 + log)) << text.size() << " characters in " << room << " mm";
+        }
+    }
+}
