@@ -98,6 +98,45 @@ QString measuringCopy(const QString &text, const Options &opt) {
     return out;
 }
 
+QString fitToRoom(const QString &text, double room, const std::function<double(const QString &)> &width)
+{
+    const auto measured = [&](const QString &s) { return width(measuringCopy(s)); };
+    if (measured(text) <= room)
+        return text;
+    const QString ellipsis(QChar(0x2026));
+    // The lengths a head may have, shortest first. A cut inside a group's header would print the
+    // header as text: after a "{" that a "}" follows somewhere, up to that "}".
+    const qsizetype lastClose = text.lastIndexOf(QLatin1Char('}'));
+    std::vector<qsizetype> lengths;
+    qsizetype open = -1, close = -1;
+    for (qsizetype n = 1; n < text.size(); ++n) {
+        if (text.at(n - 1) == QLatin1Char('{'))
+            open = n - 1;
+        else if (text.at(n - 1) == QLatin1Char('}'))
+            close = n - 1;
+        if (open <= close || lastClose < open)
+            lengths.push_back(n);
+    }
+    const auto cut = [&](size_t i) { return text.left(lengths[i]).trimmed() + ellipsis; };
+    const auto fits = [&](size_t i) { return measured(cut(i)) <= room; };
+    // A longer head measures no narrower, so the longest that fits lies between the last length
+    // found to fit and the first found not to. Measuring each head in turn would cost the square
+    // of a long comment; doubling from the shortest finds the bounds near the short cut a long
+    // comment has, and halving between them the cut. Where glyphs that join make a longer head
+    // narrower, the cut may come out a little shorter, but it has always been measured to fit.
+    size_t fit = 0, over = 1;   // indexes plus one: 0 is no head at all
+    while (over <= lengths.size() && fits(over - 1)) {
+        fit = over;
+        over *= 2;
+    }
+    over = std::min(over, lengths.size() + 1);
+    while (over - fit > 1) {
+        const size_t mid = fit + (over - fit) / 2;
+        (fits(mid - 1) ? fit : over) = mid;
+    }
+    return fit ? cut(fit - 1) : ellipsis;
+}
+
 int fontSlot(RunKind kind, int previous) {
     switch (kind) {
     case RunKind::Plain:

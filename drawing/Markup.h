@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace vnt::markup {
@@ -39,6 +40,11 @@ std::vector<Run> tokenize(const QString &text, const Options &opt = {});
 // The text as its box is measured: every group header removed, the styled characters kept at
 // normal size, a "c" group leaving nothing.
 QString measuringCopy(const QString &text, const Options &opt = {});
+
+// The text as it fits `room` on one line: whole, or its head with "…" after it, never cut
+// inside a group's header (which would print as text). `width` measures a plain text; it is
+// given the measuring copies.
+QString fitToRoom(const QString &text, double room, const std::function<double(const QString &)> &width);
 
 // Font slot of a run: 2 normal, 3 Symbol, 4 small, 5 small Symbol; `previous` for codes
 // that keep the font of the run before them.

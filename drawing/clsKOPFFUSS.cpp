@@ -20,25 +20,6 @@ Surface &clsKOPFFUSS::target() const
     return *target_;
 }
 
-QString clsKOPFFUSS::fitted(const QString &text, double room) const
-{
-    const auto width = [this](const QString &s) { return target().textWidth(markup::measuringCopy(s)); };
-    if (width(text) <= room)
-        return text;
-    const QString ellipsis(QChar(0x2026));
-    for (qsizetype n = text.size() - 1; n > 0; --n) {
-        const QString head = text.left(n);
-        // A cut inside a group's header would print the header as text.
-        const qsizetype open = head.lastIndexOf(QLatin1Char('{'));
-        if (open > head.lastIndexOf(QLatin1Char('}')) && text.indexOf(QLatin1Char('}'), open) >= 0)
-            continue;
-        const QString cut = head.trimmed() + ellipsis;
-        if (width(cut) <= room)
-            return cut;
-    }
-    return ellipsis;
-}
-
 void clsKOPFFUSS::AUSGABEOBJEKT(Surface &RAHMENOBJEKT, Surface &EOBJEKT)
 {
     Surface *frame = &RAHMENOBJEKT;
@@ -210,7 +191,9 @@ void clsKOPFFUSS::drawComment(double WF, double y)
     for (const QRectF &a : clear_)
         if (a.top() < bottom && a.bottom() > y && a.left() > m.left && a.right() > m.left)
             right = std::min(right, a.left() - 1 / mmprox_);
-    TEXTAUSGABE(m.left, y, fitted(kommentar_, right - m.left), 0, 0);
+    const Surface &t = target();
+    TEXTAUSGABE(m.left, y,
+                markup::fitToRoom(kommentar_, right - m.left, [&t](const QString &s) { return t.textWidth(s); }), 0, 0);
 }
 
 // Two lines per column, the second below the bottom margin line.

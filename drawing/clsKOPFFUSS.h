@@ -78,8 +78,6 @@ public:
 
 private:
     Surface &target() const;
-    // The text as it fits `room` in the target's font: whole, or cut with "…".
-    QString fitted(const QString &text, double room) const;
     void SCHRIFTEINSTELLUNGEN(const QString &SCHRIFTART, int SCHRIFTGROESSE, int FETT, int UNTERSTRICHEN, int KURSIV,
                               qint64 FARBE);
     void TEXTAUSGABE(double X, double Y, const QString &TEXT, int ARX, int ARY);

@@ -2,6 +2,7 @@
 // cut, the project and page number at the right margin, the three footer columns, margins,
 // optional lines and user texts that contain braces.
 #include "drawing/clsKOPFFUSS.h"
+#include "drawing/Markup.h"
 #include "drawing/RecordList.h"
 #include "common/TestSupport.h"
 #include "test_drawing_support.h"
@@ -336,4 +337,92 @@ TEST(Kopffuss, ALongCommentEndsInsideTheHeader)
     k.KOMMENTAR(QStringLiteral("Vortrieb Nord"));
     k.KOPFFUSSZEILE();
     EXPECT_TRUE(find(paper, QStringLiteral("Vortrieb Nord")));
+}
+
+namespace {
+
+// The comment's room measured as the header measures it: its 10-point font, the measuring copy.
+double commentWidth(const QString &s) { return extent(10, markup::measuringCopy(s)).width(); }
+
+// A comment pasted from a longer text, with markup groups, `size` characters long.
+QString pastedComment(qsizetype size)
+{
+    QString comment;
+    while (comment.size() < size)
+        comment += QStringLiteral("Vortrieb {h,1}Nord mit Kies und Findlingen, Neigung 5{c,176}, ");
+    comment.truncate(size);
+    return comment;
+}
+
+}   // namespace
+
+// Where a comment is cut: the longest head that fits with "…", never inside a group's header
+// (a brace that opens no well-formed group counts too, as long as a "}" follows), blanks before
+// the cut dropped, the ellipsis alone where nothing fits.
+TEST(Kopffuss, WhereACommentIsCut)
+{
+    const QString groups = QStringLiteral("Fläche 12 m{h,1}2 und 30 m{h,1}3 je Los");
+    const QString braces = QStringLiteral("Abschnitt {A} mit {Fels und Kies");
+    const struct {
+        QString comment;
+        double room;
+        QString cut;
+    } cases[] = {
+        {QStringLiteral("Vortrieb Nord"), 267, QStringLiteral("Vortrieb Nord")},
+        // Exactly as wide as the room: whole, or cut where the head and its ellipsis just fit.
+        {QStringLiteral("Vortrieb Nord mit Kies"), commentWidth(QStringLiteral("Vortrieb Nord mit Kies")),
+         QStringLiteral("Vortrieb Nord mit Kies")},
+        {QStringLiteral("Vortrieb Nord mit Kies"), commentWidth(QStringLiteral("Vortrieb Nord…")),
+         QStringLiteral("Vortrieb Nord…")},
+        {QStringLiteral("Vortrieb Nord mit Kies"), commentWidth(QStringLiteral("Vortrieb Nord…")) - 1e-9,
+         QStringLiteral("Vortrieb Nor…")},
+        {groups, commentWidth(QStringLiteral("Fläche 12 m…")), QStringLiteral("Fläche 12 m{h,1}…")},
+        {groups, commentWidth(QStringLiteral("Fläche 12 m2…")), QStringLiteral("Fläche 12 m{h,1}2…")},
+        {groups, commentWidth(QStringLiteral("Fläche 12 m2 und 30 m3 je…")),
+         QStringLiteral("Fläche 12 m{h,1}2 und 30 m{h,1}3 je…")},
+        {groups, 10, QStringLiteral("Flä…")},
+        {groups, 20, QStringLiteral("Fläche 12…")},
+        {groups, 30, QStringLiteral("Fläche 12 m{h,1}2 un…")},
+        {braces, commentWidth(QStringLiteral("Abschnitt {A…")), QStringLiteral("Abschnitt…")},
+        {braces, commentWidth(QStringLiteral("Abschnitt {A} mit {Fe…")), QStringLiteral("Abschnitt {A} mit {Fe…")},
+        {QStringLiteral("Neigung 5{c,176} Ost und West"), commentWidth(QStringLiteral("Neigung 5 Ost…")),
+         QStringLiteral("Neigung 5{c,176} Ost…")},
+        {QStringLiteral("  Vortrieb      Nord"), commentWidth(QStringLiteral("Vortrieb   …")),
+         QStringLiteral("Vortrieb…")},
+        {QStringLiteral("Vortrieb Nord"), 1, QStringLiteral("…")},
+        {QStringLiteral("W"), 0.5, QStringLiteral("…")},
+        {pastedComment(30000), 267, pastedComment(208) + QStringLiteral("…")},
+        {pastedComment(30000), commentWidth(pastedComment(29990)), pastedComment(29987) + QStringLiteral("…")},
+    };
+    for (const auto &c : cases) {
+        const QString cut =
+            markup::fitToRoom(c.comment, c.room, [](const QString &s) { return extent(10, s).width(); });
+        EXPECT_EQ(cut, c.cut) << c.comment.left(60).toStdString() << " in " << c.room << " mm";
+    }
+}
+
+// The cut of a comment costs a number of measurements that grows with the logarithm of its
+// length and measures characters in proportion to the length times that logarithm: a pasted
+// text of many thousand characters is drawn in the header at once, wherever its cut falls.
+TEST(Kopffuss, ACommentsCutMeasuresLittleMoreThanTheComment)
+{
+    for (const qsizetype n : {1000, 3000, 10000, 30000}) {
+        const QString comment = pastedComment(n);
+        const QString groups = QStringLiteral("{h,1}x").repeated(n / 6);
+        // The cut early, near the end, and where most places are inside a group's header.
+        const std::pair<QString, double> cases[] = {
+            {comment, 267}, {comment, commentWidth(comment) - 1}, {groups, commentWidth(groups) / 2}};
+        for (const auto &[text, room] : cases) {
+            qsizetype calls = 0, characters = 0;
+            const QString cut = markup::fitToRoom(text, room, [&](const QString &s) {
+                ++calls;
+                characters += s.size();
+                return extent(10, s).width();
+            });
+            EXPECT_TRUE(cut.endsWith(QChar(0x2026)));
+            const double log = std::log2(double(text.size()));
+            EXPECT_LE(calls, 2 * log + 4) << text.size() << " characters in " << room << " mm";
+            EXPECT_LE(characters, text.size() * (4 + log)) << text.size() << " characters in " << room << " mm";
+        }
+    }
 }

@@ -7,11 +7,14 @@
 #include "pages/common/ResultPage.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QPolygonF>
 #include <QTemporaryDir>
 #include <QTransform>
+#include <QWidget>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 namespace vnt::test {
 
@@ -79,6 +82,28 @@ struct LookFolder {
         }
     }
     QString file(const QString &name) const { return dir.filePath(name); }
+};
+
+// A result page shown as the look tests show it: in a host window of 1400 x 900 pixels, the
+// page made with its arguments and the host as its parent, at the host's size.
+template <class Page>
+class ShownPage {
+public:
+    template <class... Args>
+    explicit ShownPage(Args &&...args)
+    {
+        host_.resize(1400, 900);
+        page_ = std::make_unique<Page>(std::forward<Args>(args)..., &host_);
+        page_->resize(1400, 900);
+        host_.show();
+        QCoreApplication::processEvents();
+    }
+    Page &page() { return *page_; }
+    QWidget &host() { return host_; }
+
+private:
+    QWidget host_;
+    std::unique_ptr<Page> page_;
 };
 
 } // namespace vnt::test

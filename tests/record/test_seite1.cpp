@@ -1299,12 +1299,8 @@ TEST(Seite1Look, ABusyRecordStaysInsideItsBoxesOnScreenAndPaper)
         "(4, 'KST', 'Kalkstein, gebankt')"));
     test::LookFolder look;
     test::ScreenLogs screen;
-    QWidget host;
-    host.resize(1400, 900);
-    mdiSEITE1 page(f.ctx, &host);
-    page.resize(1400, 900);
-    host.show();
-    QCoreApplication::processEvents();
+    test::ShownPage<mdiSEITE1> shown(f.ctx);
+    mdiSEITE1 &page = shown.page();
 
     const QList<std::pair<QString, QPointF>> figures = {
         {"picBILD11", {-1, 1}}, {"picBILD12", {9, 1}}, {"picBILD13", {19, 1}},
@@ -1335,7 +1331,7 @@ TEST(Seite1Look, ABusyRecordStaysInsideItsBoxesOnScreenAndPaper)
     // On screen the figures end above the footer's band.
     for (const auto &[box, offset] : figures)
         EXPECT_LT(page.pictureBox(box)->geometry().bottom(), page.height() - 25 * page.scale()) << box.toStdString();
-    EXPECT_TRUE(host.grab().save(look.file(QStringLiteral("seite1.png"))));
+    EXPECT_TRUE(shown.host().grab().save(look.file(QStringLiteral("seite1.png"))));
     Printer::instance().setPdfFile(look.file(QStringLiteral("seiten.pdf")));
     {
         PrintJob job;
@@ -1367,12 +1363,8 @@ TEST(RecordPagesStressLook, LongCommentManySectionsLongLegendLongKey)
     f.ctx.cnn->Execute(QStringLiteral("UPDATE E1 SET KOM = '%1'").arg(comment));
     test::LookFolder look;
     test::ScreenLogs screen;
-    QWidget host;
-    host.resize(1400, 900);
-    mdiSEITE1 page(f.ctx, &host);
-    page.resize(1400, 900);
-    host.show();
-    QCoreApplication::processEvents();
+    test::ShownPage<mdiSEITE1> shown(f.ctx);
+    mdiSEITE1 &page = shown.page();
     ASSERT_GT(page.GRAFIK(14)->YMAX(), 69.5);   // the legend is taller than its box
 
     test::expectPageLooksRight(page, screen);
@@ -1394,7 +1386,7 @@ TEST(RecordPagesStressLook, LongCommentManySectionsLongLegendLongKey)
     ASSERT_NE(line, texts.end());
     EXPECT_TRUE(line->endsWith(QChar(0x2026)));
 
-    EXPECT_TRUE(host.grab().save(look.file(QStringLiteral("seite1-stress.png"))));
+    EXPECT_TRUE(shown.host().grab().save(look.file(QStringLiteral("seite1-stress.png"))));
     Printer::instance().setPdfFile(look.file(QStringLiteral("seiten-stress.pdf")));
     {
         PrintJob job;
@@ -1404,4 +1396,43 @@ TEST(RecordPagesStressLook, LongCommentManySectionsLongLegendLongKey)
     Printer::instance().setPdfFile(QString());
     Printer::instance().reset();
     EXPECT_EQ(pdfPages(look.file(QStringLiteral("seiten-stress.pdf"))), 2);
+}
+
+// A comment pasted from a long text, 30,000 characters with markup groups: both record pages
+// show and print what they show with its first 400 characters, which their header cuts as well,
+// and pass the look check.
+TEST(RecordPagesStressLook, APastedCommentIsCutAsItsFirstCharactersAre)
+{
+    test::Boxes boxes;
+    const auto pasted = [](qsizetype size) {
+        QString comment;
+        while (comment.size() < size)
+            comment += QStringLiteral("Vortrieb unter Bahndamm, Findlinge ab 6 m{h,1}3 erwartet; ");
+        comment.truncate(size);
+        return comment;
+    };
+    // Both pages of the record with the comment, as shown and printed; looked at when asked.
+    const auto pages = [&](const QString &comment, bool look) {
+        Fixture f;
+        f.sections({1.5, 3, 4.5});
+        f.ctx.cnn->Execute(QStringLiteral("UPDATE E1 SET KOM = '%1'").arg(comment));
+        test::ScreenLogs screen;
+        test::ShownPage<mdiSEITE1> shown(f.ctx);
+        mdiSEITE1 &page = shown.page();
+        // The footer's date and time are the clock's, which may move on between two runs.
+        static const QRegularExpression clock(
+            QStringLiteral("^text .* \"([0-9]{2}\\.[0-9]{2}\\.[0-9]{4}|[0-9]{2}:[0-9]{2})\"$"));
+        QStringList drawn = test::describePage(page, screen) + test::describePage(*page.followingPage(), screen);
+        drawn.removeIf([](const QString &line) { return clock.match(line).hasMatch(); });
+        if (look) {
+            test::expectPageLooksRight(page, screen);
+            test::expectPageLooksRight(*page.followingPage(), screen);
+        }
+        return drawn;
+    };
+    const QStringList drawn = pages(pasted(30000), true);
+    EXPECT_EQ(drawn, pages(pasted(400), false));
+    // Page 1's comment line on screen and on paper, cut with its ellipsis.
+    EXPECT_EQ(drawn.filter(QStringLiteral("\"Vortrieb unter")).size(), 2);
+    EXPECT_EQ(drawn.filter(QString(QChar(0x2026)) + QLatin1Char('"')).size(), 2);
 }

@@ -84,18 +84,14 @@ public:
     void show(const std::function<void(mdiSEITE1 &, QWidget &)> &then = {})
     {
         test::ScreenLogs screen;
-        QWidget host;
-        host.resize(1400, 900);
-        mdiSEITE1 page(ctx, &host);
-        page.resize(1400, 900);
-        host.show();
-        QCoreApplication::processEvents();
+        test::ShownPage<mdiSEITE1> shown(ctx);
+        mdiSEITE1 &page = shown.page();
         test::expectPageLooksRight(page, screen);
         const auto [onScreen, onPaper] = test::expectLegendsStandClear(page, screen);
         EXPECT_EQ(onScreen, 4);
         EXPECT_EQ(onPaper, 4);
         if (then)
-            then(page, host);
+            then(page, shown.host());
     }
 
     // Record `id`, evaluated as the program evaluates one whose times are given per section.

@@ -418,12 +418,8 @@ TEST(Seite2Look, TablesStayInsideTheirBoxesOnScreenAndPaper)
     f.ctx.cnnV->Execute(QStringLiteral("INSERT INTO VANT_V3 VALUES (4, 'EK-PAUSCH', 'Pauschalsätze', 40, 1, 1, 1, 1)"));
     test::LookFolder look;
     test::ScreenLogs screen;
-    QWidget host;
-    host.resize(1400, 900);
-    mdiSEITE2 page(f.ctx, &host);
-    page.resize(1400, 900);
-    host.show();
-    QCoreApplication::processEvents();
+    test::ShownPage<mdiSEITE2> shown(f.ctx);
+    mdiSEITE2 &page = shown.page();
 
     // Each table inside its box at the place the sheet gives it, or in the room below it.
     for (const test::PageAccess::Printed &p : test::PageAccess::figuresOf(page)) {
@@ -452,7 +448,7 @@ TEST(Seite2Look, TablesStayInsideTheirBoxesOnScreenAndPaper)
     // The whole page on screen and paper: boxes, sheet, header and footer.
     test::expectPageLooksRight(page, screen);
 
-    EXPECT_TRUE(host.grab().save(look.file(QStringLiteral("seite2.png"))));
+    EXPECT_TRUE(shown.host().grab().save(look.file(QStringLiteral("seite2.png"))));
     Printer::instance().setPdfFile(look.file(QStringLiteral("seite2.pdf")));
     page.DRUCKEN();
     Printer::instance().setPdfFile(QString());
