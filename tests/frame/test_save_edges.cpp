@@ -3,7 +3,7 @@
 // or kept by the user's Nein at the quit. Nothing is replaced unasked, no question is asked that
 // is untrue, and no Save is left that can never work.
 #include "SaveSupport.h"
-#include "common/HookedFiles.h"
+#include "common/HeldWrite.h"
 #include "frame/frmEXPIMP.h"
 #include "platform/db/BusyWait.h"
 #include "platform/db/DatabaseFile.h"
@@ -16,11 +16,7 @@
 #include <QStatusBar>
 #include <QTimer>
 
-#include <atomic>
-#include <condition_variable>
 #include <csignal>
-#include <mutex>
-#include <thread>
 
 using namespace vnt;
 using namespace vnt::test;
@@ -33,64 +29,6 @@ const char *const kModes[] = {"DELETE", "WAL"};
 struct ShortWaits {
     int previous = db::setBusyWaitLimit(2000);
     ~ShortWaits() { db::setBusyWaitLimit(previous); }
-};
-
-// Another session's Save into the project, on a thread of its own, that holds the project's lock
-// in its sync of the project (as a slow disk or a large project would) until released.
-class HeldSave {
-public:
-    HeldSave(const QString &source, const QString &project, const char *mode)
-        : held_(QFile::encodeName(project) + (QByteArray(mode) == "WAL" ? "-wal" : ""))
-    {
-        installHookedFiles({.beforeSync = [this](const char *name, int) {
-                               if (std::this_thread::get_id() != writer_.load() || !name || held_ != name)
-                                   return SQLITE_OK;
-                               std::unique_lock<std::mutex> lock(m_);
-                               reached_ = true;
-                               changed_.notify_all();
-                               changed_.wait(lock, [this] { return released_; });
-                               return SQLITE_OK;
-                           }},
-                           true);
-        thread_ = std::thread([this, source, project] {
-            writer_ = std::this_thread::get_id();
-            try {
-                outcome_ = db::writeDatabaseOver(source, project, db::kWhateverItHolds, nullptr);
-            } catch (const VbError &e) {
-                error_ = e.description;
-            }
-            std::lock_guard<std::mutex> lock(m_);
-            reached_ = true;   // a write that never got as far holds nothing
-            changed_.notify_all();
-        });
-        std::unique_lock<std::mutex> lock(m_);
-        EXPECT_TRUE(changed_.wait_for(lock, std::chrono::seconds(30), [this] { return reached_; }));
-    }
-    ~HeldSave() { release(); }
-    // Lets the write go on to its end; what came of it.
-    std::optional<db::Overwrite> release()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            released_ = true;
-            changed_.notify_all();
-        }
-        if (thread_.joinable())
-            thread_.join();
-        installHookedFiles({}, true);
-        EXPECT_EQ(error_, QString()) << error_.toStdString();
-        return outcome_;
-    }
-
-private:
-    QByteArray held_;
-    std::atomic<std::thread::id> writer_{};
-    std::mutex m_;
-    std::condition_variable changed_;
-    bool reached_ = false, released_ = false;
-    std::optional<db::Overwrite> outcome_;
-    QString error_;
-    std::thread thread_;
 };
 
 // What the window shows while a wait goes on: looked at once, after wait in milliseconds.
@@ -143,7 +81,7 @@ TEST(SaveEdges, AProjectHeldPastTheWaitIsToldAsHeldAndNothingIsReplaced)
         addRecord(b, 8, QStringLiteral("B8"));
         addRecord(*t.runA, 7, QStringLiteral("A7"));
         {
-            HeldSave a(t.a.working(), t.project(), mode);
+            HeldWrite a(t.a.working(), t.project(), QByteArray(mode) == "WAL");
             const WaitSeen seen(b, 1500);
             boxes.answer(ui::vbOK);
             EXPECT_FALSE(b.mnuSPEICHERN_Click());
@@ -189,7 +127,7 @@ TEST(SaveEdges, AStartWhileASaveHoldsTheProjectIsToldAsHeld)
     Installation b;
     sql(b.archive(), QStringLiteral("UPDATE ADMIN SET PROJEKTSPFAD='%1';").arg(a.projekte));
     {
-        HeldSave held(a.program + QStringLiteral("/VANT.mdb"), a.projectDb(), "DELETE");
+        HeldWrite held(a.program + QStringLiteral("/VANT.mdb"), a.projectDb(), false);
         boxes.answer(ui::vbOK);
         frmMAIN run;
         QElapsedTimer took;

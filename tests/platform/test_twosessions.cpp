@@ -2,7 +2,9 @@
 // on one database file at the same instant: copies into one place, Saves into one project and a
 // commit of somebody else during a Save. Nothing is cut, put in place by the wrong writer, or
 // replaced without the writer being told the file had changed.
+#include "common/HeldWrite.h"
 #include "common/HookedFiles.h"
+#include "platform/db/Database.h"
 #include "platform/db/DatabaseFile.h"
 #include "platform/errors.h"
 #include "platform/fso.h"
@@ -206,6 +208,50 @@ TEST(TwoSessions, OfSavesAtOnceTheLaterFindTheProjectChanged)
                     QFile::remove(dir.filePath(f));
             }
         }
+}
+
+// One session's Save holds the project for longer than two others wait for it: each of those is
+// told that the project is held and writes nothing; once the first is done, each finds the
+// project changed, and the one asked again writes over what it was asked about.
+TEST(TwoSessions, SavesThatMeetAProjectHeldPastTheirWaitAreToldSoAndWriteNothing)
+{
+    const int previousLimit = setBusyWaitLimit(800);
+    for (const char *mode : kModes) {
+        SCOPED_TRACE(mode);
+        QTemporaryDir dir;
+        const QString project = dir.filePath("VANT.mdb");
+        makeDatabase(project, "P", 2, mode);
+        for (const char *name : {"A", "B", "C"})
+            makeDatabase(dir.filePath(QStringLiteral("%1.mdb").arg(QLatin1String(name))), name, 1, mode);
+        const qint64 base = contentVersion(project);
+        {
+            test::HeldWrite a(dir.filePath("A.mdb"), project, QByteArray(mode) == "WAL");
+            std::atomic<int> held{0};
+            std::vector<std::thread> others;
+            for (const char *name : {"B", "C"})
+                others.emplace_back([&, name] {
+                    try {
+                        writeDatabaseOver(dir.filePath(QStringLiteral("%1.mdb").arg(QLatin1String(name))), project, base,
+                                          nullptr);
+                    } catch (const VbError &e) {
+                        if (e.number == err::DatabaseHeld)
+                            ++held;
+                    }
+                });
+            for (std::thread &t : others)
+                t.join();
+            EXPECT_EQ(held, 2);
+            EXPECT_EQ(a.release(), Overwrite::Written);
+            EXPECT_EQ(contentVersion(project), a.written());
+        }
+        EXPECT_EQ(whose(project), QStringLiteral("A"));
+        EXPECT_EQ(writeDatabaseOver(dir.filePath("B.mdb"), project, base, nullptr), Overwrite::Changed);
+        EXPECT_EQ(writeDatabaseOver(dir.filePath("C.mdb"), project, base, nullptr), Overwrite::Changed);
+        EXPECT_EQ(writeDatabaseOver(dir.filePath("C.mdb"), project, contentVersion(project), nullptr), Overwrite::Written);
+        EXPECT_EQ(whose(project), QStringLiteral("C"));
+        EXPECT_TRUE(filesIn(dir.path()).filter(QStringLiteral(".vnt-")).isEmpty()) << filesIn(dir.path()).join(' ').toStdString();
+    }
+    setBusyWaitLimit(previousLimit);
 }
 
 // Another program commits into the project at any instant of a Save: its commit lands before
