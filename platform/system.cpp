@@ -194,11 +194,11 @@ QString waitText(const QString &file, int waitedMs, int limitMs)
 {
     const int waited = waitedMs / 1000, limit = (limitMs + 999) / 1000;
     return languageCode() == 1
-               ? QStringLiteral("Waiting for %1, which another session or program keeps locked (%2 of at most %3 s)")
+               ? QStringLiteral("Waiting for the database %1, which another session or program keeps locked (%2 of at most %3 s)")
                      .arg(file)
                      .arg(waited)
                      .arg(limit)
-               : QStringLiteral("Warte auf %1, die eine andere Sitzung oder ein anderes Programm gesperrt hält "
+               : QStringLiteral("Warte auf die Datenbank %1, die eine andere Sitzung oder ein anderes Programm gesperrt hält "
                                 "(%2 von höchstens %3 s)")
                      .arg(file)
                      .arg(waited)

@@ -36,7 +36,7 @@ void DoEvents();
 void DoEventsThrottled();
 inline constexpr int kEventsIntervalMs = 30;
 
-// A wait for a file that another session or program holds, told each time the wait goes on
+// A wait for a database file that another session or program holds, told each time the wait goes on
 // (waitedMs so far, of limitMs at most): the wait pointer while it lasts, the window's events
 // painted (never user input), and from a second on the wait notice's text naming the file. Both
 // go by themselves once no wait has been told for a moment. Only the application's own thread

@@ -93,7 +93,7 @@ TEST(SaveEdges, AProjectHeldPastTheWaitIsToldAsHeldAndNothingIsReplaced)
             EXPECT_TRUE(told.text.contains(QString::fromUtf8("Ihre Änderungen bleiben in der Arbeitskopie")))
                 << told.text.toStdString();
             EXPECT_TRUE(seen.pointer) << "the wait shows the wait pointer";
-            EXPECT_TRUE(seen.text.startsWith(QStringLiteral("Warte auf ") + t.project())) << seen.text.toStdString();
+            EXPECT_TRUE(seen.text.startsWith(QStringLiteral("Warte auf die Datenbank ") + t.project())) << seen.text.toStdString();
             EXPECT_TRUE(b.GEAENDERT());
             EXPECT_EQ(a.release(), db::Overwrite::Written);
         }
