@@ -367,10 +367,14 @@ QString structureDefect(sqlite3 *db, bool mapped)
     const bool began = sqlite3_get_autocommit(db);
     if (began && sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK) {
         const QString message = errorText(db);
-        const bool memory = isMemoryShortage(db, sqlite3_extended_errcode(db));
+        const int rc = sqlite3_extended_errcode(db);
+        const bool memory = isMemoryShortage(db, rc);
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         if (memory)
             shortage();
+        // No room on the disk for the shared memory a file in WAL mode is read with: no verdict.
+        if ((rc & 0xff) == SQLITE_FULL)
+            raiseDiskFull(QString::fromUtf8(sqlite3_db_filename(db, "main")), message);
         return message;
     }
     // A check that could not get the memory it needed has no verdict on the file: that is told
