@@ -133,8 +133,9 @@ bool frmMAIN::overwriteAllowed(const QString &title, qint64 *accepted)
         raiseMemoryShortage(QStringLiteral("den Stand des Projekts %1 zu lesen").arg(projekt_),
                             QStringLiteral("read the state of project %1").arg(projekt_));
     } catch (const VbError &e) {
-        // A project that could be read with more memory is not asked about: the Save stops.
-        if (e.number == err::OutOfMemory)
+        // A project that could be read with more memory, or with room on its disk for what a
+        // read in WAL mode writes beside it, is not asked about: the Save stops.
+        if (e.number == err::OutOfMemory || e.number == err::DiskFull)
             throw;
         // Whether somebody else wrote the project cannot be told: the user decides.
         *accepted = -1;

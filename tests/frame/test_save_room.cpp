@@ -1,0 +1,58 @@
+// A Save into a project in WAL mode whose disk has no room for the shared memory a read of it
+// writes beside it: one box says the disk is full, naming the project; nothing is asked, the
+// project stays as it was, the working copy keeps the change, and once there is room the next
+// Save saves.
+#include "FrameFixture.h"
+#include "platform/db/FileLayer.h"
+
+#include <cerrno>
+
+using namespace vnt;
+using namespace vnt::test;
+
+namespace {
+
+QByteArray &refusedShm()
+{
+    static QByteArray path;
+    return path;
+}
+
+int noRoomForRefused(int, const char *path, long long) { return refusedShm() == path ? ENOSPC : 0; }
+
+QString names(const QString &database)
+{
+    return scalar(database, QStringLiteral("SELECT group_concat(KEN, ',') FROM (SELECT KEN FROM E1 ORDER BY ID)"));
+}
+
+} // namespace
+
+TEST(SaveRoom, ASaveWithNoRoomForTheProjectsSharedMemoryIsOneBoxAboutTheFullDisk)
+{
+    Installation inst;
+    sql(inst.projectDb(), QStringLiteral("PRAGMA journal_mode=WAL; INSERT INTO E1 VALUES (1,'P1',NULL,1);"));
+    Boxes boxes;
+    frmMAIN run;
+    ASSERT_TRUE(run.MDIForm_Load(inst.program));
+    run.cnnX()->Execute(QStringLiteral("INSERT INTO E1 (ID, KEN, KOM, AKT) VALUES (2,'A2',NULL,1);"));
+    run.setGEAENDERT(true);
+    {
+        refusedShm() = QFile::encodeName(inst.projectDb()) + "-shm";
+        const db::RoomMaker before = db::setRoomMaker(noRoomForRefused);
+        boxes.answer(ui::vbOK);
+        EXPECT_FALSE(run.mnuSPEICHERN_Click());
+        db::setRoomMaker(before);
+    }
+    ASSERT_EQ(boxes.records().size(), 1u);
+    EXPECT_TRUE(boxes.records()[0].text.startsWith(QString::fromUtf8("Der Datenträger ist voll")))
+        << boxes.records()[0].text.toStdString();
+    EXPECT_TRUE(boxes.records()[0].text.contains(inst.projectDb())) << boxes.records()[0].text.toStdString();
+    EXPECT_EQ(names(inst.projectDb()), QStringLiteral("P1"));
+    EXPECT_EQ(names(inst.working()), QStringLiteral("P1,A2"));
+    EXPECT_TRUE(run.GEAENDERT());
+
+    EXPECT_TRUE(run.mnuSPEICHERN_Click());
+    EXPECT_EQ(boxes.records().size(), 1u);
+    EXPECT_EQ(names(inst.projectDb()), QStringLiteral("P1,A2"));
+    run.endRun(1);
+}
