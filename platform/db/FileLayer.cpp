@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace vnt::db {
@@ -29,6 +30,12 @@ namespace {
 
 int systemRoom(int fd, const char *, long long length)
 {
+    // Where no block is smaller than the engine's 4 kB steps, its own lengthening gave every block
+    // its room already; asking again would cost a commit of the file system's journal each time a
+    // database's shared memory is made anew.
+    struct statfs disk {};
+    if (::fstatfs(fd, &disk) == 0 && disk.f_bsize >= 4096)
+        return 0;
     // The call of the system itself: the library's emulation where the file system cannot
     // allocate ahead writes zeros into the file, over what another process may be writing there.
     for (;;) {
