@@ -1,4 +1,5 @@
 // The program: the main window's start-up, then the window system's loop until the run ends.
+#include "app/SessionBus.h"
 #include "frame/FrameRules.h"
 #include "frame/frmMAIN.h"
 #include "platform/fonts.h"
@@ -6,7 +7,6 @@
 #include "platform/threads.h"
 
 #include <QApplication>
-#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QSessionManager>
@@ -19,7 +19,7 @@ int main(int argc, char **argv)
     // connection thread of the toolkit's own that it waits for, and for good if that thread could
     // not start: started first, while there is room for it, rather than near the memory limit
     // after a large project was opened. The drawing's threads take what room is left.
-    QDBusConnection::sessionBus();
+    vnt::openSessionBus();
     vnt::sys::keepDrawingThreads();
     app.setApplicationName(QStringLiteral("VANT"));
     app.setQuitOnLastWindowClosed(false);

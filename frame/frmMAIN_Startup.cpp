@@ -70,6 +70,10 @@ void addMissingIndexes(const db::ConnectionPtr &cnn)
     }
 }
 
+// A step of the start-up that failed for want of memory ends it after its box, whichever button:
+// nothing after it can be done without the memory, and what it did not read is not absent.
+bool shortOfMemory(const Guard &g, bool done) { return !done && g.lastError() == err::OutOfMemory; }
+
 } // namespace
 
 bool frmMAIN::abandonStart()
@@ -118,7 +122,12 @@ bool frmMAIN::presetsTrusted(Guard &g, const QString &presets)
     if (!presetsExist)
         return true;   // reported by its open
     QString defect;
-    if (!g.step([&] { defect = db::databaseDefect(presets, model); }))
+    bool checked = false;
+    if (!g.step([&] {
+            defect = db::databaseDefect(presets, model);
+            checked = true;
+        })
+        || !checked)
         return abandonStart();
     if (!defect.isEmpty())
         return refuseDatabase(presets, defect);
@@ -191,22 +200,25 @@ bool frmMAIN::openArchiveAndPresets(Guard &g)
     const QString dbFolder = DATENBANKPFAD();
     const QString archive = dbFolder + QStringLiteral("/ARCHIV.mdb"), presets = dbFolder + QStringLiteral("/VORGABE.mdb");
     // A damaged archive must not get the user's row written into it; a missing one is
-    // reported by its open below.
+    // reported by its open below. A check that could not be done lets nothing through.
     QString defect;
+    bool checked = false;
     if (!g.step([&] {
             if (fsoX.FileExists(archive))
                 defect = db::databaseDefect(archive, {{QStringLiteral("ADMIN"), {QStringLiteral("BENUTZER"), QStringLiteral("PROG"),
                                                                                   QStringLiteral("PROJEKTSPFAD"), QStringLiteral("PROJEKT"),
                                                                                   QStringLiteral("BEARBEITER")}}});
-        }))
+            checked = true;
+        })
+        || !checked)
         return abandonStart();
     if (!defect.isEmpty())
         return refuseDatabase(archive, defect);
-    if (!g.step([&] { cnnARCHIV_ = db::openDatabase(archive); }))
+    if (!g.step([&] { cnnARCHIV_ = db::openDatabase(archive); }) || shortOfMemory(g, cnnARCHIV_ != nullptr))
         return abandonStart();
     if (!presetsTrusted(g, presets))
         return false;
-    if (!g.step([&] { cnnX_V_ = db::openDatabase(presets); }))
+    if (!g.step([&] { cnnX_V_ = db::openDatabase(presets); }) || shortOfMemory(g, cnnX_V_ != nullptr))
         return abandonStart();
     return true;
 }
@@ -214,11 +226,13 @@ bool frmMAIN::openArchiveAndPresets(Guard &g)
 bool frmMAIN::readUserRow(Guard &g)
 {
     db::Recordset rs;
-    bool found = false;
+    bool read = false, found = false;
     if (!g.step([&] {
             rs.Open(QStringLiteral("SELECT * FROM [ADMIN] WHERE [BENUTZER]=") + db::sqlText(BENUTZER()), cnnARCHIV_);
             found = !rs.isEOF();
-        }))
+            read = true;
+        })
+        || shortOfMemory(g, read))
         return abandonStart();
     if (!found) {
         ui::MsgBox(sprache_ == 1
@@ -331,8 +345,10 @@ bool frmMAIN::checkWorkingCopy(Guard &g, const QString &working, bool copy, qint
                               : db::databaseDefect(trusted, model);
                 checked = true;
             } catch (const VbError &e) {
-                // Only the copy writes, into the user folder: told as the lock's full disk is.
-                if (!copy || e.number != err::DiskFull)
+                // Only the copy writes, into the user folder: told as the lock's full disk is. The
+                // project's own disk may be full too, with no room to read it in WAL mode: told
+                // as the error names it.
+                if (!copy || e.number != err::DiskFull || !e.description.contains(working))
                     throw;
                 diskFull = true;
             }

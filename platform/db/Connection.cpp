@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "BusyWait.h"
 #include "DatabaseInternal.h"
+#include "FileLayer.h"
 #include "StatementCache.h"
 #include "../errors.h"
 #include "../system.h"
@@ -107,6 +108,8 @@ void raiseOpenFailure(sqlite3 *db, int rc, const QString &path, int limitMs)
     const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
     if (isSystemFailure(db, rc)) {
         const int number = (rc & 0xff) == SQLITE_FULL ? err::DiskFull : systemErrorNumber(sqlite3_system_errno(db));
+        if (number == err::DiskFull)
+            raiseDiskFull(path, message);
         raise(number, QStringLiteral("%1: '%2' (%3)").arg(standardDescription(number), path, message));
     }
     raise(err::DatabaseError, QStringLiteral("%1: '%2'").arg(message, path));
@@ -146,7 +149,48 @@ QString dataSource(const QString &connectionString)
     return {};
 }
 
+QString failureText(int primary, const QString &file, const QString &engineMessage)
+{
+    const bool en = sys::languageCode() == 1;
+    if (primary == SQLITE_FULL)
+        return en ? QStringLiteral("The disk is full: the database %1 cannot be written.\nThe operation was stopped and "
+                                   "nothing of it was stored in part. Free some space on the disk, then try again.")
+                        .arg(file)
+                  : QStringLiteral("Der Datenträger ist voll: in die Datenbank %1 kann nicht geschrieben werden.\n"
+                                   "Der Vorgang wurde abgebrochen, nichts davon ist halb gespeichert. Schaffen Sie "
+                                   "Platz auf dem Datenträger und versuchen Sie es dann noch einmal.")
+                        .arg(file);
+    return en ? QStringLiteral("The database %1 cannot be written (%2).\nThe operation was stopped and nothing of it "
+                               "was stored in part.")
+                    .arg(file, engineMessage)
+              : QStringLiteral("In die Datenbank %1 kann nicht geschrieben werden (%2).\nDer Vorgang wurde "
+                               "abgebrochen, nichts davon ist halb gespeichert.")
+                    .arg(file, engineMessage);
+}
+
+// The failure of a write the engine gave up on in the database at path: a full disk, a fault of
+// the device, or the engine's own error.
+std::shared_ptr<WriteFailure> writeFailureOf(int rc, const QString &path, const QString &engineMessage)
+{
+    const int primary = rc & 0xff;
+    const bool en = sys::languageCode() == 1;
+    auto failure = std::make_shared<WriteFailure>();
+    failure->number = primary == SQLITE_FULL ? err::DiskFull
+                    : primary == SQLITE_IOERR ? err::DeviceIOError
+                                              : numberFor(rc, engineMessage);
+    failure->title = primary == SQLITE_FULL ? (en ? QStringLiteral("Disk full") : QStringLiteral("Datenträger voll"))
+                                            : (en ? QStringLiteral("Write error") : QStringLiteral("Schreibfehler"));
+    failure->description = failureText(primary, path, engineMessage);
+    return failure;
+}
+
 } // namespace
+
+void raiseDiskFull(const QString &path, const QString &engineMessage)
+{
+    const std::shared_ptr<WriteFailure> failure = writeFailureOf(SQLITE_FULL, path, engineMessage);
+    throw VbError(failure->number, failure->description, failure);
+}
 
 // --- Connection ---------------------------------------------------------------------------
 
@@ -170,6 +214,7 @@ void Connection::Open(const QString &connectionString)
     if (!QFileInfo(file).isFile())
         raise(err::DatabaseError, QStringLiteral("Could not find file '%1'.").arg(file));
 
+    useProgramFileLayer();   // done at load already; this keeps the layer linked wherever connections are
     sqlite3 *db = nullptr;
     // A connection is used by the thread that opened it only: the engine need not lock it
     // around every call.
@@ -275,29 +320,6 @@ void Connection::refuseAfterFailure() const
         throw VbError(failure_->number, failure_->description, failure_);
 }
 
-namespace {
-
-QString failureText(int primary, const QString &file, const QString &engineMessage)
-{
-    const bool en = sys::languageCode() == 1;
-    if (primary == SQLITE_FULL)
-        return en ? QStringLiteral("The disk is full: the database %1 cannot be written.\nThe operation was stopped and "
-                                   "nothing of it was stored in part. Free some space on the disk, then try again.")
-                        .arg(file)
-                  : QStringLiteral("Der Datenträger ist voll: in die Datenbank %1 kann nicht geschrieben werden.\n"
-                                   "Der Vorgang wurde abgebrochen, nichts davon ist halb gespeichert. Schaffen Sie "
-                                   "Platz auf dem Datenträger und versuchen Sie es dann noch einmal.")
-                        .arg(file);
-    return en ? QStringLiteral("The database %1 cannot be written (%2).\nThe operation was stopped and nothing of it "
-                               "was stored in part.")
-                    .arg(file, engineMessage)
-              : QStringLiteral("In die Datenbank %1 kann nicht geschrieben werden (%2).\nDer Vorgang wurde "
-                               "abgebrochen, nichts davon ist halb gespeichert.")
-                    .arg(file, engineMessage);
-}
-
-} // namespace
-
 void Connection::raiseFailed(int rc, const QString &message)
 {
     const int primary = rc & 0xff;
@@ -318,15 +340,9 @@ void Connection::raiseFailed(int rc, const QString &message)
         raise(numberFor(rc, message), message);
     std::shared_ptr<WriteFailure> failure = failure_;
     if (!failure) {
-        failure = std::make_shared<WriteFailure>();
-        const bool en = sys::languageCode() == 1;
-        failure->number = primary == SQLITE_FULL ? err::DiskFull
-                        : primary == SQLITE_IOERR ? err::DeviceIOError
-                                                  : numberFor(rc, message);
-        failure->title = primary == SQLITE_FULL ? (en ? QStringLiteral("Disk full") : QStringLiteral("Datenträger voll"))
-                                                : (en ? QStringLiteral("Write error") : QStringLiteral("Schreibfehler"));
-        failure->description = failureText(primary, path_, message);
+        failure = writeFailureOf(rc, path_, message);
         if (memory) {
+            const bool en = sys::languageCode() == 1;
             failure->number = err::OutOfMemory;
             failure->title = en ? QStringLiteral("Out of memory") : QStringLiteral("Nicht genug Arbeitsspeicher");
             failure->description = memoryShortageText(whatDe, whatEn);

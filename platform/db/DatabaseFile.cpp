@@ -23,7 +23,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
-#include <filesystem>
 #include <sys/stat.h>
 #include <memory>
 #include <new>
@@ -38,8 +37,12 @@ namespace {
 
 const QStringList kJournals = {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
 
-[[noreturn]] void raiseFrom(sqlite3 *db, int rc)
+// The engine's failure on the database at path; a shortage of memory is told as one, naming the
+// work, never as the engine's "out of memory", which a check would take for a defect.
+[[noreturn]] void raiseFrom(sqlite3 *db, int rc, Work work, const QString &path)
 {
+    if (isMemoryShortage(db, db ? sqlite3_extended_errcode(db) : rc))
+        raiseShortage(work, path);
     raise(err::DatabaseError, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc)));
 }
 
@@ -82,26 +85,6 @@ QString firstText(sqlite3 *db, const char *query)
         out = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
     sqlite3_finalize(st);
     return out;
-}
-
-// A descriptor the engine holds open on the file at path, or -1. A descriptor of our own would
-// not do: closing it would drop every lock this process holds on the file, the engine's too.
-int engineDescriptorOf(const QString &path)
-{
-    struct stat want {};
-    if (::stat(QFile::encodeName(path).constData(), &want) != 0)
-        return -1;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) {
-        const int fd = std::atoi(it->path().filename().c_str());
-        struct stat have {};
-        if (::fstat(fd, &have) == 0 && S_ISREG(have.st_mode) && have.st_dev == want.st_dev && have.st_ino == want.st_ino) {
-            const int mode = ::fcntl(fd, F_GETFL);
-            if (mode >= 0 && (mode & O_ACCMODE) != O_WRONLY)
-                return fd;
-        }
-    }
-    return -1;
 }
 
 // Copies size bytes of the file behind in to out inside the kernel; false when the system
@@ -209,7 +192,7 @@ void copyUnderReadLock(Connection &source, const ScratchFile &scratch, const QSt
 
     const int fd = scratch.descriptor();
     // Looked for before another connection of this process opens the file.
-    const int engineFd = engineDescriptorOf(source.path());
+    const int engineFd = engineDescriptorOf(QFile::encodeName(source.path()).constData(), false);
     // Without a thread of its own, `beside` runs after the copy, still under the lock.
     sys::JoinedThread side;
     const bool besideStarted = beside && side.start(beside);
@@ -246,15 +229,17 @@ void copyThroughEngine(sqlite3_file *in, int fd, sqlite3_int64 size, const QStri
     }
 }
 
-// The names of a database's tables, each with the names of its columns, all in upper case.
-QHash<QString, QSet<QString>> tablesOf(sqlite3 *db)
+// The names of a database's tables, each with the names of its columns, all in upper case; read
+// for that work on the file.
+QHash<QString, QSet<QString>> tablesOf(sqlite3 *db, Work work)
 {
+    const QString path = QString::fromUtf8(sqlite3_db_filename(db, "main"));
     QHash<QString, QSet<QString>> out;
     sqlite3_stmt *st = nullptr;
     const char *query = "SELECT m.name, p.name FROM sqlite_master m, pragma_table_info(m.name) p "
                         "WHERE m.type='table' AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\'";
     if (sqlite3_prepare_v2(db, query, -1, &st, nullptr) != SQLITE_OK)
-        raiseFrom(db, sqlite3_errcode(db));
+        raiseFrom(db, sqlite3_errcode(db), work, path);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         out[QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))).toUpper()]
@@ -262,7 +247,7 @@ QHash<QString, QSet<QString>> tablesOf(sqlite3 *db)
     }
     sqlite3_finalize(st);
     if (rc != SQLITE_DONE)
-        raiseFrom(db, rc);
+        raiseFrom(db, rc, work, path);
     return out;
 }
 
@@ -295,8 +280,8 @@ QHash<QString, QSet<QString>> modelTables(const QString &model)
         ~Closer() { sqlite3_close_v2(db); }
     } closer{m};
     if (rc != SQLITE_OK)
-        raiseFrom(m, rc);
-    return tablesOf(m);
+        raiseFrom(m, rc, Work::Read, model);
+    return tablesOf(m, Work::Read);
 }
 
 } // namespace
@@ -403,8 +388,10 @@ QString defectOfOpen(sqlite3 *db, const std::function<Tables()> &needed, bool ma
     if (tables.isEmpty())
         return {};
     try {
-        return missingParts(tables, tablesOf(db));
+        return missingParts(tables, tablesOf(db, Work::Check));
     } catch (const VbError &e) {
+        if (e.number == err::OutOfMemory)
+            throw;
         return e.description;
     }
 }
@@ -682,12 +669,14 @@ QString checkedCopy(const QString &source, const QString &destination, const QSt
 
 QString databaseDefect(const QString &path, const QMap<QString, QStringList> &needed)
 {
-    return defectOf(path, [&] {
-        Tables tables;
-        for (auto it = needed.cbegin(); it != needed.cend(); ++it)
-            for (const QString &column : it.value())
-                tables[it.key().toUpper()] << column.toUpper();
-        return tables;
+    return tellingShortage(Work::Check, path, [&] {
+        return defectOf(path, [&] {
+            Tables tables;
+            for (auto it = needed.cbegin(); it != needed.cend(); ++it)
+                for (const QString &column : it.value())
+                    tables[it.key().toUpper()] << column.toUpper();
+            return tables;
+        });
     });
 }
 

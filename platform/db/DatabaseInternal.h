@@ -38,4 +38,13 @@ enum class Work { Read, Check, Write, Copy, CheckAndCopy };
 // Raises the shortage of memory met while doing that work on the database at path.
 [[noreturn]] void raiseShortage(Work work, const QString &path);
 
+// Raises the full disk the engine met in the database at path (engineMessage its own words) as
+// a write failure: a read of a database in WAL mode writes its shared memory beside it.
+[[noreturn]] void raiseDiskFull(const QString &path, const QString &engineMessage);
+
+// A descriptor the engine holds open on the file at path, for reading (and for writing when
+// `writable`), or -1. A descriptor of our own would not do: closing it would drop every lock
+// this process holds on the file, the engine's too.
+int engineDescriptorOf(const char *path, bool writable);
+
 } // namespace vnt::db

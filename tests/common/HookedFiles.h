@@ -20,10 +20,6 @@ struct FileHooks {
     // of writing or syncing.
     std::function<int(const FileWrite &)> beforeWrite;
     std::function<int(const char *name, int openFlags)> beforeSync;
-    // Called before the shared memory of a database in WAL mode is mapped (its region, whether
-    // it may grow): a result other than SQLITE_OK is returned instead, with errno as the hook
-    // left it.
-    std::function<int(const char *name, int region, bool extend)> beforeShmMap;
 };
 
 namespace hooked_detail {
@@ -75,15 +71,7 @@ inline int hReserved(sqlite3_file *p, int *o) { return r(p)->pMethods->xCheckRes
 inline int hControl(sqlite3_file *p, int op, void *a) { return r(p)->pMethods->xFileControl(r(p), op, a); }
 inline int hSector(sqlite3_file *p) { return r(p)->pMethods->xSectorSize(r(p)); }
 inline int hTraits(sqlite3_file *p) { return r(p)->pMethods->xDeviceCharacteristics(r(p)); }
-inline int hShmMap(sqlite3_file *p, int pg, int s, int e, void volatile **m)
-{
-    if (hooks().beforeShmMap)
-        if (const int rc = hooks().beforeShmMap(f(p)->name, pg, e != 0); rc != SQLITE_OK) {
-            *m = nullptr;
-            return rc;
-        }
-    return r(p)->pMethods->xShmMap(r(p), pg, s, e, m);
-}
+inline int hShmMap(sqlite3_file *p, int pg, int s, int e, void volatile **m) { return r(p)->pMethods->xShmMap(r(p), pg, s, e, m); }
 inline int hShmLock(sqlite3_file *p, int o, int n, int fl) { return r(p)->pMethods->xShmLock(r(p), o, n, fl); }
 inline void hShmBarrier(sqlite3_file *p) { r(p)->pMethods->xShmBarrier(r(p)); }
 inline int hShmUnmap(sqlite3_file *p, int d) { return r(p)->pMethods->xShmUnmap(r(p), d); }

@@ -182,36 +182,6 @@ TEST(SaveEdges, AProjectHeldAndDamagedAtOnceIsToldAsHeldFirst)
     run.endRun(1);
 }
 
-// A project in WAL mode whose shared memory cannot grow (a full disk): the Save tells the full
-// disk once, asks nothing and replaces nothing; the next Save, with room again, saves.
-TEST(SaveEdges, AProjectWhoseStateTheDiskCannotGiveIsToldOnceAsThatError)
-{
-    Installation inst;
-    sql(inst.projectDb(), QStringLiteral("PRAGMA journal_mode=WAL;"));
-    Boxes boxes;
-    frmMAIN run;
-    ASSERT_TRUE(run.MDIForm_Load(inst.program));
-    addRecord(run, 7, QStringLiteral("A7"));
-    const QByteArray project = QFile::encodeName(inst.projectDb());
-    installHookedFiles({.beforeShmMap = [&](const char *name, int, bool) {
-                           if (!name || project != name) return SQLITE_OK;
-                           errno = ENOSPC;
-                           return SQLITE_IOERR_SHMSIZE;
-                       }},
-                       true);
-    boxes.answer(ui::vbOK);
-    EXPECT_FALSE(run.mnuSPEICHERN_Click());
-    installHookedFiles({}, true);
-    ASSERT_EQ(boxes.records().size(), 1u);
-    EXPECT_TRUE(boxes.records()[0].text.startsWith(QStringLiteral("Disk full: '") + inst.projectDb()))
-        << boxes.records()[0].text.toStdString();
-    EXPECT_EQ(names(inst.projectDb()), QString());
-    EXPECT_TRUE(run.GEAENDERT());
-    EXPECT_TRUE(run.mnuSPEICHERN_Click());
-    EXPECT_EQ(names(inst.projectDb()), QStringLiteral("A7"));
-    run.endRun(1);
-}
-
 // Projects another program left in a state a Save cannot read, or reshaped: after the user's Ja
 // each is replaced by the working copy, in either journal mode, and the next Save asks nothing.
 TEST(SaveEdges, EveryDamagedOrReshapedProjectIsReplacedAfterTheUsersJa)

@@ -2,18 +2,20 @@
 // texts in both languages, the failures that end the run, the interrupted run, development mode.
 #include "FrameFixture.h"
 #include "common/AddressSpace.h"
+#include "common/EngineMemory.h"
 #include "frame/FrameRules.h"
 #include "frame/mdiAUTOSTART.h"
 #include "platform/threads.h"
 
 #include <QAction>
-#include <QFile>
-#include <QLockFile>
-#include <QLabel>
-#include <QMenu>
-#include <QProgressBar>
 #include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLockFile>
+#include <QMenu>
 #include <QProcess>
+#include <QProgressBar>
+#include <QRegularExpression>
 #include <QSet>
 #include <optional>
 #include <pthread.h>
@@ -465,4 +467,82 @@ TEST(StartWindow, DISABLED_DrawnWithoutNewThreads)
     pthread_attr_setstacksize(&attr, size_t(8) << 20);
     pthread_setattr_default_np(&attr);
     pthread_attr_destroy(&attr);
+}
+
+// A start-up whose engine runs out of memory from one of its allocations on, for a range of them
+// (the archive and the presets in WAL mode, whose reads map their shared memory): it starts, or
+// tells the shortage once and ends. It never calls a database damaged for want of memory, nor
+// says that the program was started without the frame program, whatever was answered: each
+// error box is answered OK, which goes on with the next step. Each run in a process of its own,
+// whose engine takes the failing allocator.
+TEST(Startup, AShortageOfTheEnginesMemoryIsToldOnceAndEndsTheStartUp)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=Startup.DISABLED_StartUpsShortOfMemory"),
+                 QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(child.waitForFinished(300000)) << "a start-up hangs";
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
+    ASSERT_TRUE(out.contains(QLatin1String("RUNS: "))) << out.toStdString();
+    int started = 0, ended = 0;
+    for (const QString &run : out.split(QStringLiteral("RUN "), Qt::SkipEmptyParts)) {
+        if (!run.contains(QLatin1String("LOADED: ")))
+            continue;
+        SCOPED_TRACE(run.toStdString());
+        const QStringList boxes = run.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^BOX: ")));
+        for (const QString &box : boxes)
+            for (const char *wrong : {"beschädigt", "Rahmenprogramm", "disk I/O error"})
+                EXPECT_FALSE(box.contains(QString::fromUtf8(wrong))) << box.toStdString();
+        if (run.contains(QLatin1String("LOADED: 1"))) {
+            ++started;
+            continue;
+        }
+        ++ended;
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes[0].contains(QString::fromUtf8("Nicht genug Arbeitsspeicher"))) << boxes[0].toStdString();
+    }
+    EXPECT_GT(ended, 0) << "no start-up ran short";
+    EXPECT_GT(started, 0) << "no start-up had memory enough";
+}
+
+// Run by the test above as a process of its own.
+TEST(Startup, DISABLED_StartUpsShortOfMemory)
+{
+    ASSERT_TRUE(EngineMemory::install());
+    const auto startUp = [](long failFrom) {
+        Installation inst;
+        for (const QString &file : {inst.archive(), inst.daten + QStringLiteral("/VORGABE.mdb")})
+            sql(file, QStringLiteral("PRAGMA journal_mode=WAL;"));
+        ui::ScriptedBoxes boxes;
+        boxes.onUnexpected = [](const QString &) {};
+        for (int i = 0; i < 12; ++i)
+            boxes.answer(ui::vbOK);
+        bool loaded = false;
+        long allocations = 0;
+        {
+            frmMAIN frm;
+            EngineMemory::failFrom(failFrom);
+            loaded = frm.MDIForm_Load(inst.program);
+            allocations = EngineMemory::allocations();
+            EngineMemory::failFrom(0);
+            if (loaded) {
+                frm.setGEAENDERT(false);
+                frm.endRun(1);
+            }
+        }
+        std::printf("RUN %ld\nLOADED: %d\n", failFrom, loaded ? 1 : 0);
+        for (const ui::BoxRecord &box : boxes.records())
+            std::printf("BOX: %s\n",
+                        QString(box.text).replace(QLatin1Char('\n'), QLatin1Char(' ')).toUtf8().constData());
+        return allocations;
+    };
+    // Every one of the first allocations, where the archive and the presets are read, then a
+    // spread over the rest of the start-up.
+    const long all = startUp(0);
+    int runs = 0;
+    for (long n = 1; n < all; n += n < 400 ? 1 + n / 40 : all / 60, ++runs)
+        startUp(n);
+    std::printf("RUNS: %d of %ld allocations\n", runs, all);
+    std::fflush(stdout);
 }

@@ -3,6 +3,7 @@
 // as damaged or unreadable. Each run is a process of its own under an address-space limit a
 // little above its size when it starts.
 #include "common/AddressSpace.h"
+#include "common/EngineMemory.h"
 #include "common/RawSql.h"
 #include "platform/db/DatabaseFile.h"
 #include "platform/db/StructureCheck.h"
@@ -169,5 +170,85 @@ TEST(MemoryLimit, Child)
     // The test run ends as any other, its temporary folders removed.
     test::unlimitAddressSpace();
     std::printf("OUTCOME: %s\n", result.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+// The checks of the start-up (the archive's, with the tables it must hold; the presets', with the
+// tables of the model beside the program) with the engine out of memory from each of its
+// allocations on in turn: each check finds the file sound or says that memory was short, never
+// calls the file damaged for it, never raises the engine's own words. In a process of its own,
+// whose engine takes the failing allocator.
+TEST(EngineMemory, AShortageInTheChecksOfTheStartUpIsToldAsOne)
+{
+    QTemporaryDir dir;
+    for (const char *mode : {"delete", "wal"}) {
+        const QString m = QLatin1String(mode);
+        test::sql(dir.filePath(m + QStringLiteral("-ARCHIV.mdb")),
+                  QStringLiteral(
+                      "PRAGMA journal_mode=%1; CREATE TABLE ADMIN (BENUTZER TEXT, PROG TEXT, PROJEKTSPFAD TEXT,"
+                      " PROJEKT TEXT, BEARBEITER TEXT); INSERT INTO ADMIN VALUES ('u', 'VANT', '/p', 'Demo', 'E');")
+                      .arg(m));
+        for (const char *name : {"-VORGABE.mdb", "-model.mdb"})
+            test::sql(dir.filePath(m + QLatin1String(name)),
+                      QStringLiteral("PRAGMA journal_mode=%1; CREATE TABLE VANT_V11 (KENT TEXT, A DOUBLE);"
+                                     "CREATE TABLE VANT_V3 (KENK TEXT, B DOUBLE); CREATE INDEX IX ON VANT_V3 (KENK);"
+                                     "INSERT INTO VANT_V11 VALUES ('T1', 1.5);")
+                          .arg(m));
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VANTREL_ENGINE_MEMORY_CHILD"), dir.path());
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=EngineMemory.Child")});
+    ASSERT_TRUE(child.waitForFinished(300000)) << "a check hangs";
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
+    for (const QString &line : out.split(QLatin1Char('\n')))
+        EXPECT_FALSE(line.startsWith(QLatin1String("WRONG "))) << line.toStdString();
+    ASSERT_TRUE(out.contains(QLatin1String("SHORTAGES: "))) << out.toStdString();
+    EXPECT_FALSE(out.contains(QLatin1String("SHORTAGES: 0\n"))) << "no allocation failed";
+}
+
+// Run by the test above as a process of its own; does nothing when run otherwise.
+TEST(EngineMemory, Child)
+{
+    const QString dir = qEnvironmentVariable("VANTREL_ENGINE_MEMORY_CHILD");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "run by AShortageInTheChecksOfTheStartUpIsToldAsOne";
+    ASSERT_TRUE(test::EngineMemory::install());
+    setSplitCheckFrom(0);
+    const QMap<QString, QStringList> admin = {
+        {QStringLiteral("ADMIN"), {QStringLiteral("BENUTZER"), QStringLiteral("PROG")}}};
+    int shortages = 0;
+    for (const char *mode : {"delete", "wal"}) {
+        const QString m = QLatin1String(mode) + QLatin1Char('-');
+        const QString archive = dir + QLatin1Char('/') + m + QStringLiteral("ARCHIV.mdb"),
+                      presets = dir + QLatin1Char('/') + m + QStringLiteral("VORGABE.mdb"),
+                      model = dir + QLatin1Char('/') + m + QStringLiteral("model.mdb");
+        for (const bool ofPresets : {false, true}) {
+            // Every allocation of the first, then steps narrower than any statement's share.
+            for (long n = 1;; n += 1 + n / 32) {
+                test::EngineMemory::failFrom(n);
+                QString outcome;
+                try {
+                    const QString defect = ofPresets ? databaseDefect(presets, model) : databaseDefect(archive, admin);
+                    outcome = defect.isEmpty() ? QStringLiteral("ok") : QStringLiteral("defect: ") + defect;
+                } catch (const VbError &e) {
+                    outcome = e.number == err::OutOfMemory
+                                  ? QStringLiteral("memory")
+                                  : QStringLiteral("error %1: %2").arg(e.number).arg(e.description);
+                }
+                const bool reached = test::EngineMemory::allocations() >= n;
+                test::EngineMemory::failFrom(0);
+                shortages += outcome == QLatin1String("memory");
+                if (outcome != QLatin1String("ok") && outcome != QLatin1String("memory"))
+                    std::printf("WRONG %s%s from allocation %ld: %s\n", mode, ofPresets ? " presets" : " archive", n,
+                                outcome.toUtf8().constData());
+                if (!reached)
+                    break;   // the check was done before the n-th allocation
+            }
+        }
+    }
+    std::printf("SHORTAGES: %d\n", shortages);
     std::fflush(stdout);
 }

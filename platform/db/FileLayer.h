@@ -1,0 +1,19 @@
+// The file layer every connection of the program opens its files through: the system's own, with
+// the shared memory of a database in WAL mode given its room on the disk before the engine
+// touches it.
+#pragma once
+
+namespace vnt::db {
+
+// Makes the program's layer the default for every connection opened from now on. Done once, when
+// the database layer is loaded; a layer a test installs afterwards lies over it.
+void useProgramFileLayer();
+
+// What makes room on the disk for the first `length` bytes of the shared memory at path, open on
+// the descriptor `fd`: 0, or the error number of the system.
+using RoomMaker = int (*)(int fd, const char *path, long long length);
+// For tests: makes room with `maker` from now on (null: the system's own); returns the one it
+// replaces.
+RoomMaker setRoomMaker(RoomMaker maker);
+
+}   // namespace vnt::db
