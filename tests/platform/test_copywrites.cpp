@@ -35,6 +35,8 @@ const struct {
 
 }   // namespace
 
+// A copy into the project, a Save that makes it anew, and the working copy, each of a project in
+// WAL mode, meet an I/O error on the third write of their copy.
 TEST(CopyWrites, AWriteOfACopyThatFailsNamesItsDestination)
 {
     QTemporaryDir dir;
@@ -51,16 +53,17 @@ TEST(CopyWrites, AWriteOfACopyThatFailsNamesItsDestination)
     for (const QByteArray &line : child.readAllStandardOutput().split('\n'))
         if (line.startsWith('@'))
             told << QString::fromUtf8(line.mid(1));
-    ASSERT_EQ(told.size(), int(std::size(kCopies)));
-    for (int i = 0; i < told.size(); ++i) {
-        const QString destination = dir.filePath(QString("%1/VANT.mdb").arg(kCopies[i].what));
-        EXPECT_EQ(told[i], QString("%1\t57\tDevice I/O error: %2").arg(kCopies[i].what, destination));
-        EXPECT_EQ(QDir(dir.filePath(kCopies[i].what)).entryList(QDir::Files | QDir::Hidden), QStringList())
-            << "neither the destination nor a scratch file";
+    ASSERT_EQ(told.size(), 3 * int(std::size(kCopies)));
+    for (int i = 0; i < int(std::size(kCopies)); ++i) {
+        const QString what = kCopies[i].what, destination = dir.filePath(what + "/VANT.mdb");
+        EXPECT_EQ(told[3 * i], QString("%1\t57\tDevice I/O error: %2").arg(what, destination));
+        EXPECT_EQ(told[3 * i + 1], what + "\tnothing left") << "neither the destination nor a scratch file";
+        EXPECT_EQ(told[3 * i + 2], what + "\twritten") << "the same copy once the disk writes again";
     }
 }
 
-// Run by the test above: each copy meets a disk that fails the third write into its scratch file.
+// Run by the test above: each copy meets a disk that fails the third write into its scratch file,
+// then, done again, one that writes.
 TEST(CopyWrites, DISABLED_FailingDisk)
 {
     const QString d = qEnvironmentVariable(kFolder);
@@ -74,13 +77,18 @@ TEST(CopyWrites, DISABLED_FailingDisk)
                             }},
                        true);
     for (const auto &c : kCopies) {
-        writes = 0;
         QDir(d).mkdir(c.what);
-        try {
-            c.copy(d + "/QUELLE.mdb", d + "/" + c.what + "/VANT.mdb");
-            std::cout << "@" << c.what << "\twritten" << std::endl;
-        } catch (const VbError &e) {
-            std::cout << "@" << c.what << "\t" << e.number << "\t" << e.description.toStdString() << std::endl;
+        const QString folder = d + "/" + c.what;
+        for (const int failAt : {3, 0}) {
+            writes = failAt ? 0 : -1000000;
+            try {
+                c.copy(d + "/QUELLE.mdb", folder + "/VANT.mdb");
+                std::cout << "@" << c.what << "\twritten" << std::endl;
+            } catch (const VbError &e) {
+                std::cout << "@" << c.what << "\t" << e.number << "\t" << e.description.toStdString() << std::endl;
+                if (QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty())
+                    std::cout << "@" << c.what << "\tnothing left" << std::endl;
+            }
         }
     }
 }
