@@ -308,6 +308,7 @@ private:
 // is gone, the same export copies the records.
 TEST(ExpImpSessions, AnExportWaitsItsTurnBesideAnotherWritingUnitAfterUnit)
 {
+    LocaleScope german(QLocale::German);
     for (const bool stuck : {false, true}) {
         SCOPED_TRACE(stuck ? "a session that holds the lock" : "a session writing unit after unit");
         QTemporaryDir dir;

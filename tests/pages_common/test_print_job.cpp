@@ -260,6 +260,7 @@ TEST(PrintJob, APrintAfterOneTheDiskRefusedIsWholeOnceThereIsRoom)
 // Once the folder locks again, the same print writes its file.
 TEST(PrintJob, APrintIntoAFolderWithoutLocksIsRefusedOnceAtItsFirstSheet)
 {
+    LocaleScope german(QLocale::German);
     QTemporaryDir tmp;
     const QString file = tmp.filePath(QStringLiteral("seite.pdf"));
     PrinterOnFile printer(file);

@@ -6,6 +6,7 @@
 #include "common/FileCalls.h"
 #include "common/QStringPrint.h"
 #include "common/RawSql.h"
+#include "common/TestSupport.h"
 #include "platform/WholeFile.h"
 #include "platform/db/DatabaseFile.h"
 #include "platform/errors.h"
@@ -246,6 +247,7 @@ const Write kWrites[] = {
 // again, the same write works and clears the leftover.
 TEST(ScratchFiles, AFolderWithoutLocksRefusesEachWriteOnceNamingFolderAndCause)
 {
+    LocaleScope german(QLocale::German);
     for (const Write &w : kWrites) {
         SCOPED_TRACE(w.what);
         QTemporaryDir dir, sources;

@@ -49,7 +49,9 @@ QString projectFolder(const QTemporaryDir &dir, mode_t mode, gid_t group)
 // What the other user was told of each of its steps, in order.
 QStringList otherUsersDay(const QString &project)
 {
-    const OtherUser::Run run = OtherUser::run("SharedFolders.DISABLED_OtherUsersDay", {{kProject, project}});
+    // The other user speaks German, whatever the locale of this run.
+    const OtherUser::Run run =
+        OtherUser::run("SharedFolders.DISABLED_OtherUsersDay", {{kProject, project}, {"VANTREL_TEST_LOCALE", "de_DE"}});
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
     QStringList told;
     for (const QString &line : run.output.split('\n'))
