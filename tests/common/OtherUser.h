@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QString>
@@ -43,6 +44,15 @@ public:
             e.remove(QString::fromLatin1(own));
         for (auto it = env.cbegin(); it != env.cend(); ++it)
             e.insert(it.key(), it.value());
+        // A checkout in a folder only root may enter (root's home) is no way to the program for
+        // another user: it runs from a copy then.
+        QString program = QCoreApplication::applicationFilePath();
+        if (!othersReach(program)) {
+            const QString copy = temp.filePath(QFileInfo(program).fileName());
+            if (!QFile::copy(program, copy) || ::chmod(QFile::encodeName(copy).constData(), 0755) != 0)
+                return result;
+            program = copy;
+        }
         QProcess p;
         p.setProcessEnvironment(e);
         p.setProcessChannelMode(QProcess::MergedChannels);
@@ -51,12 +61,28 @@ public:
             if (::setgroups(0, nullptr) != 0 || ::setgid(kId) != 0 || ::setuid(kId) != 0)
                 ::_exit(125);
         });
-        p.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + test});
+        p.start(program, {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + test});
         if (p.waitForFinished(ms) && p.exitStatus() == QProcess::NormalExit)
             result.exitCode = p.exitCode();
         result.output = QString::fromLocal8Bit(p.readAll());
         return result;
+    }
+
+private:
+    // Whether a user neither owner nor in the group can run the file: it and every folder above it
+    // let others pass.
+    static bool othersReach(const QString &file)
+    {
+        QString path = QFileInfo(file).absoluteFilePath();
+        for (;;) {
+            struct stat st {};
+            if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !(st.st_mode & S_IXOTH))
+                return false;
+            const QString up = QFileInfo(path).absolutePath();
+            if (up == path)
+                return true;
+            path = up;
+        }
     }
 };
 
