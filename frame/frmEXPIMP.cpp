@@ -6,6 +6,7 @@
 #include "platform/Guard.h"
 #include "platform/db/Database.h"
 #include "platform/db/DatabaseFile.h"
+#include "platform/db/WriteTurn.h"
 #include "platform/errors.h"
 #include "platform/system.h"
 #include "platform/ui.h"
@@ -418,7 +419,7 @@ bool frmEXPIMP::KOPIEREN(const db::ConnectionPtr &source, QListWidget *list, con
     // A disk that refuses a record stops the copy there, with those before it copied.
     QStringList copied;
     int i = 0;
-    g.setWriteFailureNote([&] {
+    const auto note = [&] {
         QStringList left;
         for (int k = i; k < list->count(); ++k)
             if (chosen(k))
@@ -428,7 +429,8 @@ bool frmEXPIMP::KOPIEREN(const db::ConnectionPtr &source, QListWidget *list, con
                                importing ? text("Nicht importiert", "Not imported")
                                          : text("Nicht exportiert", "Not exported"),
                                left, sprache_ == 1);
-    });
+    };
+    g.setWriteFailureNote(note);
     sys::setHourglass(true);
     for (; i < list->count() && !g.left(); ++i) {
         if (!chosen(i))
@@ -450,10 +452,24 @@ bool frmEXPIMP::KOPIEREN(const db::ConnectionPtr &source, QListWidget *list, con
         // from its start: another session exporting into the same project at this instant waits
         // for it, and then finds this record's name and id taken. Without the lock both could
         // find the name free and take one id, and the later would delete the earlier's rows.
+        // Another session exporting unit after unit takes the lock again at each of its commits:
+        // this one waits its turn while that one goes on, and says so.
         std::optional<db::TransactionScope> unit;
-        g.step([&] { unit.emplace(*target, db::TransactionScope::Unchanged::Keep, db::TransactionScope::Lock::AtBegin); });
+        bool inTurn = true;
+        g.step([&] {
+            inTurn = db::beginInTurn(unit, *target, [&](bool waiting) {
+                const QString wait = text("Export/Import – wartet auf eine andere Sitzung",
+                                          "Export/Import – waiting for another session");
+                setWindowTitle(waiting ? wait : QStringLiteral("Export/Import"));
+            });
+        });
         if (g.left())
             break;
+        if (!inTurn) {
+            ui::MsgBox(db::stayedLockedText(*target, sprache_ == 1) + QStringLiteral("\n\n") + note(),
+                       ui::vbOKOnly | ui::vbExclamation, kCopyTitle);
+            break;
+        }
         if (!unit)
             continue;   // a copy outside the unit could meet another session's on one id
 

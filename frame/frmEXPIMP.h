@@ -53,6 +53,8 @@ public:
     QPushButton *cmdSCHLIESSEN() const { return cmdSCHLIESSEN_; }
     // The external project's database while one is open, else "".
     QString externalDatabase() const;
+    // Its connection, while one is open.
+    db::ConnectionPtr externalConnection() const { return external_; }
     bool imported() const { return imported_; }
 
     void done(int r) override;

@@ -8,14 +8,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStorageInfo>
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,48 +76,16 @@ bool noRoomLeft(const QString &file)
           standardDescription(err::PathFileAccessError) + QStringLiteral(": ") + QDir::toNativeSeparators(path));
 }
 
-// The scratch files of files for the user; the name before the mark is the one the file was to take.
-const QString kScratchMark = QStringLiteral(".vnt-part");
-
-// A write killed in the middle leaves its scratch file unlocked; a write going on holds its own.
-// Older runs named these scratch files with the database copies' mark: a printout's, a
-// document's and a screen copy's are known by the name before it. Only regular files are
-// scratch files: anything else of such a name (a FIFO, which an open for reading waits on, a
-// device) is no write's, and is left as it is without waiting on it.
-void clearLeftScratch(const QString &folder)
+// Writes bytes into the file's scratch file through the descriptor it holds; a file that could not
+// be made is told for what it is.
+void writeScratch(const PendingFile &file, const QByteArray &bytes)
 {
-    static const QRegularExpression left(QStringLiteral(R"(\.(vnt-part\d+|(pdf|fodt|bmp)\.vnt-copy\d+)$)"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    const QDir dir(folder);
-    for (const QString &name : dir.entryList({QStringLiteral("*.vnt-*")}, QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!left.match(name).hasMatch())
-            continue;
-        const QByteArray path = QFile::encodeName(dir.filePath(name));
-        struct stat named {};
-        if (::lstat(path.constData(), &named) != 0 || !S_ISREG(named.st_mode))
-            continue;
-        // What the name holds may change in the meantime: the checks go to what was opened.
-        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat opened {};
-        // One whose lock cannot be asked about may still be written: it stays. So does one that
-        // another run's clearing took meanwhile, whose name a new write may have made again.
-        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
-            && ::lstat(path.constData(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
-            ::unlink(path.constData());
-        ::close(fd);
-    }
-}
-
-// Writes bytes into the file's scratch file; false when it cannot be opened.
-bool writeScratch(const PendingFile &file, const QByteArray &bytes)
-{
-    QFile out(file.scratch());
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
+    if (file.error())
+        raiseNoScratch(file.error(), file.path());
+    QFile out;
+    if (!out.open(file.descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+        raiseNoAccess(file.path());
     out.write(bytes);
-    return true;
 }
 
 // Gives the finished file the name while nothing has it; false where something has.
@@ -167,50 +133,20 @@ DiskRoom setDiskRoom(DiskRoom room) { return std::exchange(g_room, std::move(roo
 
 KillPoint setKillPoint(KillPoint point) { return std::exchange(g_killPoint, std::move(point)); }
 
-PendingFile::PendingFile(QString path) : path_(std::move(path)), target_(FileSystemObject().LinkedFile(path_))
-{
-    // Beside the file it is to replace, so that naming it is a rename within one file system.
-    const QString beside = target_.isEmpty() ? path_ : target_;
-    clearLeftScratch(QFileInfo(beside).absolutePath());
-    scratch_ = beside + kScratchMark + QLatin1Char('0');
-    for (int n = 0; n < 1000; ++n) {
-        const QString candidate = beside + kScratchMark + QString::number(n);
-        const int fd = ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno == EEXIST)
-            continue;   // another write's, still going on
-        if (fd < 0)
-            break;   // the folder takes no new file: the writer meets that itself and says so
-        killPoint();
-        ::flock(fd, LOCK_EX | LOCK_NB);
-        // Another run clearing the folder may have taken it in the instant before it was locked.
-        struct stat made {};
-        if (::fstat(fd, &made) == 0 && made.st_nlink == 0) {
-            ::close(fd);
-            continue;
-        }
-        scratch_ = candidate;
-        lock_ = fd;
-        break;
-    }
-}
+PendingFile::PendingFile(QString path)
+    : path_(std::move(path)), target_(FileSystemObject().LinkedFile(path_)),
+      // Beside the file it is to replace, so that naming it is a rename within one file system.
+      scratch_(target_.isEmpty() ? path_ : target_, ScratchKind::UserFile, killPoint)
+{}
 
-PendingFile::~PendingFile()
-{
-    if (!committed_)
-        QFile::remove(scratch_);
-    if (lock_ >= 0)
-        ::close(lock_);
-}
+PendingFile::~PendingFile() = default;
 
 void PendingFile::syncScratch()
 {
-    const int fd = lock_ >= 0 ? lock_ : ::open(QFile::encodeName(scratch_).constData(), O_RDONLY | O_CLOEXEC);
-    const int rc = fd >= 0 ? ::fdatasync(fd) : -1;
-    const int error = errno;
-    if (fd >= 0 && fd != lock_)
-        ::close(fd);
-    if (rc != 0)
+    if (syncFileData(scratch_.descriptor()) != 0) {
+        const int error = errno;
         raiseNotWritten(path_, error == ENOSPC || error == EDQUOT);
+    }
 }
 
 void PendingFile::requireWhole(const std::function<bool(const QString &)> &whole)
@@ -222,12 +158,12 @@ void PendingFile::requireWhole(const std::function<bool(const QString &)> &whole
     if (g_room) {
         const qint64 room = g_room(path_);
         testDiskFull = room >= 0;
-        if (testDiskFull && QFileInfo(scratch_).size() > room)
-            QFile::resize(scratch_, room);
+        if (testDiskFull && QFileInfo(scratch()).size() > room)
+            QFile::resize(scratch(), room);
     }
-    if (!whole(scratch_)) {
-        const bool full = testDiskFull || noRoomLeft(scratch_);
-        QFile::remove(scratch_);
+    if (!whole(scratch())) {
+        const bool full = testDiskFull || noRoomLeft(scratch());
+        scratch_.remove();
         raiseNotWritten(path_, full);
     }
 }
@@ -238,16 +174,16 @@ bool PendingFile::putInPlace(const std::function<bool()> &place)
     try {
         placed = place();
     } catch (const VbError &e) {
-        QFile::remove(scratch_);
+        scratch_.remove();
         if (e.number == err::DiskFull)
             raiseNotWritten(path_, true);
         throw;
     }
     if (!placed) {
-        QFile::remove(scratch_);
+        scratch_.remove();
         return false;
     }
-    committed_ = true;
+    scratch_.placed();
     killPoint();
     return true;
 }
@@ -258,7 +194,7 @@ void PendingFile::commit(const std::function<bool(const QString &)> &whole)
     putInPlace([&] {
         if (target_.isEmpty())
             raiseNoAccess(path_);
-        FileSystemObject().PutInPlace(scratch_, target_);
+        FileSystemObject().PutInPlace(scratch(), target_);
         return true;
     });
 }
@@ -268,7 +204,7 @@ QString PendingFile::commitNew(const std::function<bool(const QString &)> &whole
 {
     requireWhole(whole);
     putInPlace([&] {
-        while (!placedIfFree(scratch_, path_))
+        while (!placedIfFree(scratch(), path_))
             path_ = nextName();
         return true;
     });
@@ -283,7 +219,7 @@ bool PendingFile::commitOver(const std::function<bool(const QString &)> &whole, 
             raiseNoAccess(path_);
         // A folder is no file to replace: the rename is refused, as it always was.
         if (QFileInfo(target_).isDir()) {
-            FileSystemObject().PutInPlace(scratch_, target_);
+            FileSystemObject().PutInPlace(scratch(), target_);
             return true;
         }
         if (agreed.present) {
@@ -291,66 +227,88 @@ bool PendingFile::commitOver(const std::function<bool(const QString &)> &whole, 
             if (replaced)
                 return *replaced;
         }
-        return placedIfFree(scratch_, target_);
+        return placedIfFree(scratch(), target_);
     });
 }
 
-// The agreed file is held locked while it is exchanged for the new one: for that instant it has
-// the scratch file's name, and no other run's clearing may take it for a killed write's. Where
-// the exchange met another file after all (one put there in the instant after the look), that
-// one goes back under its name. None: the agreed file is gone, so that the name is free.
+// The new file is on the disk before the name is looked at: a file saved under it meanwhile (a
+// sync may take a good part of a second) is met by the look, and never replaced unasked. The
+// agreed file is held locked while it is exchanged for the new one: for that instant it has the
+// scratch file's name, and no other run's clearing may take it for a killed write's (where another
+// program holds it locked, no clearing can take it either). Where the exchange met another file
+// after all, or that file written anew in the instant after the look, it goes back under its name.
+// None: the agreed file is gone, so that the name is free.
 std::optional<bool> PendingFile::replaceIfStill(const FileStamp &agreed)
 {
-    const QByteArray to = QFile::encodeName(target_), from = QFile::encodeName(scratch_);
+    syncScratch();
+    const QByteArray to = QFile::encodeName(target_), from = QFile::encodeName(scratch());
     struct stat there {};
     if (::lstat(to.constData(), &there) != 0)
         return errno == ENOENT ? std::nullopt : std::optional(false);
     if (!sameFile(there, agreed))
         return false;
     // Only a regular file is opened: an open may wait on anything else, or act on a device.
-    const int held =
-        S_ISREG(there.st_mode) ? ::open(to.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1;
+    const int held = S_ISREG(there.st_mode) ? openToLock(to) : -1;
     const auto release = qScopeGuard([held] {
         if (held >= 0)
             ::close(held);
     });
     struct stat opened {};
-    if (held >= 0 && (::fstat(held, &opened) != 0 || opened.st_dev != there.st_dev || opened.st_ino != there.st_ino))
+    if (held >= 0 && (::fstat(held, &opened) != 0 || !sameFile(opened, agreed)))
         return false;
     if (held >= 0)
-        ::flock(held, LOCK_EX | LOCK_NB);
-    syncScratch();
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) != 0) {
+        lockScratch(held, LockFor::Replacing);
+    if (exchangeFiles(from.constData(), to.constData()) != 0) {
         if (errno == ENOENT)
             return std::nullopt;
         // A file system that cannot exchange two names: the look just taken stands for the
         // instant before the rename, which also says why one is refused.
-        FileSystemObject().PutInPlace(scratch_, target_, {}, true);
+        FileSystemObject().PutInPlace(scratch(), target_, {}, true);
         return true;
     }
     struct stat moved {};
-    if (::lstat(from.constData(), &moved) != 0 || moved.st_dev != there.st_dev || moved.st_ino != there.st_ino) {
-        ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE);
+    if (::lstat(from.constData(), &moved) != 0 || !sameFile(moved, agreed)) {
+        putBack(from, to);
         return false;
     }
-    ::unlink(from.constData());
+    scratch_.placed();
+    if (held < 0 || !removeHeld(held, QFile::decodeName(from)))
+        ::unlink(from.constData());
     syncFolder(target_);
     return true;
+}
+
+// The file the exchange took away from the name goes back under it: exchanged back, or else put
+// there over the new file. Where neither can be done, the user learns where it is.
+void PendingFile::putBack(const QByteArray &from, const QByteArray &to)
+{
+    if (exchangeFiles(from.constData(), to.constData()) == 0 || ::rename(from.constData(), to.constData()) == 0)
+        return;
+    // The new file stays under the name, the other under the scratch file's, which this object no
+    // longer removes.
+    scratch_.placed();
+    const bool en = sys::languageCode() == 1;
+    const QString name = QDir::toNativeSeparators(path_), kept = QDir::toNativeSeparators(QFile::decodeName(from));
+    raise(err::PathFileAccessError,
+          en ? QStringLiteral("%1 was written in the instant another program saved a file of that name, which could "
+                              "not be put back: it is kept as %2.")
+                   .arg(name, kept)
+             : QStringLiteral("%1 wurde in dem Augenblick geschrieben, in dem ein anderes Programm eine Datei dieses "
+                              "Namens speicherte, die nicht zurückgelegt werden konnte: sie liegt jetzt unter %2.")
+                   .arg(name, kept));
 }
 
 void writeWholeFile(const QString &path, const QByteArray &bytes)
 {
     PendingFile file(path);
-    if (!writeScratch(file, bytes))
-        raiseNoAccess(path);
+    writeScratch(file, bytes);
     file.commit(sizeIs(bytes.size()));
 }
 
 bool writeWholeFileOver(const QString &path, const QByteArray &bytes, const FileStamp &agreed)
 {
     PendingFile file(path);
-    if (!writeScratch(file, bytes))
-        raiseNoAccess(path);
+    writeScratch(file, bytes);
     return file.commitOver(sizeIs(bytes.size()), agreed);
 }
 
@@ -372,8 +330,10 @@ QString writeNewFile(const std::function<QString(int)> &name, const QByteArray &
         return name(n);
     };
     PendingFile file(freeName());
-    if (!writeScratch(file, bytes))
+    // A folder whose files cannot be locked is told as such; one that takes no new file, as before.
+    if (file.error() && file.error() != ENOLCK)
         return {};
+    writeScratch(file, bytes);
     return file.commitNew(sizeIs(bytes.size()), [&] {
         ++n;
         return freeName();

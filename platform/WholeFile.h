@@ -4,6 +4,8 @@
 // a file that could not be written whole is told in one box that names it and says why.
 #pragma once
 
+#include "platform/ScratchFile.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -44,9 +46,9 @@ QString writeNewFile(const std::function<QString(int n)> &name, const QByteArray
 //
 // A path that is a link stays one: the file it leads to is written (links that go round in a
 // circle lead to none, and commit() refuses them with error 75). The scratch file is made at
-// once, in that file's folder, and locked while this object lives.
-// A kill leaves it unlocked: making the next one in that folder removes every scratch file
-// nobody holds, whatever name it was meant to take.
+// once, in that file's folder, and locked while this object lives (a ScratchFile of the files for
+// the user): a kill leaves it unlocked, and making the next one in that folder removes every
+// scratch file nobody holds, whatever name it was meant to take.
 class PendingFile {
 public:
     explicit PendingFile(QString path);
@@ -55,7 +57,11 @@ public:
     PendingFile &operator=(const PendingFile &) = delete;
 
     QString path() const { return path_; }
-    QString scratch() const { return scratch_; }
+    QString scratch() const { return scratch_.path(); }
+    // 0, or why no scratch file could be made (see ScratchFile::error); raiseNoScratch tells it.
+    int error() const { return scratch_.error(); }
+    // The scratch file, open for writing.
+    int descriptor() const { return scratch_.descriptor(); }
     // Raises as writeWholeFile does when the file is not whole or cannot take its name; the
     // scratch file is gone afterwards either way.
     void commit(const std::function<bool(const QString &file)> &whole);
@@ -68,13 +74,13 @@ public:
     bool commitOver(const std::function<bool(const QString &file)> &whole, const FileStamp &agreed);
 
 private:
-    QString path_, scratch_;
+    QString path_;
     QString target_;   // the file written: path_, or the one its links lead to
-    int lock_ = -1;   // the scratch file, held locked
-    bool committed_ = false;
+    ScratchFile scratch_;
     void requireWhole(const std::function<bool(const QString &file)> &whole);
     bool putInPlace(const std::function<bool()> &place);
     std::optional<bool> replaceIfStill(const FileStamp &agreed);
+    void putBack(const QByteArray &from, const QByteArray &to);
     void syncScratch();
 };
 

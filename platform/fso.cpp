@@ -4,17 +4,15 @@
 #include "errors.h"
 
 #include <QFile>
-#include <cstdlib>
-#include <filesystem>
-#include <system_error>
-#include <utility>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
-#include <sys/file.h>
+#include <filesystem>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
-#include <vector>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -123,8 +121,6 @@ bool readOnly(const fs::path &p)
     return (perms & writable) == fs::perms::none;
 }
 
-const std::string kScratchMark = ".vnt-copy";
-
 // Writes what the system still holds of a file or folder to the disk; a failure names the file
 // the user knows (a scratch file's destination rather than the scratch file).
 void flush(const fs::path &p, bool folder, const fs::path &named)
@@ -170,6 +166,13 @@ void FileSystemObject::CreateFolder(const QString &path) const
     std::error_code ec;
     if (!fs::create_directory(p, ec) && ec)
         failWith(ec, p);
+    // What was made, not whatever the name leads to an instant later.
+    const int made = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (made >= 0) {
+        const fs::path in = p.parent_path().empty() ? fs::path(".") : p.parent_path();
+        shareLikeFolder(made, QFile::decodeName(QByteArray::fromStdString(in.string())));
+        ::close(made);
+    }
 }
 
 bool FileSystemObject::FileExists(const QString &path) const
@@ -220,94 +223,7 @@ QString FileSystemObject::CheckedCopyTarget(const QString &source, const QString
     return QFile::decodeName(QByteArray::fromStdString(dst.string()));
 }
 
-// Scratch files are named after their destination, so that those an interrupted copy left
-// behind (with their journals) are known and removed by the next copy to the same place. A
-// copy going on holds a lock on its scratch file; one killed left it without.
-void FileSystemObject::RemoveScratchBeside(const QString &destination) const
-{
-    const fs::path dst = toPath(destination);
-    const fs::path folder = dst.parent_path().empty() ? fs::current_path() : dst.parent_path();
-    const std::string prefix = dst.filename().string() + kScratchMark;
-    std::vector<fs::path> companions;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.rfind(prefix, 0) != 0)
-            continue;
-        const size_t digits = name.find_first_not_of("0123456789", prefix.size());
-        if (digits == prefix.size())
-            continue;
-        if (digits != std::string::npos) {
-            companions.push_back(it->path());   // a journal of a scratch database
-            continue;
-        }
-        // Only a regular file is opened, and without waiting: a pipe under such a name must not
-        // stop the copy.
-        const int fd = ::open(it->path().c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlink(it->path().c_str());   // one that cannot go only takes another name
-        ::close(fd);
-    }
-    // A journal goes with its scratch file: while that is there, its copy may still be going on.
-    for (const fs::path &companion : companions) {
-        const std::string name = companion.filename().string();
-        const size_t digits = name.find_first_not_of("0123456789", prefix.size());
-        std::error_code ignored;
-        if (!fs::exists(folder / name.substr(0, digits), ignored) && fs::is_regular_file(fs::symlink_status(companion, ignored)))
-            fs::remove(companion, ignored);
-    }
-}
-
-ScratchFile::ScratchFile(const QString &destination)
-{
-    FileSystemObject().RemoveScratchBeside(destination);
-    const QByteArray base = QFile::encodeName(destination) + QByteArray::fromStdString(kScratchMark);
-    for (int n = 0; n < 10000; ++n) {
-        const QByteArray candidate = base + QByteArray::number(n);
-        const int fd = ::open(candidate.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno == EEXIST)
-            continue;   // another copy's, going on
-        if (fd < 0) {
-            error_ = errno;
-            return;
-        }
-        // Another run clearing the folder may have removed it in the instant before it was locked.
-        struct stat made {};
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &made) != 0 || made.st_nlink == 0) {
-            ::close(fd);
-            continue;
-        }
-        path_ = QFile::decodeName(candidate);
-        fd_ = fd;
-        return;
-    }
-    error_ = EEXIST;
-}
-
-ScratchFile::~ScratchFile()
-{
-    if (fd_ < 0)
-        return;
-    // Still locked: the name is this object's until the descriptor is closed.
-    if (!placed_)
-        ::unlink(QFile::encodeName(path_).constData());
-    ::close(fd_);
-}
-
-void ScratchFile::putInPlace(const QString &destination, const QStringList &companionSuffixes, bool onDisk)
-{
-    FileSystemObject().PutInPlace(path_, destination, companionSuffixes, onDisk);
-    placed_ = true;
-}
-
-void ScratchFile::putInPlaceNew(const QString &destination)
-{
-    FileSystemObject().PutInPlaceNew(path_, destination);
-    placed_ = true;
-}
+void FileSystemObject::RemoveScratchBeside(const QString &destination) const { clearScratchBeside(destination); }
 
 void FileSystemObject::PutInPlace(const QString &finished, const QString &destination, const QStringList &companionSuffixes,
                                   bool onDisk) const
@@ -366,7 +282,7 @@ void FileSystemObject::CopyFile(const QString &source, const QString &destinatio
     const QString target = CheckedCopyTarget(source, destination, overwrite);
     ScratchFile scratch(target);
     if (scratch.error())
-        failWith(std::error_code(scratch.error(), std::generic_category()), toPath(target), err::FileNotFound);
+        raiseNoScratch(scratch.error(), target);
     std::error_code ec;
     fs::copy_file(toPath(source), toPath(scratch.path()), fs::copy_options::overwrite_existing, ec);
     if (ec)

@@ -2,6 +2,8 @@
 // run-time error its caller expects (53 file not found, 58 exists, 70 denied, 76 path not found).
 #pragma once
 
+#include "ScratchFile.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -13,6 +15,7 @@ class FileSystemObject {
 public:
     QString GetParentFolderName(const QString &path) const;
     bool FolderExists(const QString &path) const;
+    // The folder made is as shared as the one it is made in (see shareLikeFolder).
     void CreateFolder(const QString &path) const;
     bool FileExists(const QString &path) const;
     void CopyFile(const QString &source, const QString &destination, bool overwrite = true) const;
@@ -26,7 +29,7 @@ public:
     // the destination a copy would replace (a link resolved to its file), after CopyFile's checks;
     QString CheckedCopyTarget(const QString &source, const QString &destination, bool overwrite = true) const;
     // the scratch files of interrupted copies to destination (with their journals) removed:
-    // only those nobody holds (see ScratchFile); one that cannot be removed stays without a word;
+    // only those nobody holds (see clearScratchBeside);
     void RemoveScratchBeside(const QString &destination) const;
     // the finished file flushed to disk and renamed over the destination, after the
     // destination's companion files (its name + each suffix) are removed; a caller that has
@@ -42,35 +45,6 @@ public:
     QString GetDriveName(const QString &path) const;       // "/" for an absolute path
     QString GetBaseName(const QString &path) const;        // last component without extension
     QString GetFileName(const QString &path) const;        // last component
-};
-
-// The scratch file of a copy that is to replace destination: made at once beside it, under a
-// name no other run holds, and locked while this object lives, so that no other run (another
-// user's session saving the same file) clears it or takes its name while it is written. A kill
-// leaves it unlocked, and the next scratch file beside the same destination clears it. It is
-// removed when the object goes, unless it took the destination's place.
-class ScratchFile {
-public:
-    explicit ScratchFile(const QString &destination);
-    ~ScratchFile();
-    ScratchFile(const ScratchFile &) = delete;
-    ScratchFile &operator=(const ScratchFile &) = delete;
-
-    // 0, or the system's error number why no scratch file could be made (the folder takes no
-    // new file: ENOSPC, EACCES, ...).
-    int error() const { return error_; }
-    QString path() const { return path_; }
-    // The file, open for writing.
-    int descriptor() const { return fd_; }
-    // FileSystemObject::PutInPlace / PutInPlaceNew of this file, while it is still locked.
-    void putInPlace(const QString &destination, const QStringList &companionSuffixes = {}, bool onDisk = false);
-    void putInPlaceNew(const QString &destination);
-
-private:
-    QString path_;
-    int fd_ = -1;
-    int error_ = 0;
-    bool placed_ = false;
 };
 
 // Why no file can be written into folder, tried with a small file made, written and removed

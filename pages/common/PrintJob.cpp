@@ -88,6 +88,12 @@ void PrintJob::beginDocument()
     if (printer_->outputFormat() == QPrinter::PdfFormat && !file.filePath().isEmpty() && !file.isDir()
         && (!file.exists() || file.isWritable())) {
         pending_ = std::make_unique<PendingFile>(file.filePath());
+        // A folder that takes no scratch file is told once, for what it is, before any sheet.
+        if (const int error = pending_->error()) {
+            pending_.reset();
+            abandon();
+            raiseNoScratch(error, file.filePath());
+        }
         namedByPrinter_ = Printer::instance().namesItself(file.filePath());
         printer_->setOutputFileName(pending_->scratch());
     }

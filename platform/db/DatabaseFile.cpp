@@ -59,6 +59,7 @@ const QStringList kJournals = {QStringLiteral("-journal"), QStringLiteral("-wal"
     case EACCES:
     case EPERM:
     case EROFS: number = err::PermissionDenied; break;
+    case EIO: number = err::DeviceIOError; break;
     default: break;
     }
     raise(number, standardDescription(number) + QStringLiteral(": ") + database);
@@ -295,7 +296,7 @@ void copyDatabase(const QString &source, const QString &destination, qint64 *cop
     from.Open(connectionStringFor(source));
     ScratchFile scratch(target);
     if (scratch.error())
-        raiseWriteError(scratch.error(), target);
+        raiseNoScratch(scratch.error(), target);
     copyUnderReadLock(from, scratch, target, {}, {}, copiedVersion);
     from.Close();
     scratch.putInPlace(target, kJournals);
@@ -358,7 +359,7 @@ Overwrite writeNewDatabase(const QString &source, const QString &target, qint64 
     from.Open(connectionStringFor(source));
     ScratchFile scratch(target);
     if (scratch.error())
-        raiseWriteError(scratch.error(), target);
+        raiseNoScratch(scratch.error(), target);
     qint64 version = -1;
     copyUnderReadLock(from, scratch, target, {}, {}, &version);
     from.Close();
@@ -401,13 +402,16 @@ struct Closer {
     ~Closer() { sqlite3_close_v2(db); }
 };
 
-// The defect of the file at path.
-QString defectOf(const QString &path, const std::function<Tables()> &needed, bool mapped = false)
+// The defect of the file at path. A scratch file is this run's alone while it holds its lock,
+// which a file system that turns that lock into one of the file's bytes (NFS) would set against the
+// engine's own: it is read without the engine's locks, and so in WAL mode without shared memory.
+QString defectOf(const QString &path, const std::function<Tables()> &needed, bool mapped = false, bool scratch = false)
 {
     if (!QFileInfo(path).isFile())
         raise(err::FileNotFound, QStringLiteral("File not found: ") + path);
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const char *layer = scratch && sqlite3_vfs_find("unix-none") ? "unix-none" : nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, layer);
     const Closer closer{db};
     if (rc != SQLITE_OK && isMemoryShortage(db, db ? sqlite3_extended_errcode(db) : rc))
         raiseShortage(Work::Read, path);
@@ -415,6 +419,8 @@ QString defectOf(const QString &path, const std::function<Tables()> &needed, boo
         return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
     const BusyWait wait{path, 30000};
     waitWhenBusy(db, &wait);
+    if (layer)
+        sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
     if (mapped)
         mapWholeFile(db);
     return defectOfOpen(db, needed, mapped);
@@ -610,7 +616,7 @@ QString checkedCopy(const QString &source, const QString &destination, const QSt
     const QString target = fso.CheckedCopyTarget(source, destination, true);
     ScratchFile scratch(target);
     if (scratch.error())
-        raiseWriteError(scratch.error(), target);
+        raiseNoScratch(scratch.error(), target);
     // The check is processor work, the copy and its way to the disk are the device's: the source
     // is checked while it is copied under the same read lock, and the copy written to disk while
     // the check goes on, so that the whole costs little more than the longest of the three.
@@ -646,7 +652,7 @@ QString checkedCopy(const QString &source, const QString &destination, const QSt
             sys::JoinedThread sync;
             const bool syncing = syncError < 0 && sync.start(syncCopy);
             try {
-                defect = defectOf(scratch.path(), tablesOfModel(model), true);
+                defect = defectOf(scratch.path(), tablesOfModel(model), true, true);
             } catch (...) {
                 checkFailure = std::current_exception();
             }

@@ -17,6 +17,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -138,6 +139,7 @@ sqlite3_vfs g_copyVfs {}, g_sinkVfs {};
 struct LayerFile {
     sqlite3_file base;
     PageHashes *hashes;   // the main database's; null for any other file
+    int refused;          // the system's error number of the first write into the file that failed
     sqlite3_file *real() { return reinterpret_cast<sqlite3_file *>(this + 1); }
 };
 static_assert(sizeof(LayerFile) % 8 == 0);
@@ -145,7 +147,23 @@ static_assert(sizeof(LayerFile) % 8 == 0);
 LayerFile *layer(sqlite3_file *f) { return reinterpret_cast<LayerFile *>(f); }
 sqlite3_file *real(sqlite3_file *f) { return layer(f)->real(); }
 
-// A file handed on to the real one, the main database's pages hashed on their way.
+// What a write, a cut or a sync of the copy met: the engine keeps of it only that it failed, and
+// the error it tells later is not the file's.
+int noteRefusal(sqlite3_file *f, int rc)
+{
+    if (rc != SQLITE_OK && layer(f)->refused == 0) {
+        int error = 0;
+        if (real(f)->pMethods->xFileControl(real(f), SQLITE_FCNTL_LAST_ERRNO, &error) != SQLITE_OK || error == 0)
+            error = (rc & 0xff) == SQLITE_FULL ? ENOSPC : EIO;
+        layer(f)->refused = error;
+    }
+    return rc;
+}
+
+// A file handed on to the real one, the main database's pages hashed on their way. It is a copy's
+// scratch file, which the run that writes it holds alone, locked its own way: the engine's locks
+// are left out, since a file system that turns that lock into one of the file's bytes (NFS)
+// would set the two against each other.
 int copyClose(sqlite3_file *f)
 {
     delete layer(f)->hashes;
@@ -155,33 +173,36 @@ int copyClose(sqlite3_file *f)
 int copyRead(sqlite3_file *f, void *to, int n, sqlite3_int64 at) { return real(f)->pMethods->xRead(real(f), to, n, at); }
 int copyWrite(sqlite3_file *f, const void *from, int n, sqlite3_int64 at)
 {
-    const int rc = real(f)->pMethods->xWrite(real(f), from, n, at);
+    const int rc = noteRefusal(f, real(f)->pMethods->xWrite(real(f), from, n, at));
     if (rc == SQLITE_OK && layer(f)->hashes)
         layer(f)->hashes->write(from, n, at);
     return rc;
 }
 int copyTruncate(sqlite3_file *f, sqlite3_int64 size)
 {
-    const int rc = real(f)->pMethods->xTruncate(real(f), size);
+    const int rc = noteRefusal(f, real(f)->pMethods->xTruncate(real(f), size));
     if (rc == SQLITE_OK && layer(f)->hashes)
         layer(f)->hashes->truncate(size);
     return rc;
 }
-int copySync(sqlite3_file *f, int flags) { return real(f)->pMethods->xSync(real(f), flags); }
+int copySync(sqlite3_file *f, int flags) { return noteRefusal(f, real(f)->pMethods->xSync(real(f), flags)); }
 int copyFileSize(sqlite3_file *f, sqlite3_int64 *size) { return real(f)->pMethods->xFileSize(real(f), size); }
-int copyLock(sqlite3_file *f, int level) { return real(f)->pMethods->xLock(real(f), level); }
-int copyUnlock(sqlite3_file *f, int level) { return real(f)->pMethods->xUnlock(real(f), level); }
-int copyReserved(sqlite3_file *f, int *out) { return real(f)->pMethods->xCheckReservedLock(real(f), out); }
+int copyLock(sqlite3_file *, int) { return SQLITE_OK; }
+int copyReserved(sqlite3_file *, int *out)
+{
+    *out = 0;
+    return SQLITE_OK;
+}
 int copyControl(sqlite3_file *f, int op, void *arg) { return real(f)->pMethods->xFileControl(real(f), op, arg); }
 int copySector(sqlite3_file *f) { return real(f)->pMethods->xSectorSize(real(f)); }
 int copyTraits(sqlite3_file *f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); }
 
 // Version 1: no shared memory and no mapping, so the engine keeps this file out of WAL mode
 // and reads it through xRead alone.
-const sqlite3_io_methods kCopyMethods = {1,        copyClose,   copyRead,      copyWrite,  copyTruncate,
-                                         copySync, copyFileSize, copyLock,     copyUnlock, copyReserved,
-                                         copyControl, copySector, copyTraits,  nullptr,    nullptr,
-                                         nullptr,  nullptr,     nullptr,       nullptr};
+const sqlite3_io_methods kCopyMethods = {1,           copyClose,    copyRead,   copyWrite, copyTruncate,
+                                         copySync,    copyFileSize, copyLock,   copyLock,  copyReserved,
+                                         copyControl, copySector,   copyTraits, nullptr,   nullptr,
+                                         nullptr,     nullptr,      nullptr,    nullptr};
 
 // A main database that keeps nothing but the hashes of its pages. A copy into it writes each
 // page once and reads none of them back; a read of a page written would be answered wrongly,
@@ -236,6 +257,7 @@ int layerOpen(sqlite3_vfs *vfs, sqlite3_filename name, sqlite3_file *file, int f
     LayerFile *f = layer(file);
     f->base.pMethods = nullptr;
     f->hashes = nullptr;
+    f->refused = 0;
     const bool mainDb = flags & SQLITE_OPEN_MAIN_DB;
     if (mainDb && vfs == &g_sinkVfs) {
         f->hashes = new (std::nothrow) PageHashes;
@@ -345,26 +367,23 @@ qint64 backUp(sqlite3 *source, const QByteArray &path, sqlite3_vfs *vfs, int *wr
     do
         rc = sqlite3_backup_step(backup, kPagesPerStep);
     while (rc == SQLITE_OK);
-    const int systemError = sqlite3_system_errno(dest.db);
     sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE && (isMemoryShortage(dest.db, rc) || isMemoryShortage(source, rc)))
         raiseShortage(Work::Read, QString::fromUtf8(sqlite3_db_filename(source, "main")));
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(dest.db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
+        || file->pMethods == nullptr)
+        file = nullptr;
     if (rc != SQLITE_DONE) {
-        // What the destination refused is a write; anything else is the source's.
-        const int primary = rc & 0xff;
-        if ((primary == SQLITE_FULL || primary == SQLITE_IOERR) && systemError && writeError) {
-            *writeError = systemError;
-            return -1;
-        }
-        if (primary == SQLITE_FULL && writeError) {
-            *writeError = ENOSPC;
+        // What the copy's file refused is a write; anything else is the source's.
+        const int refused = file && file->pMethods == &kCopyMethods ? layer(file)->refused : 0;
+        if (writeError && (refused || (rc & 0xff) == SQLITE_FULL)) {
+            *writeError = refused ? refused : ENOSPC;
             return -1;
         }
         unreadable(source, QString::fromUtf8(sqlite3_errstr(rc)));
     }
-    sqlite3_file *file = nullptr;
-    if (sqlite3_file_control(dest.db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
-        || file->pMethods == nullptr || !layer(file)->hashes)
+    if (!file || !layer(file)->hashes)
         unreadable(source, QStringLiteral("no pages"));
     const qint64 version = layer(file)->hashes->version();
     if (version < 0)

@@ -3,6 +3,7 @@
 // executable once more, in ExpImpSessions.DISABLED_Session), so that they really act at once.
 #include "common/ChildSession.h"
 #include "common/DbDump.h"
+#include "common/RawSql.h"
 #include "common/SchemaDb.h"
 #include "common/TestSupport.h"
 #include "frame/frmEXPIMP.h"
@@ -15,10 +16,14 @@
 #include <QTemporaryDir>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sqlite3.h>
 #include <string>
+#include <thread>
 
 using namespace vnt;
 using namespace vnt::test;
@@ -249,4 +254,116 @@ TEST(ExpImpSessions, ExportsAtOneInstantIntoOneProjectKeepEveryRecord)
     }
     for (auto &session : sessions)
         EXPECT_EQ(session->quit(), 0);
+}
+
+namespace {
+
+// Another session writing into the project unit after unit, each holding the write lock for a
+// while and taking it again at once after its commit, for as long as the object lives; or one
+// that holds the lock and commits nothing (stuck).
+class OtherWriter {
+public:
+    OtherWriter(const QString &file, bool stuck, std::chrono::milliseconds lasting)
+        : thread_([=, this] {
+              sqlite3 *db = nullptr;
+              sqlite3_open(QFile::encodeName(file).constData(), &db);
+              sqlite3_busy_timeout(db, 30000);
+              const auto end = std::chrono::steady_clock::now() + lasting;
+              for (int n = 0; std::chrono::steady_clock::now() < end; ++n) {
+                  sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+                  began_ = true;
+                  if (stuck) {
+                      std::this_thread::sleep_until(end);
+                      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                      break;
+                  }
+                  sqlite3_exec(db,
+                               QString("INSERT INTO E1 (ID, KEN) VALUES ((SELECT MAX(ID) + 1 FROM E1), 'O%1')")
+                                   .arg(n)
+                                   .toUtf8()
+                                   .constData(),
+                               nullptr, nullptr, nullptr);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+                  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+              }
+              sqlite3_close(db);
+          })
+    {
+        while (!began_)
+            std::this_thread::yield();
+    }
+    ~OtherWriter() { thread_.join(); }
+
+private:
+    std::atomic<bool> began_{false};
+    std::thread thread_;
+};
+
+}   // namespace
+
+// Another session writes into the project unit after unit for longer than the connection's
+// timeout, taking the lock again at each commit: the export waits its turn, says so in its title,
+// and copies every record. One that holds the lock without committing anything for the whole
+// timeout is said to be writing the project, plainly, with what was and was not exported; once it
+// is gone, the same export copies the records.
+TEST(ExpImpSessions, AnExportWaitsItsTurnBesideAnotherWritingUnitAfterUnit)
+{
+    LocaleScope german(QLocale::German);
+    for (const bool stuck : {false, true}) {
+        SCOPED_TRACE(stuck ? "a session that holds the lock" : "a session writing unit after unit");
+        QTemporaryDir dir;
+        const QString working = dir.filePath("BENUTZER/S1/VANT.mdb"), folder = dir.filePath("PROJEKTE/X");
+        makeWorkingCopy(working, "S1");
+        QDir().mkpath(folder);
+        {
+            const db::ConnectionPtr target = makeProjectDatabase(folder + "/VANT.mdb");
+            target->Execute("INSERT INTO E1 (ID, KEN) VALUES (1, 'X1')");
+            target->Close();
+        }
+        SimpleRunContext ctx;
+        ctx.projektspfad = dir.filePath("PROJEKTE");
+        ctx.projekt = "Demo";
+        ctx.xmdbpfad = working;
+        ctx.cnn = db::openDatabase(working);
+        const QStringList names = {sharedName(1), ownName(1, "S1", 'a'), ownName(2, "S1", 'a')};
+        Boxes boxes;
+        if (stuck)
+            boxes.answer(ui::vbOK);
+        {
+            frmEXPIMP dlg(ctx);
+            dlg.dirEXP_Change(folder);
+            // The session's timeout, for the engine too: a second rather than half a minute.
+            dlg.externalConnection()->ConnectionTimeout = 1;
+            sqlite3_busy_timeout(dlg.externalConnection()->handle(), 1000);
+            QListWidget *list = dlg.lstIMP();
+            for (int i = 0; i < list->count(); ++i)
+                list->item(i)->setSelected(names.contains(list->item(i)->text().section(' ', 0, 0)));
+            QStringList titles;
+            QObject::connect(&dlg, &QWidget::windowTitleChanged, [&](const QString &t) { titles << t; });
+            {
+                OtherWriter other(folder + "/VANT.mdb", stuck, std::chrono::milliseconds(2500));
+                dlg.cmdEXP_Click();
+            }
+            EXPECT_TRUE(titles.value(0).contains("wartet auf eine andere Sitzung")) << titles.join('|').toStdString();
+            EXPECT_EQ(dlg.windowTitle(), "Export/Import");
+            if (stuck) {
+                ASSERT_EQ(boxes.records().size(), 1u);
+                EXPECT_EQ(
+                    boxes.records()[0].text,
+                    QString(
+                        "Die Datenbank %1/VANT.mdb wird von einer anderen Sitzung oder einem anderen Programm "
+                        "geschrieben: sie blieb 1 Sekunden lang gesperrt, ohne dass dort etwas gespeichert "
+                        "wurde. Versuchen Sie es später noch einmal.\n\nExportiert: kein Datensatz\nNicht exportiert: "
+                        "3 Datensätze (%2)")
+                        .arg(folder, names.join(", ")));
+                dlg.cmdEXP_Click();   // the other session is gone
+            }
+        }
+        const db::ConnectionPtr target = db::openDatabase(folder + "/VANT.mdb");
+        for (const QString &name : names)
+            EXPECT_EQ(record(target, name), record(ctx.cnn, name)) << name.toStdString();
+        EXPECT_EQ(dump(target, "SELECT ID FROM E1 GROUP BY ID HAVING COUNT(*) > 1"), "");
+        target->Close();
+        ctx.cnn->Close();
+    }
 }

@@ -2,6 +2,7 @@
 // rejects jobs, a document refused when handed over), the paper the print dialog left, and
 // the name the queue lists the job by.
 #include "common/FakePrintSystem.h"
+#include "common/FileCalls.h"
 #include "common/FullFileDisk.h"
 #include "common/QStringPrint.h"
 #include "common/TestSupport.h"
@@ -252,6 +253,39 @@ TEST(PrintJob, APrintAfterOneTheDiskRefusedIsWholeOnceThereIsRoom)
         EXPECT_TRUE(pdfIsWhole(file));
         EXPECT_EQ(QFileInfo(file).size(), size);
     }
+}
+
+// A printout into a folder whose file system cannot lock files: its first sheet is refused, once,
+// naming the folder and the cause, the job takes no later sheet, and nothing is left in the folder.
+// Once the folder locks again, the same print writes its file.
+TEST(PrintJob, APrintIntoAFolderWithoutLocksIsRefusedOnceAtItsFirstSheet)
+{
+    LocaleScope german(QLocale::German);
+    QTemporaryDir tmp;
+    const QString file = tmp.filePath(QStringLiteral("seite.pdf"));
+    PrinterOnFile printer(file);
+    {
+        FileCallsScope calls({.lock = [](int, LockFor) {
+            errno = ENOLCK;
+            return -1;
+        }});
+        PrintJob job;
+        try {
+            job.newSheet();
+            ADD_FAILURE() << "a sheet without a lock on its file";
+        } catch (const VbError &e) {
+            EXPECT_EQ(e.number, 75);
+            EXPECT_TRUE(e.description.contains(QStringLiteral("Ordner %1 kann keine Datei").arg(tmp.path())))
+                << e.description.toStdString();
+        }
+        EXPECT_TRUE(job.abandoned());
+        EXPECT_EQ(job.newSheet(), nullptr);
+        job.end();
+    }
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    const auto again = printSheets(1, [](Surface &s, int) { s.text(QPointF(20, 20), QStringLiteral("Bohrung BP1")); });
+    EXPECT_FALSE(again->failure());
+    EXPECT_TRUE(pdfIsWhole(file));
 }
 
 // A printout's name that is a link stays a link; the file it leads to takes the whole PDF.

@@ -3,6 +3,7 @@
 // failing, and none of them writes over what another read and changed meanwhile.
 #include "common/DbDump.h"
 #include "common/ErrorOf.h"
+#include "common/OtherUser.h"
 #include "platform/db/Database.h"
 #include "platform/errors.h"
 
@@ -110,15 +111,21 @@ TEST(Writers, UnitsThatReadThenWriteWaitForEachOther)
 }
 
 // A file this run can only read: a unit that would take the write lock begins as any other, so
-// that it reads as before and its first write is refused as before, not its beginning.
+// that it reads as before and its first write is refused as before, not its beginning. Root may
+// write any file: run as root, the test runs again as another user.
 TEST(Writers, AUnitOnAFileItCanOnlyReadBeginsAsBefore)
 {
+    if (vnt::test::OtherUser::available()) {
+        const auto run = vnt::test::OtherUser::run(QStringLiteral("Writers.AUnitOnAFileItCanOnlyReadBeginsAsBefore"));
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test.")) << run.output.toStdString();
+        return;
+    }
     QTemporaryDir dir;
     const QString file = makeCounter(dir, false);
     QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     ConnectionPtr cnn = openDatabase(file);
-    if (sqlite3_db_readonly(cnn->handle(), "main") != 1)
-        GTEST_SKIP() << "this process writes files without write permission";
+    ASSERT_EQ(sqlite3_db_readonly(cnn->handle(), "main"), 1) << "this process writes files without write permission";
     TransactionScope unit(*cnn, TransactionScope::Unchanged::Keep, TransactionScope::Lock::AtBegin);
     EXPECT_EQ(vnt::test::dump(cnn, QStringLiteral("SELECT [N] FROM [Z]")), "0");
     EXPECT_EQ(vnt::test::errorOf([&] { cnn->Execute(QStringLiteral("UPDATE [Z] SET [N]=1")); }), err::DatabaseError);

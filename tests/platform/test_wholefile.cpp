@@ -1,5 +1,7 @@
 // Files written for the user, whole under their name or not at all: the scratch files a killed
 // write leaves, and a name taken by someone else while the file was being written.
+#include "common/FileBytes.h"
+#include "common/FileCalls.h"
 #include "common/QStringPrint.h"
 #include "common/TestSupport.h"
 #include "platform/WholeFile.h"
@@ -22,20 +24,10 @@
 #include <gtest/gtest.h>
 
 using namespace vnt;
+using vnt::test::contents;
+using vnt::test::put;
 
 namespace {
-
-bool put(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 std::string filesIn(const QString &folder)
 {
@@ -248,4 +240,89 @@ TEST(WholeFile, AFileReplacesOnlyWhatTheUserAgreedToReplace)
         EXPECT_EQ(contents(name), c.left);
         EXPECT_EQ(filesIn(dir.path()), "Bild.bmp");
     }
+}
+
+namespace {
+
+// Another program saves the file under the name: a file of its own put there, or the one there
+// written anew in place.
+void savedAsNewFile(const QString &name)
+{
+    put(name + ".anders", "fremd");
+    ::rename(QFile::encodeName(name + ".anders").constData(), QFile::encodeName(name).constData());
+}
+void savedInPlace(const QString &name) { put(name, "geändert"); }
+
+int exchangeUnsupported(const char *, const char *)
+{
+    errno = EINVAL;
+    return -1;
+}
+
+const struct Saving {
+    const char *how;
+    void (*save)(const QString &name);
+    const char *left;   // what the name holds afterwards
+} kSavings[] = {{"as a new file", savedAsNewFile, "fremd"}, {"in place", savedInPlace, "geändert"}};
+
+}   // namespace
+
+// Another program saves the file the user agreed to replace while the new one goes to the disk,
+// which may take a good part of a second. Whether it put a file of its own under the name or
+// wrote the agreed one anew in place, and whether the file system can exchange two names or not,
+// its file stays, nothing is written, and the user can be asked about it.
+TEST(WholeFile, AFileSavedUnderTheNameWhileTheNewOneIsSyncedIsNotReplaced)
+{
+    for (const bool exchanges : {true, false})
+        for (const auto &[how, saved, left] : kSavings) {
+            SCOPED_TRACE(std::string(how) + (exchanges ? "" : ", no exchange of names"));
+            QTemporaryDir dir;
+            const QString name = dir.path() + "/Bild.bmp";
+            ASSERT_TRUE(put(name, "alt"));
+            const FileStamp agreed = FileStamp::of(name);
+            bool syncing = false;
+            test::FileCallsScope calls(
+                {.syncData =
+                     [&](int fd) {
+                         if (!syncing) {
+                             syncing = true;
+                             saved(name);
+                         }
+                         return ::fdatasync(fd);
+                     },
+                 .exchange = exchanges ? std::function<int(const char *, const char *)>() : exchangeUnsupported});
+            EXPECT_FALSE(writeWholeFileOver(name, "neu", agreed));
+            EXPECT_TRUE(syncing);
+            EXPECT_EQ(contents(name), QByteArray(left));
+            EXPECT_EQ(filesIn(dir.path()), "Bild.bmp");
+        }
+}
+
+// The agreed file is changed in the very instant between the look and the exchange of names: it
+// goes back under its name, exchanged back or, where that fails, put back over the new file;
+// nothing is written and no scratch file is left.
+TEST(WholeFile, AFileChangedAtTheExchangeGoesBackUnderItsName)
+{
+    for (const bool backFails : {false, true})
+        for (const auto &[how, saved, left] : kSavings) {
+            SCOPED_TRACE(std::string(how) + (backFails ? ", the exchange back fails" : ""));
+            QTemporaryDir dir;
+            const QString name = dir.path() + "/Bild.bmp";
+            ASSERT_TRUE(put(name, "alt"));
+            const FileStamp agreed = FileStamp::of(name);
+            int exchanges = 0;
+            test::FileCallsScope calls({.exchange = [&](const char *from, const char *to) {
+                if (++exchanges == 1)
+                    saved(name);
+                if (exchanges == 2 && backFails) {
+                    errno = EIO;
+                    return -1;
+                }
+                return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE);
+            }});
+            EXPECT_FALSE(writeWholeFileOver(name, "neu", agreed));
+            EXPECT_EQ(exchanges, 2);
+            EXPECT_EQ(contents(name), QByteArray(left));
+            EXPECT_EQ(filesIn(dir.path()), "Bild.bmp");
+        }
 }

@@ -1,0 +1,278 @@
+// The one protocol of every scratch file: made under a name nobody has and locked at once, removed
+// only by a run that holds its lock while its name still leads to it.
+#include "ScratchFile.h"
+#include "errors.h"
+#include "fso.h"
+#include "system.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace vnt {
+
+namespace {
+
+FileCalls &calls()
+{
+    static FileCalls c;
+    return c;
+}
+
+const QByteArray kCopyMark = QByteArrayLiteral(".vnt-copy");
+const QByteArray kPartMark = QByteArrayLiteral(".vnt-part");
+
+// EWOULDBLOCK alone says that another run holds the file; any other failure of the lock says that
+// nobody can hold one there.
+bool cannotLock(int error) { return error != 0 && error != EWOULDBLOCK; }
+
+bool nameLeadsTo(const QByteArray &path, int fd)
+{
+    struct stat named {};
+    struct stat opened {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.constData(), &named) == 0 && named.st_dev == opened.st_dev
+           && named.st_ino == opened.st_ino;
+}
+
+bool removeIfStill(int fd, const QByteArray &path) { return nameLeadsTo(path, fd) && ::unlink(path.constData()) == 0; }
+
+// Removes path when it is a scratch file nobody holds. Only a regular file is one, and it is opened
+// without waiting: a FIFO under such a name would hold the clearing up for good. Every check after
+// the first look goes to what was opened, since the name may lead elsewhere by then.
+bool removeUnheld(const QByteArray &path)
+{
+    struct stat named {};
+    if (::lstat(path.constData(), &named) != 0 || !S_ISREG(named.st_mode))
+        return false;
+    const int fd = openToLock(path);
+    if (fd < 0)
+        return false;
+    struct stat opened {};
+    const bool removed = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && lockScratch(fd, LockFor::Clearing) == 0
+                         && removeIfStill(fd, path);
+    ::close(fd);
+    return removed;
+}
+
+// The file a copy's journal belongs to is gone: while this run holds that name, no copy can be
+// writing the journal, and it goes.
+void removeOrphanJournal(const QByteArray &journal, const QByteArray &scratch)
+{
+    struct stat st {};
+    if (::lstat(journal.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    const int claim = ::open(scratch.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (claim < 0)
+        return;
+    const int locked = lockScratch(claim, LockFor::Making);
+    if (locked == 0 && ::fstat(claim, &st) == 0 && st.st_nlink > 0)
+        ::unlink(journal.constData());
+    if (locked != EWOULDBLOCK)
+        removeIfStill(claim, scratch);   // another run's clearing took it otherwise, and removes it
+    ::close(claim);
+}
+
+QString folderOf(const QString &path) { return QFileInfo(path).absolutePath(); }
+
+}   // namespace
+
+FileCalls setFileCalls(FileCalls c) { return std::exchange(calls(), std::move(c)); }
+
+int lockScratch(int fd, LockFor why)
+{
+    int rc;
+    do
+        rc = calls().lock ? calls().lock(fd, why) : ::flock(fd, LOCK_EX | LOCK_NB);
+    while (rc != 0 && errno == EINTR);
+    return rc == 0 ? 0 : errno;
+}
+
+int syncFileData(int fd) { return calls().syncData ? calls().syncData(fd) : ::fdatasync(fd); }
+
+int exchangeFiles(const char *from, const char *to)
+{
+    return calls().exchange ? calls().exchange(from, to) : ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE);
+}
+
+bool removeHeld(int fd, const QString &path) { return removeIfStill(fd, QFile::encodeName(path)); }
+
+int openToLock(const QByteArray &path)
+{
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    const int fd = ::open(path.constData(), O_RDWR | flags);
+    return fd >= 0 || errno != EACCES ? fd : ::open(path.constData(), O_RDONLY | flags);
+}
+
+void shareLikeFolder(int fd, const QString &folder)
+{
+    struct stat in {};
+    struct stat made {};
+    if (::stat(QFile::encodeName(folder).constData(), &in) != 0 || ::fstat(fd, &made) != 0)
+        return;
+    mode_t add = 0;
+    if (in.st_mode & S_IWGRP)
+        add |= in.st_mode & S_IRWXG;
+    if (in.st_mode & S_IWOTH)
+        add |= in.st_mode & S_IRWXO;
+    if (!S_ISDIR(made.st_mode))
+        add &= ~mode_t(S_IXGRP | S_IXOTH);
+    if ((made.st_mode & add) != add)
+        ::fchmod(fd, (made.st_mode & 07777) | add);
+}
+
+// Scratch files are named after their destination, so that those an interrupted copy left
+// behind (with their journals) are known and removed by the next copy to the same place.
+void clearScratchBeside(const QString &destination)
+{
+    const QByteArray dst = QFile::encodeName(destination);
+    const qsizetype slash = dst.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : dst.left(slash);
+    const QString prefix = QFile::decodeName(dst.mid(slash + 1) + kCopyMark);
+    const QDir dir(QFile::decodeName(folder));
+    std::vector<std::pair<QByteArray, QByteArray>> journals;   // a journal, and its scratch file's name
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!name.startsWith(prefix))
+            continue;
+        qsizetype digits = prefix.size();
+        while (digits < name.size() && name[digits].isDigit() && name[digits].unicode() < 128)
+            ++digits;
+        if (digits == prefix.size())
+            continue;
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        if (digits == name.size())
+            removeUnheld(path);
+        else
+            journals.emplace_back(path, QFile::encodeName(dir.filePath(name.left(digits))));
+    }
+    // A journal goes with its scratch file: while that is there, its copy may still be going on.
+    for (const auto &[journal, scratch] : journals)
+        removeOrphanJournal(journal, scratch);
+}
+
+void clearUserScratch(const QString &folder)
+{
+    static const QRegularExpression left(QStringLiteral(R"(\.(vnt-part\d+|(pdf|fodt|bmp)\.vnt-copy\d+)$)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({QStringLiteral("*.vnt-*")}, QDir::Files | QDir::Hidden | QDir::System))
+        if (left.match(name).hasMatch())
+            removeUnheld(QFile::encodeName(dir.filePath(name)));
+}
+
+ScratchFile::ScratchFile(const QString &destination, ScratchKind kind, const std::function<void()> &made)
+{
+    const bool copy = kind == ScratchKind::DatabaseCopy;
+    if (copy)
+        clearScratchBeside(destination);
+    else
+        clearUserScratch(folderOf(destination));
+    const QByteArray base = QFile::encodeName(destination) + (copy ? kCopyMark : kPartMark);
+    for (int n = 0; n < (copy ? 10000 : 1000); ++n) {
+        const QByteArray candidate = base + QByteArray::number(n);
+        const int fd = ::open(candidate.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST)
+            continue;   // another write's, going on
+        if (fd < 0) {
+            error_ = errno;
+            return;
+        }
+        if (made)
+            made();
+        const int locked = lockScratch(fd, LockFor::Making);
+        struct stat st {};
+        if (cannotLock(locked)) {
+            // Nobody could tell this file from a killed write's: it goes, and nothing is written.
+            removeIfStill(fd, candidate);
+            ::close(fd);
+            error_ = ENOLCK;
+            return;
+        }
+        // Another run's clearing holds it, or took it in the instant before it was locked: its name
+        // is that run's to free.
+        if (locked != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+            ::close(fd);
+            continue;
+        }
+        shareLikeFolder(fd, folderOf(destination));
+        path_ = QFile::decodeName(candidate);
+        fd_ = fd;
+        return;
+    }
+    error_ = EEXIST;
+}
+
+ScratchFile::~ScratchFile()
+{
+    if (fd_ < 0)
+        return;
+    remove();
+    ::close(fd_);
+}
+
+void ScratchFile::remove()
+{
+    if (fd_ >= 0 && !placed_)
+        removeHeld(fd_, path_);
+    placed_ = true;
+}
+
+void ScratchFile::putInPlace(const QString &destination, const QStringList &companionSuffixes, bool onDisk)
+{
+    FileSystemObject().PutInPlace(path_, destination, companionSuffixes, onDisk);
+    placed_ = true;
+}
+
+void ScratchFile::putInPlaceNew(const QString &destination)
+{
+    FileSystemObject().PutInPlaceNew(path_, destination);
+    placed_ = true;
+}
+
+void raiseNoScratch(int error, const QString &destination)
+{
+    const QString file = QDir::toNativeSeparators(destination);
+    const bool en = sys::languageCode() == 1;
+    QString cause;
+    int number = err::PermissionDenied;
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT: raise(err::DiskFull, standardDescription(err::DiskFull) + QStringLiteral(": ") + file);
+    case EEXIST:
+        raise(err::FileAlreadyExists, standardDescription(err::FileAlreadyExists) + QStringLiteral(": ") + file);
+    case EACCES:
+    case EPERM:
+        cause = en ? QStringLiteral("this user may not write there")
+                   : QStringLiteral("dieser Benutzer darf dort nicht schreiben");
+        break;
+    case EROFS:
+        cause = en ? QStringLiteral("its disk can only be read")
+                   : QStringLiteral("sein Datenträger kann nur gelesen werden");
+        break;
+    case ENOLCK:
+        number = err::PathFileAccessError;
+        cause = en ? QStringLiteral("its file system cannot lock files, which other sessions writing there rely on")
+                   : QStringLiteral("sein Dateisystem kann keine Dateien sperren, worauf andere Sitzungen, die dort "
+                                    "schreiben, angewiesen sind");
+        break;
+    default:
+        raise(err::PathFileAccessError, standardDescription(err::PathFileAccessError) + QStringLiteral(": ") + file);
+    }
+    const QString folder = QDir::toNativeSeparators(folderOf(destination));
+    raise(number, en ? QStringLiteral("No file can be written into the folder %1: %2.\n%3 was not written.")
+                           .arg(folder, cause, file)
+                     : QStringLiteral("In den Ordner %1 kann keine Datei geschrieben werden: %2.\n%3 wurde nicht "
+                                      "geschrieben.")
+                           .arg(folder, cause, file));
+}
+
+}   // namespace vnt

@@ -1,0 +1,89 @@
+// A test's part done by another user of one installation: this test executable once more, running
+// one of its tests (a DISABLED_ one too) as the user nobody, with a temporary folder every user may
+// write into. Root alone may start a process as another user, and root writes into any folder and
+// file whatever their permissions: what permissions decide is seen only this way.
+#pragma once
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vnt::test {
+
+class OtherUser {
+public:
+    static constexpr uid_t kId = 65534;   // nobody, in the group nogroup
+
+    static bool available() { return ::geteuid() == 0; }
+
+    struct Run {
+        int exitCode = -1;   // -1: it did not start, or did not end in time
+        QString output;      // what it wrote, errors included
+    };
+
+    // Runs the test of this executable named `test` as nobody, with the variables `env` added.
+    static Run run(const QString &test, const QMap<QString, QString> &env = {}, int ms = 120000)
+    {
+        Run result;
+        QTemporaryDir temp;
+        if (!temp.isValid() || ::chmod(QFile::encodeName(temp.path()).constData(), 0777) != 0)
+            return result;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("TMPDIR"), temp.path());
+        // Root's own files, which the test main makes anew in the temporary folder.
+        for (const char *own :
+             {"VANTREL_SETTINGS", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            e.remove(QString::fromLatin1(own));
+        for (auto it = env.cbegin(); it != env.cend(); ++it)
+            e.insert(it.key(), it.value());
+        // A checkout in a folder only root may enter (root's home) is no way to the program for
+        // another user: it runs from a copy then.
+        QString program = QCoreApplication::applicationFilePath();
+        if (!othersReach(program)) {
+            const QString copy = temp.filePath(QFileInfo(program).fileName());
+            if (!QFile::copy(program, copy) || ::chmod(QFile::encodeName(copy).constData(), 0755) != 0)
+                return result;
+            program = copy;
+        }
+        QProcess p;
+        p.setProcessEnvironment(e);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.setWorkingDirectory(temp.path());
+        p.setChildProcessModifier([] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kId) != 0 || ::setuid(kId) != 0)
+                ::_exit(125);
+        });
+        p.start(program, {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + test});
+        if (p.waitForFinished(ms) && p.exitStatus() == QProcess::NormalExit)
+            result.exitCode = p.exitCode();
+        result.output = QString::fromLocal8Bit(p.readAll());
+        return result;
+    }
+
+private:
+    // Whether a user neither owner nor in the group can run the file: it and every folder above it
+    // let others pass.
+    static bool othersReach(const QString &file)
+    {
+        QString path = QFileInfo(file).absoluteFilePath();
+        for (;;) {
+            struct stat st {};
+            if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !(st.st_mode & S_IXOTH))
+                return false;
+            const QString up = QFileInfo(path).absolutePath();
+            if (up == path)
+                return true;
+            path = up;
+        }
+    }
+};
+
+}   // namespace vnt::test
