@@ -210,6 +210,34 @@ TEST(TwoSessions, OfSavesAtOnceTheLaterFindTheProjectChanged)
         }
 }
 
+// The user's Ja to replacing a project that cannot be read covers only a project that still
+// cannot be read when the write holds its lock: one another session saved whole meanwhile is
+// compared as any other, and left alone.
+TEST(TwoSessions, AYesToReplaceWhatCannotBeReadNeverReplacesWhatCanBeReadByThen)
+{
+    for (const char *mode : kModes) {
+        SCOPED_TRACE(mode);
+        QTemporaryDir dir;
+        const QString project = dir.filePath("VANT.mdb"), working = dir.filePath("W.mdb");
+        makeDatabase(working, "W", 1, mode);
+        makeDatabase(project, "P", 1, mode);
+        EXPECT_EQ(writeDatabaseOver(working, project, kNotADatabase, nullptr), Overwrite::Changed);
+        EXPECT_EQ(whose(project), QStringLiteral("P"));
+        {
+            QFile damaged(project);
+            ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+            damaged.write(QByteArray(8192, 'x'));
+        }
+        EXPECT_EQ(writeDatabaseOver(working, project, contentVersion(working), nullptr), Overwrite::Changed)
+            << "a version the file no longer has";
+        qint64 written = -1;
+        EXPECT_EQ(writeDatabaseOver(working, project, kNotADatabase, &written), Overwrite::Written);
+        EXPECT_EQ(whose(project), QStringLiteral("W"));
+        EXPECT_EQ(contentVersion(project), written);
+        EXPECT_TRUE(filesIn(dir.path()).filter(QStringLiteral(".vnt-")).isEmpty());
+    }
+}
+
 // One session's Save holds the project for longer than two others wait for it: each of those is
 // told that the project is held and writes nothing; once the first is done, each finds the
 // project changed, and the one asked again writes over what it was asked about.
