@@ -188,4 +188,21 @@ inline Pair medianPair(const std::vector<Results> &rounds, const std::string &pr
     return {median(a), median(b), median(r)};
 }
 
+// The rounds VANTREL_BENCH_ROUNDS asks for, or `otherwise`.
+inline int roundCount(int otherwise)
+{
+    const char *setting = std::getenv("VANTREL_BENCH_ROUNDS");
+    return setting && std::atoi(setting) > 0 ? std::atoi(setting) : otherwise;
+}
+
+// One line of a benchmark program's end: the pair's median times, the median of its rounds'
+// ratios and the aim it was written for; nothing where no round measured both sides.
+inline void printPair(const std::vector<Results> &rounds, const char *name, const std::string &program,
+                      const std::string &opponent, const char *aim)
+{
+    const Pair r = medianPair(rounds, program, opponent);
+    if (r.ratio > 0)
+        std::printf("%s: %.0f ms vs %.0f ms, ratio %.2f (aim %s)\n", name, r.program, r.plain, r.ratio, aim);
+}
+
 } // namespace vnt::bench

@@ -1,16 +1,21 @@
 // Save through the real main window, of a project another tool left in WAL mode and of the same
-// project in rollback mode, against a plain file copy of the working copy over the project
-// flushed to disk (`cp` followed by fdatasync). That is the honest opponent: Save must end with
-// the working copy's bytes in the project's place and on the disk, and a plain copy is the least
-// any program pays for that. Save does more: the question whether somebody else wrote the
-// project reads the version of the project's contents (for a file in WAL mode a hash of every
-// page), the copy leaves a stamp and tells the version it leaves. Each side starts with nothing
-// dirty in the system's caches (sync before every run); a record is added before each Save.
+// project in rollback mode, against the sqlite3 command-line program's own `.backup` of a copy
+// of the working copy into the same existing project. That is the floor of this design: Save
+// writes the working copy into the project through the engine's backup, as one transaction of the
+// project's own, so that whoever has the project open goes on with the new contents; `.backup`
+// does exactly that write and nothing more. Save does more: the question whether somebody else
+// wrote the project reads the version of its contents, the working copy gets a stamp, and the
+// write compares the project's version under its lock and tells the version it leaves. A plain
+// copy of the file flushed to disk (`cp` + fdatasync) is printed beside them as information
+// only: no write under the engine's journal or log can come near it, since the engine writes
+// every page twice. Each side starts with nothing dirty in the system's caches (sync before
+// every run); a record is added before each Save and each `.backup`.
 //
 // The project is generated in a temporary folder; VANTREL_BENCH_MB sets its size in megabytes
-// (default 30; a large project's figures need 200). VANTREL_BENCH_SAVES=<n> starts the program
-// on the WAL project, saves n times without any timing or sync of its own and ends: that is the
-// run to give `strace -f -c` (n = 0 and n = 1 tell what one Save costs in system calls).
+// (default 30; a large project's figures need 300); VANTREL_BENCH_ROUNDS the rounds (default 5).
+// VANTREL_BENCH_SAVES=<n> starts the program on the WAL project, saves n times without any
+// timing or sync of its own and ends: that is the run to give `strace -f -c` (n = 0 and n = 1
+// tell what one Save costs in system calls).
 #include "../app/demo/DemoInstall.h"
 #include "BenchRun.h"
 #include "PlainSteps.h"
@@ -31,8 +36,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char **environ;
 
 using namespace vnt;
 
@@ -52,6 +61,8 @@ QString installation(const char *mode)
     return QString::fromLocal8Bit(qgetenv(kRootVariable)) + QLatin1Char('/') + QLatin1String(mode);
 }
 QString projectFile(const char *mode) { return installation(mode) + QStringLiteral("/PROJEKTE/Demo/VANT.mdb"); }
+// The copy of the project that `.backup` writes into it, as the working copy is Save's.
+QString backupSource(const char *mode) { return installation(mode) + QStringLiteral("/BACKUP.mdb"); }
 QString workingCopy(const char *mode)
 {
     return installation(mode) + QStringLiteral("/BENUTZER/") + sys::userName().toUpper() + QStringLiteral("/VANT.mdb");
@@ -80,6 +91,7 @@ void makeInstallation(const char *mode)
         std::exit(2);
     }
     sqlite3_close(db);
+    QFile::copy(projectFile(mode), backupSource(mode));
 }
 
 // No to the compaction offer; any other box is a fault of the run.
@@ -152,6 +164,35 @@ void save(benchmark::State &state, const char *mode)
 void BM_SaveWal(benchmark::State &state) { save(state, "WAL"); }
 void BM_SaveRollback(benchmark::State &state) { save(state, "DELETE"); }
 
+// The sqlite3 command-line program writes a copy of the working copy, with a record added, into
+// the existing project: `sqlite3 copy ".backup project"`.
+void backup(benchmark::State &state, const char *mode)
+{
+    const QByteArray source = QFile::encodeName(backupSource(mode));
+    const std::string command = ".backup '" + projectFile(mode).toStdString() + "'";
+    for (auto _ : state) {
+        state.PauseTiming();
+        sqlite3 *db = nullptr;
+        sqlite3_open(source.constData(), &db);
+        sqlite3_exec(db, "INSERT INTO E1 (ID, KEN, AKT) SELECT MAX(ID) + 1, 'NEU', 0 FROM E1", nullptr, nullptr,
+                     nullptr);
+        sqlite3_close(db);
+        ::sync();
+        state.ResumeTiming();
+        char *args[] = {const_cast<char *>("sqlite3"), const_cast<char *>(source.constData()),
+                        const_cast<char *>(command.c_str()), nullptr};
+        pid_t child = 0;
+        int status = 0;
+        if (posix_spawnp(&child, "sqlite3", nullptr, nullptr, args, environ) != 0 || waitpid(child, &status, 0) != child
+            || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return state.SkipWithError(
+                "the sqlite3 command-line program did not run (.ci/install-packages installs it)");
+    }
+}
+
+void BM_BackupWal(benchmark::State &state) { backup(state, "WAL"); }
+void BM_BackupRollback(benchmark::State &state) { backup(state, "DELETE"); }
+
 // cp of the project (which the working copy is a copy of) over a file beside it, then
 // fdatasync of it.
 void BM_CpFdatasync(benchmark::State &state)
@@ -163,7 +204,9 @@ void BM_CpFdatasync(benchmark::State &state)
 
 BENCHMARK(BM_CpFdatasync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SaveWal)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_BackupWal)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SaveRollback)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_BackupRollback)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 
@@ -183,18 +226,21 @@ int main(int argc, char **argv)
         }
         return p.frm && !p.answers.others ? 0 : 1;
     }
-    const auto rounds =
-        bench::runBenchmarkRounds(argc, argv, {"^BM_CpFdatasync/", "^BM_SaveWal/", "^BM_SaveRollback/"}, 3);
+    const int roundCount = bench::roundCount(5);
+    // Each side in a process of its own, the sides in turn round by round.
+    const auto rounds = bench::runBenchmarkRounds(
+        argc, argv, {"^BM_SaveWal/", "^BM_BackupWal/", "^BM_SaveRollback/", "^BM_BackupRollback/", "^BM_CpFdatasync/"},
+        roundCount);
     const std::string each = "/iterations:3/real_time";
-    const auto line = [&](const char *name, const char *bench, const char *aim) {
-        const auto r = bench::medianPair(rounds, bench + each, "BM_CpFdatasync" + each);
-        if (r.ratio > 0)
-            std::printf("%s: %.0f ms vs %.0f ms, ratio %.2f (aim %s)\n", name, r.program, r.plain, r.ratio, aim);
+    const auto line = [&](const char *name, const char *bench, const char *opponent, const char *aim) {
+        bench::printPair(rounds, name, bench + each, opponent + each, aim);
     };
-    // A project in WAL mode is read whole for the question and the working copy for the copy,
-    // where a plain copy reads one file: about twice the plain copy's reads, on the same writes.
-    line("save_wal", "BM_SaveWal", "2.0");
-    line("save_rollback", "BM_SaveRollback", "1.5");
-    std::printf("(%ld MB of records; the plain side is cp + fdatasync of the project file)\n", megabytes());
+    line("save_wal vs .backup", "BM_SaveWal", "BM_BackupWal", "1.15");
+    line("save_rollback vs .backup", "BM_SaveRollback", "BM_BackupRollback", "1.10");
+    line("save_wal vs cp + fdatasync", "BM_SaveWal", "BM_CpFdatasync", "none: information");
+    line("save_rollback vs cp + fdatasync", "BM_SaveRollback", "BM_CpFdatasync", "none: information");
+    std::printf("(%ld MB of records, median of %d interleaved rounds; `.backup` is the sqlite3 command's, of a copy "
+                "of the working copy into the same existing project)\n",
+                megabytes(), roundCount);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "frame/frmMAIN_Shared.h"
 #include "platform/Guard.h"
 #include "platform/db/DatabaseFile.h"
+#include "platform/db/KeptVersion.h"
 #include "platform/errors.h"
 #include "platform/system.h"
 #include "platform/ui.h"
@@ -43,6 +44,9 @@ bool frmMAIN::save(std::optional<VbError> *copyFailure)
         else
             tellNotSaved(e, cmdTitle);
     };
+    // What the question reads of a project in WAL mode serves the write's look under the lock,
+    // where nobody committed to it in between.
+    const db::KeptVersions keptVersions;
     // Before the compaction offer: a Save the user declines here needs no compaction.
     qint64 accepted = db::kWhateverItHolds;
     try {

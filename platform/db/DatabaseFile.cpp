@@ -10,6 +10,7 @@
 #include "BusyWait.h"
 #include "DatabaseInternal.h"
 #include "TargetLock.h"
+#include "KeptVersion.h"
 #include "../errors.h"
 #include "../fso.h"
 #include "../threads.h"
@@ -499,9 +500,10 @@ bool mayReplace(qint64 expected, const TargetState &state)
 // source made over in that size, in a scratch file beside it (nothing while the sizes agree).
 class SourceInPageSize {
 public:
+    // target: the target's connection where the target is in WAL mode, else null.
     SourceInPageSize(const QString &source, sqlite3 *target, const QString &targetPath)
     {
-        if (!inWal(target))
+        if (!target)
             return;
         const int size = pageSizeOf(target);
         Connection from;
@@ -520,9 +522,17 @@ private:
     std::unique_ptr<ScratchFile> scratch_;
 };
 
+void checkpointWithoutWaiting(const QString &path)
+{
+    RawCloser cnn;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &cnn.db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+        && inWalMode(cnn.db))
+        sqlite3_wal_checkpoint_v2(cnn.db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+}
+
 // Runs the backup to its end; the written version as writeDatabaseOver gives it, where the
 // file ends up in rollback mode its change counter after the commit.
-qint64 runBackup(sqlite3_backup *backup, sqlite3 *to, sqlite3 *from, const QString &file, const QString &source,
+qint64 runBackup(sqlite3_backup *backup, sqlite3 *to, const PagesRead &from, const QString &file, const QString &source,
                  bool wal, const std::function<quint32()> &counterAfter)
 {
     int rc;
@@ -531,8 +541,12 @@ qint64 runBackup(sqlite3_backup *backup, sqlite3 *to, sqlite3 *from, const QStri
     while (rc == SQLITE_OK);
     if (rc != SQLITE_DONE)
         raiseTargetError(to, rc, file);
-    // A file that ends up in WAL mode is known by its pages, which are the source's.
-    return wal || walHeader(fileHeader(from, source)) ? enginePagesVersion(from) : qint64(counterAfter());
+    // A file that ends up in WAL mode is known by its pages, which are the source's: as the
+    // backup read them, or where some came from the source's log, read once more.
+    if (!wal && !walHeader(fileHeader(from.handle(), source)))
+        return qint64(counterAfter());
+    const qint64 read = from.version(sqlite3_backup_pagecount(backup));
+    return read >= 0 ? read : enginePagesVersion(from.handle());
 }
 
 Overwrite writeOver(const QString &source, const QString &target, qint64 expected, qint64 *writtenVersion)
@@ -551,13 +565,20 @@ Overwrite writeOver(const QString &source, const QString &target, qint64 expecte
         raiseTargetError(to.db, rc, file);
     const BusyWait wait{file, 30000};
     waitWhenBusy(to.db, &wait);
-    // The target's cache bounds what the write holds in memory; each time it is full, the
-    // journal is flushed before pages go to the file.
-    sqlite3_exec(to.db, "PRAGMA cache_size=-8192", nullptr, nullptr, nullptr);
-    const SourceInPageSize paged(source, to.db, file);
+    // The target's cache bounds what the write holds in memory. In rollback mode, each time it is
+    // full the journal is flushed before pages go to the file; in WAL mode a full cache only adds
+    // pages to the log, and a small one costs least.
+    const bool targetInWal = inWal(to.db);
+    sqlite3_exec(to.db, targetInWal ? "PRAGMA cache_size=64" : "PRAGMA cache_size=-8192", nullptr, nullptr, nullptr);
+    const SourceInPageSize paged(source, targetInWal ? to.db : nullptr, file);
     const QString from = paged.path(source);
-    Connection src;
-    src.Open(connectionStringFor(from));
+    // A source in WAL mode with every commit of its log in its file (a checkpoint that waits for
+    // nobody, before the source is read at all) gives the backup every page from the file, whose
+    // reads then tell the written version.
+    checkpointWithoutWaiting(from);
+    const PagesRead src(from);
+    const BusyWait sourceWait{from, 30000};
+    waitWhenBusy(src.handle(), &sourceWait);
     const ReadLock sourceLock(src.handle());
     qint64 written = -1;
     {
@@ -572,7 +593,7 @@ Overwrite writeOver(const QString &source, const QString &target, qint64 expecte
             if (!mayReplace(expected, state))
                 return Overwrite::Changed;
             // The commit moves the counter the engine read under the lock on by one.
-            written = runBackup(backup.b, to.db, src.handle(), file, from, state.wal,
+            written = runBackup(backup.b, to.db, src, file, from, state.wal,
                                 [&] { return quint32(state.counter + 1); });
         } else if ((rc & 0xff) == SQLITE_READONLY && inWal(to.db) && pageSizeOf(to.db) != pageSizeOf(src.handle())) {
             // Another program gave the file another page size since the look above.
@@ -589,6 +610,8 @@ Overwrite writeOver(const QString &source, const QString &target, qint64 expecte
             return Overwrite::Changed;
         // Readers still read beside this first lock: one of them tells whether the file still
         // cannot be read, as the look at it found.
+        // A connection this Save kept on the file would hold a share of that lock itself.
+        kept::forget(file);
         WholeFileLock lock(to.db, wait);
         if (stateOf(file).readable)
             return Overwrite::Changed;
@@ -602,7 +625,7 @@ Overwrite writeOver(const QString &source, const QString &target, qint64 expecte
         const Backup backup{sqlite3_backup_init(to.db, "main", src.handle(), "main")};
         if (!backup.b)
             raiseTargetError(to.db, sqlite3_extended_errcode(to.db), file);
-        written = runBackup(backup.b, to.db, src.handle(), file, from, false,
+        written = runBackup(backup.b, to.db, src, file, from, false,
                             [&] { return changeCounterOf(to.db, file); });
     }
     if (writtenVersion)
@@ -714,16 +737,49 @@ qint64 contentVersion(const QString &path)
     return tellingShortage(Work::Read, path, [&] {
         if (!QFileInfo(path).isFile())
             raise(err::DatabaseError, QStringLiteral("Could not find file '%1'.").arg(path));
+        const kept::FileMark before = kept::FileMark::of(path);
+        std::optional<kept::Entry> was = kept::take(before);
+        // A connection kept only serves a file nobody touched since: its cache may hold pages that
+        // another program changed in place, which the engine cannot know of.
+        if (was && !(was->mark == before)) {
+            sqlite3_close_v2(was->db);
+            was.reset();
+        }
         RawCloser cnn;
-        const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &cnn.db, SQLITE_OPEN_READWRITE, nullptr);
-        if (rc != SQLITE_OK)
-            raiseOpenFailure(cnn.db, cnn.db ? sqlite3_extended_errcode(cnn.db) : rc, path, 30000);
+        if (was) {
+            cnn.db = was->db;
+        } else {
+            const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &cnn.db, SQLITE_OPEN_READWRITE, nullptr);
+            if (rc != SQLITE_OK)
+                raiseOpenFailure(cnn.db, cnn.db ? sqlite3_extended_errcode(cnn.db) : rc, path, 30000);
+        }
         const BusyWait wait{path, 30000};
         waitWhenBusy(cnn.db, &wait);
-        // Only the first page is read to begin: the version is the same for a file whose other
-        // pages are damaged, as for the lock a write over it takes.
-        const ReadLock lock(cnn.db, "BEGIN; PRAGMA schema_version;");
-        return versionUnderLock(cnn.db, lock, path);
+        sqlite3_exec(cnn.db, "PRAGMA cache_size=64", nullptr, nullptr, nullptr);
+        qint64 version = -1;
+        bool keptOpen = false;
+        {
+            // Only the first page is read to begin: the version is the same for a file whose other
+            // pages are damaged, as for the lock a write over it takes.
+            const ReadLock lock(cnn.db, "BEGIN; PRAGMA schema_version;");
+            if (!inWalMode(cnn.db))
+                return versionUnderLock(cnn.db, lock, path);
+            const qint64 dataVersion = firstText(cnn.db, "PRAGMA data_version").toLongLong();
+            const kept::FileMark now = kept::FileMark::of(path);
+            // The same file before the open and now: the connection reads the file the name leads to.
+            const bool sameFile = now.valid && before == now;
+            if (was && sameFile && was->dataVersion == dataVersion)
+                version = was->version;
+            else
+                version = versionUnderLock(cnn.db, lock, path);   // a commit the engine saw empties its cache
+            keptOpen = sameFile && kept::keep({cnn.db, version, dataVersion, now});
+        }
+        if (keptOpen) {
+            // The wait above ends with this call.
+            sqlite3_busy_handler(cnn.db, nullptr, nullptr);
+            cnn.db = nullptr;
+        }
+        return version;
     });
 }
 

@@ -15,12 +15,14 @@
 #include <QByteArray>
 #include <QtEndian>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <new>
 #include <sqlite3.h>
 #include <vector>
@@ -29,7 +31,7 @@ namespace vnt::db {
 
 namespace {
 
-constexpr int kPagesPerStep = 256;
+constexpr int kPagesPerStep = 4096;
 
 // A 64-bit hash of whole 32-byte stripes (n a multiple of 32) in four lanes of multiply and rotate (the mixing of the
 // widely used xxHash64), read in one byte order on every machine: the version it makes is stored
@@ -77,6 +79,38 @@ public:
         if (hashes_.size() <= page)
             hashes_.resize(page + 1, kNone);
         hashes_[page] = hashOf(static_cast<const uchar *>(data), page == 0);
+    }
+    // A read from the file: whole pages are kept as a write of them is; the header alone, a
+    // counter or any other part of a page tells nothing. The engine reads the first page whole
+    // before any other, which gives the page size.
+    void read(const void *data, int amount, sqlite3_int64 offset)
+    {
+        if (pageSize_ == 0 && offset == 0 && amount >= 512 && (amount & (amount - 1)) == 0)
+            pageSize_ = amount;
+        if (pageSize_ > 0 && amount == pageSize_ && offset % pageSize_ == 0) {
+            if (offset == 0)
+                first_.assign(static_cast<const uchar *>(data), static_cast<const uchar *>(data) + amount);
+            write(data, amount, offset);
+        }
+    }
+    int pageSize() const { return pageSize_; }
+    // The version of a database of `pages` pages every one of which was read (but the one that
+    // holds the byte the engine locks on, which no database uses), with the page count in the
+    // first page's header as a copy of them holds it; -1 where a page was not read.
+    qint64 versionOfRead(qint64 pages)
+    {
+        constexpr qint64 kPendingByte = 0x40000000;
+        if (pageSize_ <= 0 || pages <= 0 || first_.size() != size_t(pageSize_) || qint64(hashes_.size()) < pages)
+            return -1;
+        hashes_.resize(size_t(pages));
+        for (qint64 page = 1; page < pages; ++page)
+            if (hashes_[size_t(page)] == kNone
+                && !(page * pageSize_ <= kPendingByte && kPendingByte < (page + 1) * pageSize_))
+                return -1;
+        std::vector<uchar> first = first_;
+        qToBigEndian(quint32(pages), first.data() + 28);
+        hashes_[0] = hashOf(first.data(), true);
+        return version();
     }
     void truncate(sqlite3_int64 size)
     {
@@ -129,17 +163,22 @@ private:
     int pageSize_ = 0;
     bool whole_ = true;
     std::vector<quint64> hashes_;
+    std::vector<uchar> first_;   // the first page as read
 };
 
 // ---------------------------------------------------------------- the file layer
 
 sqlite3_vfs *g_base = nullptr;
-sqlite3_vfs g_copyVfs {}, g_sinkVfs {};
+sqlite3_vfs g_copyVfs {}, g_sinkVfs {}, g_readVfs {};
+
+struct ReadTracker;
 
 struct LayerFile {
     sqlite3_file base;
     PageHashes *hashes;   // the main database's; null for any other file
     int refused;          // the system's error number of the first write into the file that failed
+    ReadTracker *reads;   // what the engine reads through the reading layer, for its main file and its log
+    int isLog;
     sqlite3_file *real() { return reinterpret_cast<sqlite3_file *>(this + 1); }
 };
 static_assert(sizeof(LayerFile) % 8 == 0);
@@ -252,12 +291,84 @@ const sqlite3_io_methods kSinkMethods = {1,        sinkClose,   sinkRead,     si
                                          sinkControl, sinkSector, sinkTraits, nullptr,   nullptr,
                                          nullptr,  nullptr,     nullptr,      nullptr};
 
+// What one connection through the reading layer read: the pages of its main file, and whether
+// any page came from its log instead.
+struct ReadTracker {
+    std::string database;
+    PageHashes pages;
+    bool fromLog = false;
+};
+
+std::mutex g_trackersMutex;
+std::vector<ReadTracker *> g_trackers;
+
+ReadTracker *trackerFor(const char *database)
+{
+    const std::lock_guard<std::mutex> lock(g_trackersMutex);
+    for (ReadTracker *t : g_trackers)
+        if (database && t->database == database)
+            return t;
+    return nullptr;
+}
+
+// Every call handed on to the real file; the main file's reads are hashed, and a read of a page
+// from the log is noted. The files are the engine's as any connection's (locks, shared memory),
+// but never mapped: every page the engine takes from the file comes through xRead.
+int readRead(sqlite3_file *f, void *to, int n, sqlite3_int64 at)
+{
+    const int rc = real(f)->pMethods->xRead(real(f), to, n, at);
+    if (rc == SQLITE_OK && layer(f)->reads) {
+        ReadTracker &t = *layer(f)->reads;
+        const int page = t.pages.pageSize();
+        if (!layer(f)->isLog)
+            t.pages.read(to, n, at);
+        // The log's own reads are its header and whole frames (a page with the frame's header),
+        // as it is recovered; a page read alone is the contents.
+        else if (n >= 512 && n != page + 24)
+            t.fromLog = true;
+    }
+    return rc;
+}
+int readWrite(sqlite3_file *f, const void *from, int n, sqlite3_int64 at)
+{
+    return real(f)->pMethods->xWrite(real(f), from, n, at);
+}
+int readClose(sqlite3_file *f) { return real(f)->pMethods->xClose(real(f)); }
+int readTruncate(sqlite3_file *f, sqlite3_int64 size) { return real(f)->pMethods->xTruncate(real(f), size); }
+int readSync(sqlite3_file *f, int flags) { return real(f)->pMethods->xSync(real(f), flags); }
+int readLock(sqlite3_file *f, int l) { return real(f)->pMethods->xLock(real(f), l); }
+int readUnlock(sqlite3_file *f, int l) { return real(f)->pMethods->xUnlock(real(f), l); }
+int readReserved(sqlite3_file *f, int *out) { return real(f)->pMethods->xCheckReservedLock(real(f), out); }
+int readShmMap(sqlite3_file *f, int region, int size, int extend, void volatile **mapped)
+{
+    return real(f)->pMethods->xShmMap(real(f), region, size, extend, mapped);
+}
+int readShmLock(sqlite3_file *f, int offset, int n, int flags)
+{
+    return real(f)->pMethods->xShmLock(real(f), offset, n, flags);
+}
+void readShmBarrier(sqlite3_file *f) { real(f)->pMethods->xShmBarrier(real(f)); }
+int readShmUnmap(sqlite3_file *f, int deleteFlag) { return real(f)->pMethods->xShmUnmap(real(f), deleteFlag); }
+int readFetch(sqlite3_file *, sqlite3_int64, int, void **p)
+{
+    *p = nullptr;
+    return SQLITE_OK;
+}
+int readUnfetch(sqlite3_file *, sqlite3_int64, void *) { return SQLITE_OK; }
+
+const sqlite3_io_methods kReadMethods = {3,           readClose,    readRead,    readWrite,      readTruncate,
+                                         readSync,    copyFileSize, readLock,    readUnlock,     readReserved,
+                                         copyControl, copySector,   copyTraits,  readShmMap,     readShmLock,
+                                         readShmBarrier, readShmUnmap, readFetch, readUnfetch};
+
 int layerOpen(sqlite3_vfs *vfs, sqlite3_filename name, sqlite3_file *file, int flags, int *outFlags)
 {
     LayerFile *f = layer(file);
     f->base.pMethods = nullptr;
     f->hashes = nullptr;
     f->refused = 0;
+    f->reads = nullptr;
+    f->isLog = 0;
     const bool mainDb = flags & SQLITE_OPEN_MAIN_DB;
     if (mainDb && vfs == &g_sinkVfs) {
         f->hashes = new (std::nothrow) PageHashes;
@@ -273,6 +384,13 @@ int layerOpen(sqlite3_vfs *vfs, sqlite3_filename name, sqlite3_file *file, int f
         if (f->real()->pMethods)
             f->real()->pMethods->xClose(f->real());
         return rc;
+    }
+    if (vfs == &g_readVfs) {
+        f->isLog = (flags & SQLITE_OPEN_WAL) != 0;
+        if (name && (mainDb || f->isLog))
+            f->reads = trackerFor(mainDb ? name : sqlite3_filename_database(name));
+        f->base.pMethods = &kReadMethods;
+        return SQLITE_OK;
     }
     if (mainDb)
         f->hashes = new (std::nothrow) PageHashes;
@@ -306,14 +424,14 @@ void registerLayers()
     static std::once_flag once;
     std::call_once(once, [] {
         g_base = sqlite3_vfs_find(nullptr);
-        for (sqlite3_vfs *vfs : {&g_copyVfs, &g_sinkVfs}) {
+        for (sqlite3_vfs *vfs : {&g_copyVfs, &g_sinkVfs, &g_readVfs}) {
             vfs->iVersion = 2;
             vfs->szOsFile = int(sizeof(LayerFile)) + g_base->szOsFile;
             vfs->mxPathname = g_base->mxPathname;
-            vfs->zName = vfs == &g_copyVfs ? "vnt-pages-copy" : "vnt-pages-sink";
+            vfs->zName = vfs == &g_copyVfs ? "vnt-pages-copy" : vfs == &g_sinkVfs ? "vnt-pages-sink" : "vnt-pages-read";
             vfs->xOpen = layerOpen;
-            vfs->xDelete = vfs == &g_copyVfs ? baseDelete : sinkDelete;
-            vfs->xAccess = vfs == &g_copyVfs ? baseAccess : sinkAccess;
+            vfs->xDelete = vfs == &g_sinkVfs ? sinkDelete : baseDelete;
+            vfs->xAccess = vfs == &g_sinkVfs ? sinkAccess : baseAccess;
             vfs->xFullPathname = baseFullPathname;
             vfs->xRandomness = baseRandomness;
             vfs->xSleep = baseSleep;
@@ -349,7 +467,7 @@ qint64 backUp(sqlite3 *source, const QByteArray &path, sqlite3_vfs *vfs, int *wr
         // Nothing of the copy needs a journal or a sync: it is a new file the caller flushes,
         // and it takes its name only once whole.
         rc = sqlite3_exec(dest.db,
-                          "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-2048; "
+                          "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=64; "
                           "PRAGMA locking_mode=EXCLUSIVE",
                           nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK && isMemoryShortage(dest.db, dest.db ? sqlite3_extended_errcode(dest.db) : rc))
@@ -401,6 +519,51 @@ qint64 copyEnginePages(sqlite3 *source, const QString &scratch, int *writeError)
 qint64 enginePagesVersion(sqlite3 *source)
 {
     return backUp(source, QByteArrayLiteral("/vnt-pages-sink"), &g_sinkVfs, nullptr);
+}
+
+struct PagesRead::Tracker : ReadTracker {};
+
+PagesRead::PagesRead(const QString &path) : tracker_(new Tracker)
+{
+    if (!QFileInfo(path).isFile())
+        raise(err::DatabaseError, QStringLiteral("Could not find file '%1'.").arg(path));
+    registerLayers();
+    const QByteArray name = QFile::encodeName(path);
+    const int rc = sqlite3_open_v2(name.constData(), &db_, SQLITE_OPEN_READWRITE, g_readVfs.zName);
+    if (rc == SQLITE_OK) {
+        // The engine's own name for the file, which the files it opens beside it name too.
+        tracker_->database = sqlite3_db_filename(db_, "main");
+        const std::lock_guard<std::mutex> lock(g_trackersMutex);
+        g_trackers.push_back(tracker_.get());
+    }
+    // The file was opened before its tracker was known: what it read then is read again below.
+    sqlite3_file *file = nullptr;
+    if (rc == SQLITE_OK && sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file
+        && file->pMethods == &kReadMethods)
+        layer(file)->reads = tracker_.get();
+    if (rc != SQLITE_OK) {
+        const int code = db_ ? sqlite3_extended_errcode(db_) : rc;
+        sqlite3 *db = db_;
+        db_ = nullptr;
+        struct Closer {
+            sqlite3 *db;
+            ~Closer() { sqlite3_close_v2(db); }
+        } closer{db};
+        raiseOpenFailure(db, code, path, 30000);
+    }
+    sqlite3_exec(db_, "PRAGMA mmap_size=0; PRAGMA cache_size=64", nullptr, nullptr, nullptr);
+}
+
+PagesRead::~PagesRead()
+{
+    sqlite3_close_v2(db_);
+    const std::lock_guard<std::mutex> lock(g_trackersMutex);
+    g_trackers.erase(std::remove(g_trackers.begin(), g_trackers.end(), tracker_.get()), g_trackers.end());
+}
+
+qint64 PagesRead::version(qint64 pages) const
+{
+    return tracker_->fromLog ? -1 : tracker_->pages.versionOfRead(pages);
 }
 
 } // namespace vnt::db

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
+
 struct sqlite3;
 
 namespace vnt::db {
@@ -20,5 +22,27 @@ qint64 copyEnginePages(sqlite3 *source, const QString &scratch, int *writeError)
 
 // The version of those pages alone; nothing is written anywhere.
 qint64 enginePagesVersion(sqlite3 *source);
+
+// A connection to the database at path (read and written as any other) through a layer that
+// keeps the hash of every whole page the engine reads from the database's file: where a backup
+// from it read every page it copied from the file, the version of the copy is known without a
+// second read. A page the engine took from the database's log leaves it unknown. Opening raises
+// as opening any database does.
+class PagesRead {
+public:
+    explicit PagesRead(const QString &path);
+    ~PagesRead();
+    PagesRead(const PagesRead &) = delete;
+    PagesRead &operator=(const PagesRead &) = delete;
+    sqlite3 *handle() const { return db_; }
+    // The contentVersion of a copy of the database's `pages` pages as read, or -1 where some of
+    // them were not read from the file.
+    qint64 version(qint64 pages) const;
+
+private:
+    struct Tracker;
+    std::unique_ptr<Tracker> tracker_;
+    sqlite3 *db_ = nullptr;
+};
 
 } // namespace vnt::db
