@@ -20,6 +20,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -143,6 +144,11 @@ private:
     sqlite3 *db_;
 };
 
+struct RawCloser {
+    sqlite3 *db = nullptr;
+    ~RawCloser() { sqlite3_close_v2(db); }
+};
+
 bool inWalMode(sqlite3 *db)
 {
     return firstText(db, "PRAGMA journal_mode").compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
@@ -163,47 +169,176 @@ qint64 versionUnderLock(sqlite3 *db, const ReadLock &lock, const QString &path)
 
 void copyThroughEngine(sqlite3_file *in, int fd, sqlite3_int64 size, const QString &path, const QString &database);
 
+// Puts the commits of a database's log into its file as far as no reader keeps them there, without
+// waiting for anybody; nothing for a database in rollback mode.
+void checkpointWithoutWaiting(const QString &path)
+{
+    RawCloser cnn;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &cnn.db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+        && inWalMode(cnn.db))
+        sqlite3_wal_checkpoint_v2(cnn.db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+}
+
+// Keeps every writer of a database in WAL mode from committing while it is held: readers that
+// begin their reads meanwhile all read the last commit. Taken without waiting; held() is false
+// where it could not be (a writer at work, a file this user may not write).
+class CommitPause {
+public:
+    explicit CommitPause(const QString &path)
+    {
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+            held_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~CommitPause() { release(); }
+    CommitPause(const CommitPause &) = delete;
+    CommitPause &operator=(const CommitPause &) = delete;
+    bool held() const { return held_; }
+    void release()
+    {
+        if (held_)
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        held_ = false;
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+
+private:
+    sqlite3 *db_ = nullptr;
+    bool held_ = false;
+};
+
+// What runs beside a copy: it calls `begun` once its own read of the source has begun (or it
+// gave up before), so that the copy knows both read one state.
+using Beside = std::function<void(const std::function<void()> &begun)>;
+
+// A read on a thread of its own beside the copy, and whether it has begun.
+class SideRead {
+public:
+    bool start(std::function<void(const std::function<void()> &)> work)
+    {
+        return thread_.start([this, work = std::move(work)] {
+            work([this] { tell(); });
+            tell();
+        });
+    }
+    void waitBegun() { begun_.wait(false); }
+    void join() { thread_.join(); }
+
+private:
+    void tell()
+    {
+        begun_ = true;
+        begun_.notify_all();
+    }
+    std::atomic<bool> begun_{false};
+    sys::JoinedThread thread_;
+};
+
+// The contentVersion of the database at path as a read begun now reads it; begun is called once
+// that read has begun. Nothing where the read cannot begin at once.
+std::optional<qint64> versionOfNewRead(const QString &path, const std::function<void()> &begun)
+{
+    RawCloser cnn;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &cnn.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return std::nullopt;
+    mapWholeFile(cnn.db);
+    if (sqlite3_exec(cnn.db, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return std::nullopt;
+    begun();
+    const qint64 version = enginePagesVersion(cnn.db);
+    sqlite3_exec(cnn.db, "COMMIT", nullptr, nullptr, nullptr);
+    return version;
+}
+
 // Copies the source's bytes into scratch while a read transaction holds its shared lock, through
 // a descriptor the engine holds or else through the engine's own reads. `beside`, when given,
 // runs on a thread of its own while the lock is held, from before the first byte is copied until
 // after `copied` has run on this one: what it reads of the source is what the copy holds.
 // version, when given, gets the source's contentVersion as copied, which is the copy's too.
-// A database in WAL mode is copied by the engine's backup instead, and neither runs: a writer
-// may go on beside its read transaction, so that another connection could read another state.
+//
+// In WAL mode a writer may go on beside a read transaction, so that another connection could
+// read another state: every writer is kept from committing until the reads beside the copy have
+// begun, and where it cannot be, `beside` is left out (the caller checks the copy instead). A
+// reader that reads the file alone keeps every checkpoint from writing it, and the file is then
+// copied as in rollback mode, its version read beside (or after, by this reader); otherwise the
+// engine's backup copies the pages as it reads them, from the file and the log.
 void copyUnderReadLock(Connection &source, const ScratchFile &scratch, const QString &database,
-                       const std::function<void()> &beside = {}, const std::function<void()> &copied = {},
+                       const Beside &beside = {}, const std::function<void()> &copied = {},
                        qint64 *version = nullptr)
 {
     sqlite3 *db = source.handle();
-    const ReadLock lock(db);
+    const QString &path = source.path();
+    std::optional<CommitPause> pause;
     if (inWalMode(db)) {
+        // Commits in the log but not yet in the file keep the copy from the file alone.
+        checkpointWithoutWaiting(path);
+        if (beside || version)
+            pause.emplace(path);
+        // The engine reads a database it maps without a call for each page.
+        mapWholeFile(db);
+    }
+    const ReadLock lock(db);
+    const bool wal = inWalMode(db);
+    const bool pinned = wal && pause && pause->held();
+    const bool fileAlone = !wal || readsFileAlone(db);
+    const auto none = [] {};
+
+    SideRead side, hashing;
+    const bool besideStarted = beside && (!wal || pinned) && side.start(beside);
+    std::optional<qint64> hashed;
+    std::exception_ptr hashFailure;
+    const bool hashStarted = pinned && fileAlone && version && hashing.start([&](const std::function<void()> &begun) {
+        try {
+            hashed = versionOfNewRead(path, begun);
+        } catch (...) {
+            hashFailure = std::current_exception();
+        }
+    });
+    if (pause) {
+        if (besideStarted)
+            side.waitBegun();
+        if (hashStarted)
+            hashing.waitBegun();
+        pause->release();
+    }
+
+    const int fd = scratch.descriptor();
+    if (!fileAlone) {
         int error = 0;
-        const qint64 v = copyEnginePages(db, scratch.path(), &error);
+        // What is copied starts on its way to the disk at once, so that the flush at the end
+        // waits for little more than the last pages.
+        const qint64 v = copyEnginePages(db, scratch.path(), &error, [fd] {
+            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        });
         if (error)
             raiseWriteError(error, database);
         if (version)
             *version = v;
+        if (besideStarted && copied)
+            copied();
         return;
     }
-    if (version)
-        *version = versionUnderLock(db, lock, source.path());
-    sqlite3_file *in = lock.file(source.path());
+    if (version && !wal)
+        *version = versionUnderLock(db, lock, path);
+    sqlite3_file *in = lock.file(path);
     sqlite3_int64 size = 0;
     if (in->pMethods->xFileSize(in, &size) != SQLITE_OK)
-        raise(err::DatabaseError, QStringLiteral("The database file cannot be read: '%1'").arg(source.path()));
-
-    const int fd = scratch.descriptor();
+        raise(err::DatabaseError, QStringLiteral("The database file cannot be read: '%1'").arg(path));
     // Looked for before another connection of this process opens the file.
-    const int engineFd = engineDescriptorOf(QFile::encodeName(source.path()).constData(), false);
-    // Without a thread of its own, `beside` runs after the copy, still under the lock.
-    sys::JoinedThread side;
-    const bool besideStarted = beside && side.start(beside);
+    const int engineFd = engineDescriptorOf(QFile::encodeName(path).constData(), false);
     if (!(engineFd >= 0 && kernelCopy(engineFd, fd, size, database)))
-        copyThroughEngine(in, fd, size, source.path(), database);
+        copyThroughEngine(in, fd, size, path, database);
     if (copied)
         copied();
-    if (beside && !besideStarted)
-        beside();
+    // In rollback mode the lock keeps the state for a `beside` without a thread of its own.
+    if (beside && !besideStarted && !wal)
+        beside(none);
+    if (wal && version) {
+        hashing.join();
+        if (hashFailure)
+            std::rethrow_exception(hashFailure);
+        *version = hashed ? *hashed : enginePagesVersion(db);
+    }
 }
 
 void copyThroughEngine(sqlite3_file *in, int fd, sqlite3_int64 size, const QString &path, const QString &database)
@@ -312,10 +447,6 @@ struct Backup {
     ~Backup() { sqlite3_backup_finish(b); }
 };
 
-struct RawCloser {
-    sqlite3 *db = nullptr;
-    ~RawCloser() { sqlite3_close_v2(db); }
-};
 
 // The first 100 bytes of the main database open on db, as its file holds them.
 QByteArray fileHeader(sqlite3 *db, const QString &path)
@@ -431,7 +562,8 @@ QString defectOf(const QString &path, const std::function<Tables()> &needed, boo
 // its copy is made; nothing when it cannot be read at once (a writer of another program waiting
 // for that lock keeps new readers out), and then the copy is checked instead. Read only: the
 // source is never written.
-std::optional<QString> lockedSourceDefect(const QString &path, const std::function<Tables()> &needed)
+std::optional<QString> lockedSourceDefect(const QString &path, const std::function<Tables()> &needed,
+                                          const std::function<void()> &begun)
 {
     sqlite3 *db = nullptr;
     const Closer closer{db};
@@ -440,6 +572,7 @@ std::optional<QString> lockedSourceDefect(const QString &path, const std::functi
     mapWholeFile(db);
     if (sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK)
         return std::nullopt;
+    begun();
     QString defect = defectOfOpen(db, needed, true);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     return defect;
@@ -521,14 +654,6 @@ public:
 private:
     std::unique_ptr<ScratchFile> scratch_;
 };
-
-void checkpointWithoutWaiting(const QString &path)
-{
-    RawCloser cnn;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &cnn.db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
-        && inWalMode(cnn.db))
-        sqlite3_wal_checkpoint_v2(cnn.db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-}
 
 // Runs the backup to its end; the written version as writeDatabaseOver gives it, where the
 // file ends up in rollback mode its change counter after the commit.
@@ -646,9 +771,9 @@ QString checkedCopy(const QString &source, const QString &destination, const QSt
     std::optional<QString> defect;
     std::exception_ptr checkFailure;
     int syncError = -1;
-    const auto checkSource = [&] {
+    const auto checkSource = [&](const std::function<void()> &begun) {
         try {
-            defect = lockedSourceDefect(source, tablesOfModel(model));
+            defect = lockedSourceDefect(source, tablesOfModel(model), begun);
         } catch (...) {
             checkFailure = std::current_exception();
         }

@@ -47,4 +47,11 @@ enum class Work { Read, Check, Write, Copy, CheckAndCopy };
 // this process holds on the file, the engine's too.
 int engineDescriptorOf(const char *path, bool writable);
 
+// Whether the connection db, in a read transaction on a database in WAL mode, reads the
+// database's file alone (every commit it reads is in the file, none in the log): no checkpoint
+// writes the file then until the transaction ends, and the file is the database as it reads it.
+// False where the program's file layer cannot tell.
+bool readsFileAlone(sqlite3 *db);
+constexpr int kReadsFileAloneControl = 0x56540001;   // the layer's own question, beside the engine's
+
 } // namespace vnt::db

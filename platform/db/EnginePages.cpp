@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,7 +32,7 @@ namespace vnt::db {
 
 namespace {
 
-constexpr int kPagesPerStep = 4096;
+constexpr int kPagesPerStep = 256;
 
 // A 64-bit hash of whole 32-byte stripes (n a multiple of 32) in four lanes of multiply and rotate (the mixing of the
 // widely used xxHash64), read in one byte order on every machine: the version it makes is stored
@@ -179,6 +180,8 @@ struct LayerFile {
     int refused;          // the system's error number of the first write into the file that failed
     ReadTracker *reads;   // what the engine reads through the reading layer, for its main file and its log
     int isLog;
+    std::vector<char> *pending;   // a copy's pages written one after another, not yet handed on
+    sqlite3_int64 pendingAt;
     sqlite3_file *real() { return reinterpret_cast<sqlite3_file *>(this + 1); }
 };
 static_assert(sizeof(LayerFile) % 8 == 0);
@@ -203,29 +206,77 @@ int noteRefusal(sqlite3_file *f, int rc)
 // scratch file, which the run that writes it holds alone, locked its own way: the engine's locks
 // are left out, since a file system that turns that lock into one of the file's bytes (NFS)
 // would set the two against each other.
+// A copy's pages go to its file many at a time: one write for many pages costs the system far
+// less than a write for each. Anything else the engine does with the file comes after them. The
+// system's layer below writes less than 128 kB in one call.
+constexpr size_t kPendingBytes = 124 << 10;
+
+int flushPending(sqlite3_file *f)
+{
+    std::vector<char> *pending = layer(f)->pending;
+    if (!pending || pending->empty())
+        return SQLITE_OK;
+    const int rc = noteRefusal(f, real(f)->pMethods->xWrite(real(f), pending->data(), int(pending->size()),
+                                                          layer(f)->pendingAt));
+    pending->clear();
+    return rc;
+}
+
 int copyClose(sqlite3_file *f)
 {
+    flushPending(f);
+    delete layer(f)->pending;
+    layer(f)->pending = nullptr;
     delete layer(f)->hashes;
     layer(f)->hashes = nullptr;
     return real(f)->pMethods->xClose(real(f));
 }
-int copyRead(sqlite3_file *f, void *to, int n, sqlite3_int64 at) { return real(f)->pMethods->xRead(real(f), to, n, at); }
+int copyRead(sqlite3_file *f, void *to, int n, sqlite3_int64 at)
+{
+    const int rc = flushPending(f);
+    return rc != SQLITE_OK ? rc : real(f)->pMethods->xRead(real(f), to, n, at);
+}
 int copyWrite(sqlite3_file *f, const void *from, int n, sqlite3_int64 at)
 {
-    const int rc = noteRefusal(f, real(f)->pMethods->xWrite(real(f), from, n, at));
+    int rc = SQLITE_OK;
+    if (std::vector<char> *pending = layer(f)->pending) {
+        if (!pending->empty()
+            && (at != layer(f)->pendingAt + sqlite3_int64(pending->size()) || pending->size() + size_t(n) > kPendingBytes))
+            rc = flushPending(f);
+        if (rc == SQLITE_OK && size_t(n) <= kPendingBytes) {
+            if (pending->empty())
+                layer(f)->pendingAt = at;
+            const char *bytes = static_cast<const char *>(from);
+            pending->insert(pending->end(), bytes, bytes + n);   // within the room reserved
+        } else if (rc == SQLITE_OK) {
+            rc = noteRefusal(f, real(f)->pMethods->xWrite(real(f), from, n, at));
+        }
+    } else {
+        rc = noteRefusal(f, real(f)->pMethods->xWrite(real(f), from, n, at));
+    }
     if (rc == SQLITE_OK && layer(f)->hashes)
         layer(f)->hashes->write(from, n, at);
     return rc;
 }
 int copyTruncate(sqlite3_file *f, sqlite3_int64 size)
 {
-    const int rc = noteRefusal(f, real(f)->pMethods->xTruncate(real(f), size));
+    int rc = flushPending(f);
+    if (rc == SQLITE_OK)
+        rc = noteRefusal(f, real(f)->pMethods->xTruncate(real(f), size));
     if (rc == SQLITE_OK && layer(f)->hashes)
         layer(f)->hashes->truncate(size);
     return rc;
 }
-int copySync(sqlite3_file *f, int flags) { return noteRefusal(f, real(f)->pMethods->xSync(real(f), flags)); }
-int copyFileSize(sqlite3_file *f, sqlite3_int64 *size) { return real(f)->pMethods->xFileSize(real(f), size); }
+int copySync(sqlite3_file *f, int flags)
+{
+    const int rc = flushPending(f);
+    return rc != SQLITE_OK ? rc : noteRefusal(f, real(f)->pMethods->xSync(real(f), flags));
+}
+int copyFileSize(sqlite3_file *f, sqlite3_int64 *size)
+{
+    const int rc = flushPending(f);
+    return rc != SQLITE_OK ? rc : real(f)->pMethods->xFileSize(real(f), size);
+}
 int copyLock(sqlite3_file *, int) { return SQLITE_OK; }
 int copyReserved(sqlite3_file *, int *out)
 {
@@ -369,6 +420,8 @@ int layerOpen(sqlite3_vfs *vfs, sqlite3_filename name, sqlite3_file *file, int f
     f->refused = 0;
     f->reads = nullptr;
     f->isLog = 0;
+    f->pending = nullptr;
+    f->pendingAt = 0;
     const bool mainDb = flags & SQLITE_OPEN_MAIN_DB;
     if (mainDb && vfs == &g_sinkVfs) {
         f->hashes = new (std::nothrow) PageHashes;
@@ -397,6 +450,16 @@ int layerOpen(sqlite3_vfs *vfs, sqlite3_filename name, sqlite3_file *file, int f
     if (mainDb && !f->hashes) {
         f->real()->pMethods->xClose(f->real());
         return SQLITE_NOMEM;
+    }
+    // Without room for it, pages are written one by one.
+    if (mainDb) {
+        try {
+            f->pending = new std::vector<char>;
+            f->pending->reserve(kPendingBytes);
+        } catch (const std::bad_alloc &) {
+            delete f->pending;
+            f->pending = nullptr;
+        }
     }
     f->base.pMethods = &kCopyMethods;
     return SQLITE_OK;
@@ -458,7 +521,8 @@ struct Closer {
 
 // Runs the backup of source into a database opened at path through vfs; the version of what it
 // wrote, or -1 with the error number of a write that failed.
-qint64 backUp(sqlite3 *source, const QByteArray &path, sqlite3_vfs *vfs, int *writeError)
+qint64 backUp(sqlite3 *source, const QByteArray &path, sqlite3_vfs *vfs, int *writeError,
+              const std::function<void()> &afterStep = {})
 {
     registerLayers();
     Closer dest;
@@ -482,9 +546,11 @@ qint64 backUp(sqlite3 *source, const QByteArray &path, sqlite3_vfs *vfs, int *wr
         raiseShortage(Work::Read, QString::fromUtf8(sqlite3_db_filename(source, "main")));
     if (!backup)
         unreadable(source, QString::fromUtf8(sqlite3_errmsg(dest.db)));
-    do
+    do {
         rc = sqlite3_backup_step(backup, kPagesPerStep);
-    while (rc == SQLITE_OK);
+        if (rc == SQLITE_OK && afterStep)
+            afterStep();
+    } while (rc == SQLITE_OK);
     sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE && (isMemoryShortage(dest.db, rc) || isMemoryShortage(source, rc)))
         raiseShortage(Work::Read, QString::fromUtf8(sqlite3_db_filename(source, "main")));
@@ -492,6 +558,9 @@ qint64 backUp(sqlite3 *source, const QByteArray &path, sqlite3_vfs *vfs, int *wr
     if (sqlite3_file_control(dest.db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
         || file->pMethods == nullptr)
         file = nullptr;
+    // The last pages the copy wrote are handed on now, while a failure can still be told.
+    if (rc == SQLITE_DONE && file && file->pMethods == &kCopyMethods && flushPending(file) != SQLITE_OK)
+        rc = SQLITE_IOERR_WRITE;
     if (rc != SQLITE_DONE) {
         // What the copy's file refused is a write; anything else is the source's.
         const int refused = file && file->pMethods == &kCopyMethods ? layer(file)->refused : 0;
@@ -511,9 +580,9 @@ qint64 backUp(sqlite3 *source, const QByteArray &path, sqlite3_vfs *vfs, int *wr
 
 } // namespace
 
-qint64 copyEnginePages(sqlite3 *source, const QString &scratch, int *writeError)
+qint64 copyEnginePages(sqlite3 *source, const QString &scratch, int *writeError, const std::function<void()> &afterStep)
 {
-    return backUp(source, QFile::encodeName(scratch), &g_copyVfs, writeError);
+    return backUp(source, QFile::encodeName(scratch), &g_copyVfs, writeError, afterStep);
 }
 
 qint64 enginePagesVersion(sqlite3 *source)

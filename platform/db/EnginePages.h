@@ -6,6 +6,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -18,7 +19,9 @@ namespace vnt::db {
 // database this copy is later written into through the engine. The file is not flushed. A write
 // that fails returns -1 with the system's error number in writeError; pages that cannot be read
 // raise DatabaseError.
-qint64 copyEnginePages(sqlite3 *source, const QString &scratch, int *writeError);
+// afterStep, when given, runs each time some thousand pages were copied.
+qint64 copyEnginePages(sqlite3 *source, const QString &scratch, int *writeError,
+                       const std::function<void()> &afterStep = {});
 
 // The version of those pages alone; nothing is written anywhere.
 qint64 enginePagesVersion(sqlite3 *source);

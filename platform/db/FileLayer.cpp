@@ -78,6 +78,7 @@ struct LayerFile {
     const char *name;      // as opened; the engine keeps it until the file is closed
     int shmDescriptor;     // the engine's own on the shared memory, -1 until looked for
     long long allocated;   // bytes of the shared memory known to have their blocks
+    long long readsFileAlone;   // 1 while the engine holds the log's first read mark shared
     sqlite3_file *real() { return reinterpret_cast<sqlite3_file *>(this + 1); }
 };
 static_assert(sizeof(LayerFile) % 8 == 0);
@@ -129,6 +130,7 @@ int lShmUnmap(sqlite3_file *f, int deleteFlag)
     // The engine's descriptor is closed with its last mapping; another may take its number.
     layer(f)->shmDescriptor = -1;
     layer(f)->allocated = 0;
+    layer(f)->readsFileAlone = 0;
     return real(f)->pMethods->xShmUnmap(real(f), deleteFlag);
 }
 
@@ -144,10 +146,32 @@ int lFileSize(sqlite3_file *f, sqlite3_int64 *s) { return real(f)->pMethods->xFi
 int lLock(sqlite3_file *f, int l) { return real(f)->pMethods->xLock(real(f), l); }
 int lUnlock(sqlite3_file *f, int l) { return real(f)->pMethods->xUnlock(real(f), l); }
 int lReserved(sqlite3_file *f, int *r) { return real(f)->pMethods->xCheckReservedLock(real(f), r); }
-int lControl(sqlite3_file *f, int op, void *a) { return real(f)->pMethods->xFileControl(real(f), op, a); }
+int lControl(sqlite3_file *f, int op, void *a)
+{
+    if (op == kReadsFileAloneControl) {
+        *static_cast<int *>(a) = int(layer(f)->readsFileAlone);
+        return SQLITE_OK;
+    }
+    return real(f)->pMethods->xFileControl(real(f), op, a);
+}
 int lSector(sqlite3_file *f) { return real(f)->pMethods->xSectorSize(real(f)); }
 int lTraits(sqlite3_file *f) { return real(f)->pMethods->xDeviceCharacteristics(real(f)); }
-int lShmLock(sqlite3_file *f, int o, int n, int fl) { return real(f)->pMethods->xShmLock(real(f), o, n, fl); }
+// The first of the log's read marks (the fourth lock of its shared memory, as the log's format
+// lays them out) is held shared by a reader that reads the database's file alone, every commit
+// of the log being in it; a checkpoint writes the file only while it holds that lock alone.
+constexpr int kFirstReadMark = 3;
+
+int lShmLock(sqlite3_file *f, int o, int n, int fl)
+{
+    const int rc = real(f)->pMethods->xShmLock(real(f), o, n, fl);
+    if (rc == SQLITE_OK && o <= kFirstReadMark && kFirstReadMark < o + n) {
+        if (fl == (SQLITE_SHM_LOCK | SQLITE_SHM_SHARED))
+            layer(f)->readsFileAlone = 1;
+        else
+            layer(f)->readsFileAlone = 0;
+    }
+    return rc;
+}
 void lShmBarrier(sqlite3_file *f) { real(f)->pMethods->xShmBarrier(real(f)); }
 int lFetch(sqlite3_file *f, sqlite3_int64 o, int n, void **p) { return real(f)->pMethods->xFetch(real(f), o, n, p); }
 int lUnfetch(sqlite3_file *f, sqlite3_int64 o, void *p) { return real(f)->pMethods->xUnfetch(real(f), o, p); }
@@ -175,6 +199,7 @@ int lOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *f, int flags, int 
     file->name = (flags & SQLITE_OPEN_MAIN_DB) ? name : nullptr;
     file->shmDescriptor = -1;
     file->allocated = 0;
+    file->readsFileAlone = 0;
     std::memset(file->real(), 0, size_t(g_base->szOsFile));
     const int rc = g_base->xOpen(g_base, name, file->real(), flags, outFlags);
     // A file the system's layer gave methods is closed through them, even after a failure.
@@ -210,6 +235,12 @@ const char *lNextCall(sqlite3_vfs *, const char *name) { return g_base->xNextSys
 [[maybe_unused]] const bool g_registered = (useProgramFileLayer(), true);
 
 }   // namespace
+
+bool readsFileAlone(sqlite3 *db)
+{
+    int alone = 0;
+    return sqlite3_file_control(db, "main", kReadsFileAloneControl, &alone) == SQLITE_OK && alone == 1;
+}
 
 int engineDescriptorOf(const char *path, bool writable)
 {

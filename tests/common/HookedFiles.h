@@ -20,6 +20,8 @@ struct FileHooks {
     // of writing or syncing.
     std::function<int(const FileWrite &)> beforeWrite;
     std::function<int(const char *name, int openFlags)> beforeSync;
+    // Called once a file was opened.
+    std::function<void(const char *name, int openFlags)> afterOpen;
 };
 
 namespace hooked_detail {
@@ -88,6 +90,8 @@ inline int hOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *p, int flag
     const int rc = below()->xOpen(below(), name, r(p), flags, out);
     if (rc == SQLITE_OK)
         p->pMethods = &kMethods;
+    if (rc == SQLITE_OK && hooks().afterOpen)
+        hooks().afterOpen(name, flags);
     return rc;
 }
 

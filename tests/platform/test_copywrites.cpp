@@ -1,7 +1,8 @@
 // A write of a database copy that the disk refuses (an I/O error) is told as what it is, a write
 // into the copy's destination: never as the source that could not be read. The copies of a
-// database in WAL mode go through the engine's backup, whose file layer takes the disk below it
-// once per process: the failing disk is put there in a process of its own.
+// database in WAL mode whose log holds commits that are not in its file yet go through the
+// engine's backup, whose file layer takes the disk below it once per process: the failing disk is
+// put there in a process of its own.
 #include "common/HookedFiles.h"
 #include "common/QStringPrint.h"
 #include "common/RawSql.h"
@@ -10,9 +11,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <functional>
 #include <iostream>
@@ -36,12 +39,12 @@ const struct {
 }   // namespace
 
 // A copy into the project, a Save that makes it anew, and the working copy, each of a project in
-// WAL mode, meet an I/O error on the third write of their copy.
+// WAL mode with commits in its log, meet an I/O error on the third write of their copy.
 TEST(CopyWrites, AWriteOfACopyThatFailsNamesItsDestination)
 {
     QTemporaryDir dir;
     sql(dir.filePath("QUELLE.mdb"), "PRAGMA journal_mode=WAL; CREATE TABLE PAD (B BLOB);"
-                                    "INSERT INTO PAD VALUES (randomblob(60000));");
+                                    "INSERT INTO PAD VALUES (randomblob(400000));");
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(kFolder, dir.path());
@@ -76,6 +79,11 @@ TEST(CopyWrites, DISABLED_FailingDisk)
                                            : SQLITE_OK;
                             }},
                        true);
+    // A reader of an earlier state keeps the later commit in the log, out of the file.
+    sqlite3 *reader = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(d + "/QUELLE.mdb").constData(), &reader), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM PAD;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sql(d + "/QUELLE.mdb", "INSERT INTO PAD VALUES (randomblob(1000))");
     for (const auto &c : kCopies) {
         QDir(d).mkdir(c.what);
         const QString folder = d + "/" + c.what;
@@ -91,4 +99,6 @@ TEST(CopyWrites, DISABLED_FailingDisk)
             }
         }
     }
+    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
 }
