@@ -1,0 +1,255 @@
+// The start-up's check of a project and its working copy: the check reads the project while its
+// copy is made under the same read, and the copy goes to disk while the check goes on.
+#include "DatabaseFile.h"
+#include "DatabaseFile_Shared.h"
+#include "BusyWait.h"
+#include "StructureCheck.h"
+#include "../fso.h"
+#include "../threads.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <exception>
+#include <fcntl.h>
+#include <optional>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace vnt::db {
+
+using namespace files;
+
+namespace {
+
+// The names of a database's tables, each with the names of its columns, all in upper case; read
+// for that work on the file.
+QHash<QString, QSet<QString>> tablesOf(sqlite3 *db, Work work)
+{
+    const QString path = QString::fromUtf8(sqlite3_db_filename(db, "main"));
+    QHash<QString, QSet<QString>> out;
+    sqlite3_stmt *st = nullptr;
+    const char *query = "SELECT m.name, p.name FROM sqlite_master m, pragma_table_info(m.name) p "
+                        "WHERE m.type='table' AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\'";
+    if (sqlite3_prepare_v2(db, query, -1, &st, nullptr) != SQLITE_OK)
+        raiseFrom(db, sqlite3_errcode(db), work, path);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        out[QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))).toUpper()]
+            << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))).toUpper();
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        raiseFrom(db, rc, work, path);
+    return out;
+}
+
+// The tables and columns of the model that the database lacks, or "".
+QString missingParts(const QHash<QString, QSet<QString>> &needed, const QHash<QString, QSet<QString>> &present)
+{
+    QStringList missing;
+    for (auto it = needed.cbegin(); it != needed.cend(); ++it) {
+        const auto table = present.constFind(it.key());
+        if (table == present.cend()) {
+            missing << QStringLiteral("table ") + it.key();
+            continue;
+        }
+        for (const QString &column : it.value())
+            if (!table->contains(column))
+                missing << QStringLiteral("column ") + it.key() + QLatin1Char('.') + column;
+    }
+    if (missing.isEmpty())
+        return {};
+    missing.sort();
+    return QStringLiteral("missing ") + missing.join(QStringLiteral(", "));
+}
+
+QHash<QString, QSet<QString>> modelTables(const QString &model)
+{
+    sqlite3 *m = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(model).constData(), &m, SQLITE_OPEN_READONLY, nullptr);
+    struct Closer {
+        sqlite3 *&db;
+        ~Closer() { sqlite3_close_v2(db); }
+    } closer{m};
+    if (rc != SQLITE_OK)
+        raiseFrom(m, rc, Work::Read, model);
+    return tablesOf(m, Work::Read);
+}
+
+using Tables = QHash<QString, QSet<QString>>;
+
+// The defect of the open database, with the tables it needs read from where the caller says.
+QString defectOfOpen(sqlite3 *db, const std::function<Tables()> &needed, bool mapped)
+{
+    // The quick check reads every page and checks the structure of every table, index and the
+    // free list; it leaves out only the comparison of index entries with their rows.
+    if (const QString verdict = structureDefect(db, mapped); !verdict.isEmpty())
+        return verdict;
+    // A model that cannot be read is the installation's fault, not this file's: its error is raised.
+    const Tables tables = needed();
+    if (tables.isEmpty())
+        return {};
+    try {
+        return missingParts(tables, tablesOf(db, Work::Check));
+    } catch (const VbError &e) {
+        if (e.number == err::OutOfMemory)
+            throw;
+        return e.description;
+    }
+}
+
+struct Closer {
+    sqlite3 *&db;
+    ~Closer() { sqlite3_close_v2(db); }
+};
+
+// The defect of the file at path. A scratch file is this run's alone while it holds its lock,
+// which a file system that turns that lock into one of the file's bytes (NFS) would set against the
+// engine's own: it is read without the engine's locks, and so in WAL mode without shared memory.
+QString defectOf(const QString &path, const std::function<Tables()> &needed, bool mapped = false, bool scratch = false)
+{
+    if (!QFileInfo(path).isFile())
+        raise(err::FileNotFound, QStringLiteral("File not found: ") + path);
+    sqlite3 *db = nullptr;
+    const char *layer = scratch && sqlite3_vfs_find("unix-none") ? "unix-none" : nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, layer);
+    const Closer closer{db};
+    if (rc != SQLITE_OK && isMemoryShortage(db, db ? sqlite3_extended_errcode(db) : rc))
+        raiseShortage(Work::Read, path);
+    if (rc != SQLITE_OK)
+        return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    const BusyWait wait{path, 30000};
+    waitWhenBusy(db, &wait);
+    if (layer)
+        sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+    if (mapped)
+        mapWholeFile(db);
+    return defectOfOpen(db, needed, mapped);
+}
+
+// The defect of a source another connection of this process holds a read lock on, read while
+// its copy is made; nothing when it cannot be read at once (a writer of another program waiting
+// for that lock keeps new readers out), and then the copy is checked instead. Read only: the
+// source is never written.
+std::optional<QString> lockedSourceDefect(const QString &path, const std::function<Tables()> &needed,
+                                          const std::function<void()> &begun)
+{
+    sqlite3 *db = nullptr;
+    const Closer closer{db};
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return std::nullopt;
+    mapWholeFile(db);
+    if (sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return std::nullopt;
+    begun();
+    QString defect = defectOfOpen(db, needed, true);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    return defect;
+}
+
+std::function<Tables()> tablesOfModel(const QString &model)
+{
+    return [model] { return model.isEmpty() || !QFileInfo(model).isFile() ? Tables() : modelTables(model); };
+}
+
+// fdatasync of the file at path; 0 or the error number.
+int syncData(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int error = ::fdatasync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
+QString checkedCopy(const QString &source, const QString &destination, const QString &model, qint64 *sourceVersion)
+{
+    FileSystemObject fso;
+    const QString target = fso.CheckedCopyTarget(source, destination, true);
+    ScratchFile scratch(target);
+    if (scratch.error())
+        raiseNoScratch(scratch.error(), target);
+    // The check is processor work, the copy and its way to the disk are the device's: the source
+    // is checked while it is copied under the same read lock, and the copy written to disk while
+    // the check goes on, so that the whole costs little more than the longest of the three.
+    std::optional<QString> defect;
+    std::exception_ptr checkFailure;
+    int syncError = -1;
+    const auto checkSource = [&](const std::function<void()> &begun) {
+        try {
+            defect = lockedSourceDefect(source, tablesOfModel(model), begun);
+        } catch (...) {
+            checkFailure = std::current_exception();
+        }
+    };
+    const auto syncCopy = [&] { syncError = syncData(scratch.path()); };
+    try {
+        Connection from;
+        from.Open(connectionStringFor(source));
+        copyUnderReadLock(from, scratch, target, checkSource, syncCopy, sourceVersion);
+        from.Close();
+    } catch (const VbError &e) {
+        // A source the engine cannot even read through is refused as the check would refuse it;
+        // what is left is an error of the copy itself.
+        if (e.number == err::DatabaseError)
+            if (const QString found = defectOf(source, tablesOfModel(model)); !found.isEmpty())
+                return found;
+        throw;
+    }
+    {
+        if (checkFailure)
+            std::rethrow_exception(checkFailure);
+        if (!defect) {
+            // The source could not be checked beside its copy: the copy is, while it goes to disk.
+            sys::JoinedThread sync;
+            const bool syncing = syncError < 0 && sync.start(syncCopy);
+            try {
+                defect = defectOf(scratch.path(), tablesOfModel(model), true, true);
+            } catch (...) {
+                checkFailure = std::current_exception();
+            }
+            sync.join();
+            if (checkFailure)
+                std::rethrow_exception(checkFailure);
+            if (syncError < 0 && !syncing)
+                syncCopy();
+        }
+        if (!defect->isEmpty())
+            return *defect;
+        if (syncError != 0)
+            raiseWriteError(syncError, target);
+        scratch.putInPlace(target, kJournals, true);
+    }
+    return {};
+}
+
+} // namespace
+
+QString databaseDefect(const QString &path, const QString &model)
+{
+    return tellingShortage(Work::Check, path, [&] { return defectOf(path, tablesOfModel(model)); });
+}
+
+QString copyCheckedDatabase(const QString &source, const QString &destination, const QString &model,
+                            qint64 *sourceVersion)
+{
+    return tellingShortage(Work::CheckAndCopy, source, [&] { return checkedCopy(source, destination, model, sourceVersion); });
+}
+
+QString databaseDefect(const QString &path, const QMap<QString, QStringList> &needed)
+{
+    return tellingShortage(Work::Check, path, [&] {
+        return defectOf(path, [&] {
+            Tables tables;
+            for (auto it = needed.cbegin(); it != needed.cend(); ++it)
+                for (const QString &column : it.value())
+                    tables[it.key().toUpper()] << column.toUpper();
+            return tables;
+        });
+    });
+}
+
+} // namespace vnt::db

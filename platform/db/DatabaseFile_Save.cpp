@@ -1,0 +1,235 @@
+// Save's write of the working copy into the project: one of the project's own transactions,
+// through the engine's backup, after a look at the project's state under its lock.
+#include "DatabaseFile.h"
+#include "DatabaseFile_Shared.h"
+#include "BusyWait.h"
+#include "EnginePages.h"
+#include "KeptVersion.h"
+#include "TargetLock.h"
+#include "../fso.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <memory>
+#include <sqlite3.h>
+
+namespace vnt::db {
+
+using namespace files;
+
+namespace {
+
+// A backup that is never left half done: finishing one that did not end rolls back what it
+// wrote into its destination and releases its lock.
+struct Backup {
+    sqlite3_backup *b;
+    ~Backup() { sqlite3_backup_finish(b); }
+};
+
+
+// The first 100 bytes of the main database open on db, as its file holds them.
+QByteArray fileHeader(sqlite3 *db, const QString &path)
+{
+    sqlite3_file *f = nullptr;
+    QByteArray header(100, '\0');
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods
+        || f->pMethods->xRead(f, header.data(), int(header.size()), 0) != SQLITE_OK)
+        raise(err::DatabaseError, QStringLiteral("The database file cannot be read: '%1'").arg(path));
+    return header;
+}
+
+bool walHeader(const QByteArray &header) { return header[18] == 2 || header[19] == 2; }
+
+qint64 changeCounter(const QByteArray &header)
+{
+    const auto *p = reinterpret_cast<const uchar *>(header.constData()) + 24;
+    return qint64(quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]));
+}
+
+// The error of a write into target that the engine gave up on.
+[[noreturn]] void raiseTargetError(sqlite3 *db, int rc, const QString &target)
+{
+    // The write is one transaction of the target's: cut short by a shortage, it is rolled back.
+    if (isMemoryShortage(db, rc))
+        raiseShortage(Work::Write, target);
+    const int primary = rc & 0xff;
+    if (primary == SQLITE_FULL)
+        raiseWriteError(ENOSPC, target);
+    if (primary == SQLITE_IOERR && sqlite3_system_errno(db))
+        raiseWriteError(sqlite3_system_errno(db), target);
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        raiseDatabaseHeld(target, (busyLimit(30000) + 999) / 1000);
+    raise(err::DatabaseError, QStringLiteral("%1: '%2'").arg(QString::fromUtf8(sqlite3_errstr(rc)), target));
+}
+
+// A target that is not there yet is made from a copy, which takes its name only while nothing
+// has it.
+Overwrite writeNewDatabase(const QString &source, const QString &target, qint64 *writtenVersion)
+{
+    Connection from;
+    from.Open(connectionStringFor(source));
+    ScratchFile scratch(target);
+    if (scratch.error())
+        raiseNoScratch(scratch.error(), target);
+    qint64 version = -1;
+    copyUnderReadLock(from, scratch, target, {}, {}, &version);
+    from.Close();
+    try {
+        scratch.putInPlaceNew(target);
+    } catch (const VbError &e) {
+        if (e.number == err::FileAlreadyExists)
+            return Overwrite::Changed;
+        throw;
+    }
+    if (writtenVersion)
+        *writtenVersion = version;
+    return Overwrite::Written;
+}
+
+// Whether a write that expected `expected` may replace a target in this state.
+bool mayReplace(qint64 expected, const TargetState &state)
+{
+    if (expected == kWhateverItHolds)
+        return true;
+    if (expected == kNotADatabase)
+        return !state.readable;
+    return state.readable && state.version == expected;
+}
+
+// The source of a write into a WAL file of another page size, which the engine refuses: the
+// source made over in that size, in a scratch file beside it (nothing while the sizes agree).
+class SourceInPageSize {
+public:
+    // target: the target's connection where the target is in WAL mode, else null.
+    SourceInPageSize(const QString &source, sqlite3 *target, const QString &targetPath)
+    {
+        if (!target)
+            return;
+        const int size = pageSizeOf(target);
+        Connection from;
+        from.Open(connectionStringFor(source));
+        if (size <= 0 || size == pageSizeOf(from.handle()))
+            return;
+        scratch_ = std::make_unique<ScratchFile>(source);
+        if (scratch_->error())
+            raiseWriteError(scratch_->error(), targetPath);
+        from.Execute(QStringLiteral("PRAGMA page_size=%1; VACUUM INTO %2").arg(size).arg(sqlText(scratch_->path())));
+    }
+    // The file to write from: the scratch file, or the source itself.
+    QString path(const QString &source) const { return scratch_ ? scratch_->path() : source; }
+
+private:
+    std::unique_ptr<ScratchFile> scratch_;
+};
+
+// Runs the backup to its end; the written version as writeDatabaseOver gives it, where the
+// file ends up in rollback mode its change counter after the commit.
+qint64 runBackup(sqlite3_backup *backup, sqlite3 *to, const PagesRead &from, const QString &file, const QString &source,
+                 bool wal, const std::function<quint32()> &counterAfter)
+{
+    int rc;
+    do
+        rc = sqlite3_backup_step(backup, 1024);
+    while (rc == SQLITE_OK);
+    if (rc != SQLITE_DONE)
+        raiseTargetError(to, rc, file);
+    // A file that ends up in WAL mode is known by its pages, which are the source's: as the
+    // backup read them, or where some came from the source's log, read once more.
+    if (!wal && !walHeader(fileHeader(from.handle(), source)))
+        return qint64(counterAfter());
+    const qint64 read = from.version(sqlite3_backup_pagecount(backup));
+    return read >= 0 ? read : enginePagesVersion(from.handle());
+}
+
+Overwrite writeOver(const QString &source, const QString &target, qint64 expected, qint64 *writtenVersion)
+{
+    FileSystemObject fso;
+    const QString file = fso.CheckedCopyTarget(source, target, true);
+    // What killed copies to it left beside it, and nobody holds any more.
+    fso.RemoveScratchBeside(file);
+    if (!QFileInfo::exists(file))
+        return writeNewDatabase(source, file, writtenVersion);
+    if (expected == kNothingThere)
+        return Overwrite::Changed;
+    RawCloser to;
+    int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &to.db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK)
+        raiseTargetError(to.db, rc, file);
+    const BusyWait wait{file, 30000};
+    waitWhenBusy(to.db, &wait);
+    // The target's cache bounds what the write holds in memory. In rollback mode, each time it is
+    // full the journal is flushed before pages go to the file; in WAL mode a full cache only adds
+    // pages to the log, and a small one costs least.
+    const bool targetInWal = inWal(to.db);
+    sqlite3_exec(to.db, targetInWal ? "PRAGMA cache_size=64" : "PRAGMA cache_size=-8192", nullptr, nullptr, nullptr);
+    const SourceInPageSize paged(source, targetInWal ? to.db : nullptr, file);
+    const QString from = paged.path(source);
+    // A source in WAL mode with every commit of its log in its file (a checkpoint that waits for
+    // nobody, before the source is read at all) gives the backup every page from the file, whose
+    // reads then tell the written version.
+    checkpointWithoutWaiting(from);
+    const PagesRead src(from);
+    const BusyWait sourceWait{from, 30000};
+    waitWhenBusy(src.handle(), &sourceWait);
+    const ReadLock sourceLock(src.handle());
+    qint64 written = -1;
+    {
+        const Backup backup{sqlite3_backup_init(to.db, "main", src.handle(), "main")};
+        if (!backup.b)
+            raiseTargetError(to.db, sqlite3_extended_errcode(to.db), file);
+        // No page yet: this takes the target's write lock (in rollback mode the exclusive one,
+        // which readers finish before; in WAL mode the log's, beside which they go on).
+        rc = sqlite3_backup_step(backup.b, 0);
+        if (rc == SQLITE_OK || rc == SQLITE_DONE) {
+            const TargetState state = stateUnderLock(to.db, file);
+            if (!mayReplace(expected, state))
+                return Overwrite::Changed;
+            // The commit moves the counter the engine read under the lock on by one.
+            written = runBackup(backup.b, to.db, src, file, from, state.wal,
+                                [&] { return quint32(state.counter + 1); });
+        } else if ((rc & 0xff) == SQLITE_READONLY && inWal(to.db) && pageSizeOf(to.db) != pageSizeOf(src.handle())) {
+            // Another program gave the file another page size since the look above.
+            return Overwrite::Changed;
+        } else if ((rc & 0xff) != SQLITE_NOTADB && (rc & 0xff) != SQLITE_CORRUPT) {
+            raiseTargetError(to.db, rc, file);
+        }
+    }
+    if (written < 0) {
+        // No database, so the engine took no lock on it: the lock is taken by hand, and the file
+        // replaced only while it still is no database, emptied first so that the engine writes
+        // into it as into a new one.
+        if (expected != kNotADatabase && expected != kWhateverItHolds)
+            return Overwrite::Changed;
+        // Readers still read beside this first lock: one of them tells whether the file still
+        // cannot be read, as the look at it found.
+        // A connection this Save kept on the file would hold a share of that lock itself.
+        kept::forget(file);
+        WholeFileLock lock(to.db, wait);
+        if (stateOf(file).readable)
+            return Overwrite::Changed;
+        lock.exclusive();
+        // Kept past the commit, so that the counter the commit left is read before anyone
+        // else can write.
+        sqlite3_exec(to.db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+        sqlite3_file *f = mainFileOf(to.db, file);
+        if ((rc = f->pMethods->xTruncate(f, 0)) != SQLITE_OK)
+            raiseTargetError(to.db, rc, file);
+        const Backup backup{sqlite3_backup_init(to.db, "main", src.handle(), "main")};
+        if (!backup.b)
+            raiseTargetError(to.db, sqlite3_extended_errcode(to.db), file);
+        written = runBackup(backup.b, to.db, src, file, from, false,
+                            [&] { return changeCounterOf(to.db, file); });
+    }
+    if (writtenVersion)
+        *writtenVersion = written;
+    return Overwrite::Written;
+}
+
+} // namespace
+
+Overwrite writeDatabaseOver(const QString &source, const QString &target, qint64 expected, qint64 *writtenVersion)
+{
+    return tellingShortage(Work::Write, target, [&] { return writeOver(source, target, expected, writtenVersion); });
+}
+
+} // namespace vnt::db

@@ -1,0 +1,116 @@
+// What the copies of whole database files, their checks and Save's write into the project share:
+// the engine's failures told as the program tells them, the read that keeps a file's state, and
+// the copy of a database under that read.
+#pragma once
+
+#include "Database.h"
+#include "DatabaseInternal.h"
+#include "../ScratchFile.h"
+#include "../errors.h"
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <functional>
+#include <new>
+#include <sqlite3.h>
+
+namespace vnt::db::files {
+
+extern const QStringList kJournals;
+
+// The engine's failure on the database at path; a shortage of memory is told as one, naming the
+// work, never as the engine's "out of memory", which a check would take for a defect.
+[[noreturn]] void raiseFrom(sqlite3 *db, int rc, Work work, const QString &path);
+
+// The copy is written to a scratch file, but the box names the file the user knows: the
+// database the copy is for.
+[[noreturn]] void raiseWriteError(int error, const QString &database);
+
+// What f returns; an allocation it found no memory for is told as the shortage it is, naming the
+// work. Each caller's work changes nothing it did not finish: a scratch copy goes with its
+// object, a transaction left unfinished is rolled back.
+template <typename F>
+auto tellingShortage(Work work, const QString &path, F &&f) -> decltype(f())
+{
+    try {
+        return f();
+    } catch (const std::bad_alloc &) {
+        raiseShortage(work, path);
+    }
+}
+
+QString firstText(sqlite3 *db, const char *query);
+
+// A connection opened straight through the engine, closed with the object.
+struct RawCloser {
+    sqlite3 *db = nullptr;
+    ~RawCloser() { sqlite3_close_v2(db); }
+};
+
+// A read transaction on the connection for the life of the object: the engine's shared lock
+// keeps every writer from changing the file meanwhile.
+class ReadLock {
+public:
+    // begin: how the transaction begins; by default with a read of the schema, which the engine
+    // checks as it reads it.
+    explicit ReadLock(sqlite3 *db, const char *begin = "BEGIN; SELECT count(*) FROM sqlite_master;") : db_(db)
+    {
+        if (sqlite3_exec(db_, begin, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            const int rc = sqlite3_extended_errcode(db_);
+            try {
+                raiseOpenFailure(db_, rc, QString::fromUtf8(sqlite3_db_filename(db_, "main")), 30000);
+            } catch (...) {
+                sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+                throw;
+            }
+        }
+    }
+    ~ReadLock() { sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); }
+    ReadLock(const ReadLock &) = delete;
+    ReadLock &operator=(const ReadLock &) = delete;
+
+    // The file of the main database, to read its bytes.
+    sqlite3_file *file(const QString &path) const
+    {
+        sqlite3_file *f = nullptr;
+        if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods)
+            raise(err::DatabaseError, QStringLiteral("The database file cannot be read: '%1'").arg(path));
+        return f;
+    }
+
+private:
+    sqlite3 *db_;
+};
+
+bool inWalMode(sqlite3 *db);
+
+// The contentVersion of the database open on db, which holds a read transaction.
+qint64 versionUnderLock(sqlite3 *db, const ReadLock &lock, const QString &path);
+
+// Puts the commits of a database's log into its file as far as no reader keeps them there, without
+// waiting for anybody; nothing for a database in rollback mode.
+void checkpointWithoutWaiting(const QString &path);
+
+// What runs beside a copy: it calls `begun` once its own read of the source has begun (or it
+// gave up before), so that the copy knows both read one state.
+using Beside = std::function<void(const std::function<void()> &begun)>;
+
+// Copies the source's bytes into scratch while a read transaction holds its shared lock, through
+// a descriptor the engine holds or else through the engine's own reads. `beside`, when given,
+// runs on a thread of its own while the lock is held, from before the first byte is copied until
+// after `copied` has run on this one: what it reads of the source is what the copy holds.
+// version, when given, gets the source's contentVersion as copied, which is the copy's too.
+//
+// In WAL mode a writer may go on beside a read transaction, so that another connection could
+// read another state: every writer is kept from committing until the reads beside the copy have
+// begun, and where it cannot be, `beside` is left out (the caller checks the copy instead). A
+// reader that reads the file alone keeps every checkpoint from writing it, and the file is then
+// copied as in rollback mode, its version read beside (or after, by this reader); otherwise the
+// engine's backup copies the pages as it reads them, from the file and the log.
+void copyUnderReadLock(Connection &source, const ScratchFile &scratch, const QString &database,
+                       const Beside &beside = {}, const std::function<void()> &copied = {},
+                       qint64 *version = nullptr);
+
+} // namespace vnt::db::files
