@@ -67,6 +67,14 @@ QString firstText(sqlite3 *db, const char *query)
     return out;
 }
 
+bool beginReadBeside(RawCloser &cnn, const QString &path)
+{
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &cnn.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return false;
+    mapWholeFile(cnn.db);
+    return sqlite3_exec(cnn.db, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
 bool inWalMode(sqlite3 *db)
 {
     return firstText(db, "PRAGMA journal_mode").compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
@@ -201,10 +209,7 @@ private:
 std::optional<qint64> versionOfNewRead(const QString &path, const std::function<void()> &begun)
 {
     RawCloser cnn;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &cnn.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-        return std::nullopt;
-    mapWholeFile(cnn.db);
-    if (sqlite3_exec(cnn.db, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (!beginReadBeside(cnn, path))
         return std::nullopt;
     begun();
     const qint64 version = enginePagesVersion(cnn.db);
@@ -328,17 +333,13 @@ void removeColdJournal(const QString &path)
     const QString journal = path + QStringLiteral("-journal");
     if (!QFileInfo::exists(journal) || !QFileInfo(path).isFile())
         return;
-    sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    struct Closer {
-        sqlite3 *&db;
-        ~Closer() { sqlite3_close_v2(db); }
-    } closer{db};
+    RawCloser cnn;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &cnn.db, SQLITE_OPEN_READWRITE, nullptr);
     // Without waiting: a database another program is using is left as it is.
-    if (rc != SQLITE_OK || sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (rc != SQLITE_OK || sqlite3_exec(cnn.db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
         return;
     QFile::remove(journal);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_exec(cnn.db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
 void replaceDatabase(const QString &finished, const QString &target)

@@ -67,15 +67,11 @@ QString missingParts(const QHash<QString, QSet<QString>> &needed, const QHash<QS
 
 QHash<QString, QSet<QString>> modelTables(const QString &model)
 {
-    sqlite3 *m = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(model).constData(), &m, SQLITE_OPEN_READONLY, nullptr);
-    struct Closer {
-        sqlite3 *&db;
-        ~Closer() { sqlite3_close_v2(db); }
-    } closer{m};
+    RawCloser m;
+    const int rc = sqlite3_open_v2(QFile::encodeName(model).constData(), &m.db, SQLITE_OPEN_READONLY, nullptr);
     if (rc != SQLITE_OK)
-        raiseFrom(m, rc, Work::Read, model);
-    return tablesOf(m, Work::Read);
+        raiseFrom(m.db, rc, Work::Read, model);
+    return tablesOf(m.db, Work::Read);
 }
 
 using Tables = QHash<QString, QSet<QString>>;
@@ -100,11 +96,6 @@ QString defectOfOpen(sqlite3 *db, const std::function<Tables()> &needed, bool ma
     }
 }
 
-struct Closer {
-    sqlite3 *&db;
-    ~Closer() { sqlite3_close_v2(db); }
-};
-
 // The defect of the file at path. A scratch file is this run's alone while it holds its lock,
 // which a file system that turns that lock into one of the file's bytes (NFS) would set against the
 // engine's own: it is read without the engine's locks, and so in WAL mode without shared memory.
@@ -112,10 +103,10 @@ QString defectOf(const QString &path, const std::function<Tables()> &needed, boo
 {
     if (!QFileInfo(path).isFile())
         raise(err::FileNotFound, QStringLiteral("File not found: ") + path);
-    sqlite3 *db = nullptr;
+    RawCloser cnn;
     const char *layer = scratch && sqlite3_vfs_find("unix-none") ? "unix-none" : nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, layer);
-    const Closer closer{db};
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &cnn.db, SQLITE_OPEN_READWRITE, layer);
+    sqlite3 *db = cnn.db;
     if (rc != SQLITE_OK && isMemoryShortage(db, db ? sqlite3_extended_errcode(db) : rc))
         raiseShortage(Work::Read, path);
     if (rc != SQLITE_OK)
@@ -136,16 +127,12 @@ QString defectOf(const QString &path, const std::function<Tables()> &needed, boo
 std::optional<QString> lockedSourceDefect(const QString &path, const std::function<Tables()> &needed,
                                           const std::function<void()> &begun)
 {
-    sqlite3 *db = nullptr;
-    const Closer closer{db};
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-        return std::nullopt;
-    mapWholeFile(db);
-    if (sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK)
+    RawCloser cnn;
+    if (!beginReadBeside(cnn, path))
         return std::nullopt;
     begun();
-    QString defect = defectOfOpen(db, needed, true);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    QString defect = defectOfOpen(cnn.db, needed, true);
+    sqlite3_exec(cnn.db, "COMMIT", nullptr, nullptr, nullptr);
     return defect;
 }
 

@@ -86,6 +86,10 @@ private:
 
 bool inWalMode(sqlite3 *db);
 
+// A read of the database at path begun now on a connection of its own, read only, the file
+// mapped: true once begun; false where it cannot begin at once (nothing is waited for).
+bool beginReadBeside(RawCloser &cnn, const QString &path);
+
 // The contentVersion of the database open on db, which holds a read transaction.
 qint64 versionUnderLock(sqlite3 *db, const ReadLock &lock, const QString &path);
 

@@ -26,6 +26,7 @@
 #include <string>
 #include <new>
 #include <sqlite3.h>
+#include <utility>
 #include <vector>
 
 namespace vnt::db {
@@ -605,20 +606,16 @@ PagesRead::PagesRead(const QString &path) : tracker_(new Tracker)
         const std::lock_guard<std::mutex> lock(g_trackersMutex);
         g_trackers.push_back(tracker_.get());
     }
-    // The file was opened before its tracker was known: what it read then is read again below.
+    // The file was opened before its tracker was known; the engine reads nothing of it before
+    // its first statement.
     sqlite3_file *file = nullptr;
     if (rc == SQLITE_OK && sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file
         && file->pMethods == &kReadMethods)
         layer(file)->reads = tracker_.get();
     if (rc != SQLITE_OK) {
         const int code = db_ ? sqlite3_extended_errcode(db_) : rc;
-        sqlite3 *db = db_;
-        db_ = nullptr;
-        struct Closer {
-            sqlite3 *db;
-            ~Closer() { sqlite3_close_v2(db); }
-        } closer{db};
-        raiseOpenFailure(db, code, path, 30000);
+        const Closer failed{std::exchange(db_, nullptr)};
+        raiseOpenFailure(failed.db, code, path, 30000);
     }
     sqlite3_exec(db_, "PRAGMA mmap_size=0; PRAGMA cache_size=64", nullptr, nullptr, nullptr);
 }
