@@ -349,6 +349,7 @@ struct ReadTracker {
     std::string database;
     PageHashes pages;
     bool fromLog = false;
+    bool shared = false;   // another connection reads the same database through the layer: whose log read is whose cannot be told
 };
 
 std::mutex g_trackersMutex;
@@ -361,6 +362,16 @@ ReadTracker *trackerFor(const char *database)
         if (database && t->database == database)
             return t;
     return nullptr;
+}
+
+// Registers t, which reads its database beside every other connection through the layer.
+void addTracker(ReadTracker *t)
+{
+    const std::lock_guard<std::mutex> lock(g_trackersMutex);
+    for (ReadTracker *other : g_trackers)
+        if (other->database == t->database)
+            other->shared = t->shared = true;
+    g_trackers.push_back(t);
 }
 
 // Every call handed on to the real file; the main file's reads are hashed, and a read of a page
@@ -603,8 +614,7 @@ PagesRead::PagesRead(const QString &path) : tracker_(new Tracker)
     if (rc == SQLITE_OK) {
         // The engine's own name for the file, which the files it opens beside it name too.
         tracker_->database = sqlite3_db_filename(db_, "main");
-        const std::lock_guard<std::mutex> lock(g_trackersMutex);
-        g_trackers.push_back(tracker_.get());
+        addTracker(tracker_.get());
     }
     // The file was opened before its tracker was known; the engine reads nothing of it before
     // its first statement.
@@ -629,6 +639,11 @@ PagesRead::~PagesRead()
 
 qint64 PagesRead::version(qint64 pages) const
 {
+    {
+        const std::lock_guard<std::mutex> lock(g_trackersMutex);
+        if (tracker_->shared)
+            return -1;
+    }
     return tracker_->fromLog ? -1 : tracker_->pages.versionOfRead(pages);
 }
 

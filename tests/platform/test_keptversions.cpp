@@ -15,6 +15,8 @@
 
 #include <cstdio>
 #include <functional>
+#include <string>
+#include <thread>
 
 using namespace vnt;
 using namespace vnt::db;
@@ -175,6 +177,34 @@ TEST(KeptVersions, TheWrittenVersionIsTheProjectsWhereverTheSourcesPagesCameFrom
         EXPECT_EQ(written, contentVersion(project));
         if (c.pageSize == 4096 && std::string(c.sourceMode) == "WAL")
             EXPECT_EQ(written, contentVersion(working));
+    }
+}
+
+// Two writes of one working copy at one instant, into two projects: each leaves the version of
+// the project it wrote.
+TEST(KeptVersions, TwoWritesOfOneWorkingCopyAtOnceEachLeaveTheirProjectsVersion)
+{
+    QTemporaryDir dir;
+    const QString working = dir.filePath(QStringLiteral("WORK.mdb"));
+    makeDatabase(working, QStringLiteral("working"), "WAL");
+    Raw held(working);
+    held.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0; UPDATE PAD SET B = randomblob(900) WHERE rowid % 3 = 0"));
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        QString projects[2];
+        qint64 written[2] = {-1, -1};
+        std::thread writers[2];
+        for (int i = 0; i < 2; ++i) {
+            projects[i] = dir.filePath(QStringLiteral("P%1-%2.mdb").arg(round).arg(i));
+            makeDatabase(projects[i], QStringLiteral("project"), "WAL");
+        }
+        for (int i = 0; i < 2; ++i)
+            writers[i] = std::thread([&, i] { writeDatabaseOver(working, projects[i], kWhateverItHolds, &written[i]); });
+        for (std::thread &t : writers)
+            t.join();
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(written[i], contentVersion(projects[i]));
+        held.exec(QStringLiteral("UPDATE PAD SET B = randomblob(900) WHERE rowid % 7 = %1").arg(round));
     }
 }
 
