@@ -75,15 +75,10 @@ bool beginReadBeside(RawCloser &cnn, const QString &path)
     return sqlite3_exec(cnn.db, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-bool inWalMode(sqlite3 *db)
-{
-    return firstText(db, "PRAGMA journal_mode").compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
-}
-
 // The contentVersion of the database open on db, which holds a read transaction.
 qint64 versionUnderLock(sqlite3 *db, const ReadLock &lock, const QString &path)
 {
-    if (inWalMode(db))
+    if (inWal(db))
         return enginePagesVersion(db);
     sqlite3_file *file = lock.file(path);
     unsigned char counter[4] = {};
@@ -99,7 +94,7 @@ void checkpointWithoutWaiting(const QString &path)
 {
     RawCloser cnn;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &cnn.db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
-        && inWalMode(cnn.db))
+        && inWal(cnn.db))
         sqlite3_wal_checkpoint_v2(cnn.db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
@@ -239,7 +234,7 @@ void copyUnderReadLock(Connection &source, const ScratchFile &scratch, const QSt
     sqlite3 *db = source.handle();
     const QString &path = source.path();
     std::optional<CommitPause> pause;
-    if (inWalMode(db)) {
+    if (inWal(db)) {
         // Commits in the log but not yet in the file keep the copy from the file alone.
         checkpointWithoutWaiting(path);
         if (beside || version)
@@ -248,7 +243,7 @@ void copyUnderReadLock(Connection &source, const ScratchFile &scratch, const QSt
         mapWholeFile(db);
     }
     const ReadLock lock(db);
-    const bool wal = inWalMode(db);
+    const bool wal = inWal(db);
     const bool pinned = wal && pause && pause->held();
     const bool fileAlone = !wal || readsFileAlone(db);
     const auto none = [] {};
@@ -377,7 +372,7 @@ qint64 contentVersion(const QString &path)
             // Only the first page is read to begin: the version is the same for a file whose other
             // pages are damaged, as for the lock a write over it takes.
             const ReadLock lock(cnn.db, "BEGIN; PRAGMA schema_version;");
-            if (!inWalMode(cnn.db))
+            if (!inWal(cnn.db))
                 return versionUnderLock(cnn.db, lock, path);
             const qint64 dataVersion = firstText(cnn.db, "PRAGMA data_version").toLongLong();
             const kept::FileMark now = kept::FileMark::of(path);
@@ -386,7 +381,7 @@ qint64 contentVersion(const QString &path)
             if (was && sameFile && was->dataVersion == dataVersion)
                 version = was->version;
             else
-                version = versionUnderLock(cnn.db, lock, path);   // a commit the engine saw empties its cache
+                version = enginePagesVersion(cnn.db);   // a commit the engine saw empties its cache
             keptOpen = sameFile && kept::keep({cnn.db, version, dataVersion, now});
         }
         if (keptOpen) {

@@ -5,6 +5,7 @@
 
 #include "Database.h"
 #include "DatabaseInternal.h"
+#include "TargetLock.h"
 #include "../ScratchFile.h"
 #include "../errors.h"
 
@@ -83,8 +84,6 @@ public:
 private:
     sqlite3 *db_;
 };
-
-bool inWalMode(sqlite3 *db);
 
 // A read of the database at path begun now on a connection of its own, read only, the file
 // mapped: true once begun; false where it cannot begin at once (nothing is waited for).
