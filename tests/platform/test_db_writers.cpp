@@ -152,10 +152,6 @@ TEST(Writers, AWaitBeforeAndAfterAUnitInTurnIsShown)
         sqlite3 *other = nullptr;
         sqlite3_open(QFile::encodeName(file).constData(), &other);
         sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        // Until the wait pointer has gone again, as once the program's loop runs.
-        QElapsedTimer idle;
-        for (idle.start(); sys::hourglass() && idle.elapsed() < 2000;)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         EXPECT_FALSE(sys::hourglass());
         QElapsedTimer took;
         took.start();
@@ -164,6 +160,10 @@ TEST(Writers, AWaitBeforeAndAfterAUnitInTurnIsShown)
         const bool shown = sys::hourglass();
         sqlite3_close(other);
         EXPECT_LT(took.elapsed(), 1500) << "the program's limit";
+        // The wait pointer goes once the program's loop runs again.
+        QElapsedTimer idle;
+        for (idle.start(); sys::hourglass() && idle.elapsed() < 2000;)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return shown;
     };
     EXPECT_TRUE(heldWrite()) << "before any unit";
