@@ -60,7 +60,8 @@ void giveLikeDatabase(int fd, int mode, const struct stat &database, const struc
 }
 
 // A file without a name in folder, given the database's permissions and then linked to path: its
-// descriptor, kOpenByName, or -1 (errno EOPNOTSUPP where the file system makes no such file).
+// descriptor, kOpenByName, or -1 (errno EOPNOTSUPP, EISDIR or EINVAL where the file system makes
+// or links no such file).
 int linkNameless(const char *path, const std::string &folder, int flags, int mode, const struct stat &database,
                  const struct stat &in)
 {
@@ -107,7 +108,7 @@ int makeWhole(const char *path, size_t length, int flags, int mode)
     struct stat in {};
     if (::stat(database.c_str(), &db) == 0 && ::stat(folder.c_str(), &in) == 0) {
         int made = linkNameless(path, folder, flags, mode, db, in);
-        if (made == -1 && errno != EACCES)
+        if (made == -1 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
             made = linkScratch(path, mode, db, in);
         if (made != -1)
             return made;
