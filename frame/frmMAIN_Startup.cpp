@@ -241,7 +241,14 @@ bool frmMAIN::readUserRow(Guard &g)
                    ui::vbOKOnly | ui::vbExclamation, title());
         return abandonStart();
     }
-    if (!g.step([&] { rs.MoveFirst(); rs.setField(QStringLiteral("PROG"), Variant(title())); rs.Update(); }))
+    bool marked = false;
+    if (!g.step([&] {
+            rs.MoveFirst();
+            rs.setField(QStringLiteral("PROG"), Variant(title()));
+            rs.Update();
+            marked = true;
+        })
+        || shortOfMemory(g, marked))
         return abandonStart();
     if (!g.step([&] { projektspfad_ = rs.Fields(QStringLiteral("PROJEKTSPFAD")).toString(); }))
         return abandonStart();
