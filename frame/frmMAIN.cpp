@@ -6,6 +6,7 @@
 #include "EvaluateCommands.h"
 #include "ExportImportCommands.h"
 #include "PageCommands.h"
+#include "WaitWindow.h"
 #include "frmMAIN_Shared.h"
 
 #include "drawing/RecordList.h"
@@ -163,14 +164,11 @@ frmMAIN::frmMAIN(QWidget *parent)
     buildMenus();
     buildStatusBar();
     installEventFilter(this);   // its own restore
-    // A wait for a database another session holds says on the status bar what it waits for.
-    sys::setWaitNotice([window = QPointer<frmMAIN>(this)](const QString &text) {
-        if (!window)
-            return;
-        if (text.isEmpty())
-            window->statusBar()->clearMessage();
-        else
-            window->statusBar()->showMessage(text);
+    // A wait for a database another session holds says on the status bar what it waits for, or
+    // in a window of its own before this one is shown.
+    sys::setWaitNotice([shown = QPointer<WaitWindow>(new WaitWindow(this))](const QString &text) {
+        if (shown)
+            shown->tell(text);
     });
 }
 

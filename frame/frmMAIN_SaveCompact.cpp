@@ -3,6 +3,7 @@
 
 #include "frame/FrameRules.h"
 #include "frame/frmMAIN_Shared.h"
+#include "platform/BusyScope.h"
 #include "platform/Guard.h"
 #include "platform/db/DatabaseFile.h"
 #include "platform/db/KeptVersion.h"
@@ -35,6 +36,9 @@ struct Hourglass {
 bool frmMAIN::save(std::optional<VbError> *copyFailure)
 {
     const QString cmdTitle = caption(QStringLiteral("mnuSPEICHERN"));
+    // A close or quit that reaches the window while a box of the Save is open follows once it
+    // has returned, instead of ending the run under it.
+    const BusyScope busy;
     saveDeclined_ = false;
     // Nothing was written: the working copy is then the only place of the changes.
     const auto notSaved = [&](const VbError &e) {
@@ -323,7 +327,13 @@ void frmMAIN::loseDatabase()
     // that compacted has returned (a Save still copies the working copy back), and the working
     // copy stays, so that the next start offers what it holds.
     databaseLost_ = true;
-    QMetaObject::invokeMethod(this, [this] { endRun(1); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!BusyScope::later(this, [this] { endRun(1); }))
+                endRun(1);
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace vnt

@@ -228,7 +228,6 @@ void tellWait(const QString &file, int waitedMs, int limitMs)
         waitNotice()(waitText(file, waitedMs, limitMs));
         w.text = true;
     }
-    DoEventsThrottled();
 }
 
 void printScreen(QWidget *w)

@@ -37,12 +37,15 @@ void DoEventsThrottled();
 inline constexpr int kEventsIntervalMs = 30;
 
 // A wait for a database file that another session or program holds, told each time the wait goes on
-// (waitedMs so far, of limitMs at most): the wait pointer while it lasts, the window's events
-// painted (never user input), and from a second on the wait notice's text naming the file. Both
-// go by themselves once no wait has been told for a moment. Only the application's own thread
-// shows anything; other threads' waits are waited silently.
+// (waitedMs so far, of limitMs at most): the wait pointer while it lasts, and from a second on the
+// wait notice's text naming the file. Nothing else of the program runs meanwhile: no event is
+// processed, so that a close, a timer, a posted call or a key waits until the command that waits
+// has returned. Both go by themselves once no wait has been told for a moment and the program's
+// loop runs again. Only the application's own thread shows anything; other threads' waits are
+// waited silently.
 void tellWait(const QString &file, int waitedMs, int limitMs);
-// What shows the text of a wait on the window ("" takes it away); returns the one it replaces.
+// What shows the text of a wait on the window ("" takes it away), painting it at once: the
+// window's own events do not run during the wait. Returns the one it replaces.
 using WaitNotice = std::function<void(const QString &text)>;
 WaitNotice setWaitNotice(WaitNotice notice);
 // The text tellWait shows: the file, and how long the wait has lasted of how long it may.

@@ -244,6 +244,12 @@ void Connection::Open(const QString &connectionString)
     openConnections()[db_] = this;
 }
 
+void Connection::restoreBusyWait()
+{
+    if (db_ && busy_)
+        waitWhenBusy(db_, busy_.get());
+}
+
 void Connection::Close()
 {
     // The kept statements go first: a statement left over would keep the file open after Close.

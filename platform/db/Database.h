@@ -76,6 +76,9 @@ public:
     Statements &statements();
 
     sqlite3 *handle() const { return db_; }
+    // Puts the connection's own wait for a file another holds back in place, after code that let
+    // the engine wait otherwise for a while.
+    void restoreBusyWait();
 
 private:
     void run(const QString &sql);   // Execute without the failure check

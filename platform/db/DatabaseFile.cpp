@@ -368,13 +368,15 @@ qint64 versionOf(const QString &path, bool pages)
         }
         const BusyWait wait{path, 30000};
         waitWhenBusy(cnn.db, &wait);
-        sqlite3_exec(cnn.db, "PRAGMA cache_size=64", nullptr, nullptr, nullptr);
         qint64 version = -1;
         bool keptOpen = false;
         {
             // Only the first page is read to begin: the version is the same for a file whose other
             // pages are damaged, as for the lock a write over it takes.
             const ReadLock lock(cnn.db, "BEGIN; PRAGMA schema_version;");
+            // Not before: on a fresh connection it reads the schema, which waits for a holder of the
+            // file as long as the read does, and its failure tells nothing.
+            sqlite3_exec(cnn.db, "PRAGMA cache_size=64", nullptr, nullptr, nullptr);
             if (!inWal(cnn.db))
                 return pages ? enginePagesVersion(cnn.db) : versionUnderLock(cnn.db, lock, path);
             const qint64 dataVersion = firstText(cnn.db, "PRAGMA data_version").toLongLong();

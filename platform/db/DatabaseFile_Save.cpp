@@ -157,6 +157,12 @@ Overwrite writeOver(const QString &source, const QString &target, qint64 expecte
         raiseTargetError(to.db, rc, file);
     const BusyWait wait{file, 30000};
     waitWhenBusy(to.db, &wait);
+    // The first statement reads the schema and waits for whoever holds the file: a wait that ran
+    // out is told now, not waited once more by each statement after it. A file that is no
+    // database goes on to the look under the lock below.
+    rc = sqlite3_exec(to.db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+        raiseTargetError(to.db, sqlite3_extended_errcode(to.db), file);
     // The target's cache bounds what the write holds in memory. In rollback mode, each time it is
     // full the journal is flushed before pages go to the file; in WAL mode a full cache only adds
     // pages to the log, and a small one costs least.

@@ -77,7 +77,7 @@ bool beginInTurn(std::optional<TransactionScope> &unit, Connection &cnn, const s
     turn.sinceCommit.start();
     sqlite3_busy_handler(db, waitForTurn, &turn);
     const auto back = qScopeGuard([&] {
-        sqlite3_busy_timeout(db, int(timeoutMs));
+        cnn.restoreBusyWait();
         if (turn.told)
             waiting(false);
     });

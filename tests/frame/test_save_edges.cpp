@@ -9,14 +9,21 @@
 #include "platform/db/DatabaseFile.h"
 #include "platform/db/TargetLock.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStatusBar>
 #include <QTimer>
+#include <QWindow>
 
+#include <algorithm>
 #include <csignal>
 
 using namespace vnt;
@@ -28,21 +35,63 @@ const char *const kModes[] = {"DELETE", "WAL"};
 
 // The waits of this file's tests for a file another session holds, instead of half a minute.
 struct ShortWaits {
-    int previous = db::setBusyWaitLimit(2000);
+    int previous;
+    explicit ShortWaits(int ms = 2000) : previous(db::setBusyWaitLimit(ms)) {}
     ~ShortWaits() { db::setBusyWaitLimit(previous); }
 };
 
-// What the window shows while a wait goes on: looked at once, after wait in milliseconds.
-struct WaitSeen {
+// What the program shows while a wait goes on, as each turn of the wait finds it: nothing else of
+// the program runs meanwhile, a test's timer neither.
+class WaitSeen : public QObject {
+public:
     bool pointer = false;
-    QString text;
-    WaitSeen(frmMAIN &run, int ms)
+    QString text;             // the first text, as the main window's status bar or a window of its own shows it
+    bool painted = false;     // the text painted within the wait
+    bool ownWindow = false;   // the first text in a window of its own, the main window not shown
+    QList<int> seconds;       // the count of each text in turn
+    explicit WaitSeen(frmMAIN &run) : run_(run)
     {
-        QTimer::singleShot(ms, &run, [this, &run] {
+        shown_ = sys::setWaitNotice([this](const QString &t) {
+            const int paintsBefore = paints_;
+            shown_(t);
+            if (t.isEmpty())
+                return;
+            static const QRegularExpression count(QStringLiteral("\\((\\d+) von"));
+            seconds << count.match(t).captured(1).toInt();
+            if (!text.isEmpty())
+                return;
             pointer = sys::hourglass();
-            text = run.statusBar()->currentMessage();
+            painted = paints_ > paintsBefore;
+            text = run_.statusBar()->currentMessage();
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w != &run_ && w->isVisible() && !w->findChildren<QLabel *>().isEmpty()
+                    && w->findChildren<QLabel *>().constFirst()->text() == t && !run_.isVisible()) {
+                    ownWindow = true;
+                    text = t;
+                }
         });
+        qApp->installEventFilter(this);
     }
+    ~WaitSeen() override
+    {
+        qApp->removeEventFilter(this);
+        sys::setWaitNotice(std::move(shown_));
+    }
+    // The count went up from one wait's first second to its last, and never started again.
+    bool oneWait() const { return !seconds.isEmpty() && std::is_sorted(seconds.begin(), seconds.end()); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints_;
+        return false;
+    }
+
+private:
+    frmMAIN &run_;
+    sys::WaitNotice shown_;
+    int paints_ = 0;
 };
 
 // A user who says Ja to every question, which may or may not come.
@@ -75,7 +124,7 @@ TEST(SaveEdges, AProjectHeldPastTheWaitIsToldAsHeldAndNothingIsReplaced)
 {
     for (const char *mode : kModes) {
         SCOPED_TRACE(mode);
-        const ShortWaits waits;
+        const ShortWaits waits(2500);   // a count that goes past its first second
         TwoRuns t(nullptr, mode);
         frmMAIN &b = *t.runB;
         Boxes boxes;
@@ -83,9 +132,14 @@ TEST(SaveEdges, AProjectHeldPastTheWaitIsToldAsHeldAndNothingIsReplaced)
         addRecord(*t.runA, 7, QStringLiteral("A7"));
         {
             HeldWrite a(t.a.working(), t.project(), QByteArray(mode) == "WAL");
-            const WaitSeen seen(b, 1500);
+            runEventsFor(50);   // the window shown, as the program's loop shows it
+            const WaitSeen seen(b);
             boxes.answer(ui::vbOK);
+            QElapsedTimer took;
+            took.start();
             EXPECT_FALSE(b.mnuSPEICHERN_Click());
+            EXPECT_LT(took.elapsed(), 2 * 2500) << "one wait of the Save, not one per look at the project";
+            EXPECT_TRUE(seen.oneWait()) << QDebug::toString(seen.seconds).toStdString();
             ASSERT_EQ(boxes.records().size(), 1u);
             const ui::BoxRecord &told = boxes.records()[0];
             EXPECT_TRUE(told.text.contains(QString::fromUtf8("von einer anderen Sitzung oder einem anderen Programm "
@@ -95,6 +149,7 @@ TEST(SaveEdges, AProjectHeldPastTheWaitIsToldAsHeldAndNothingIsReplaced)
                 << told.text.toStdString();
             EXPECT_TRUE(seen.pointer) << "the wait shows the wait pointer";
             EXPECT_TRUE(seen.text.startsWith(QStringLiteral("Warte auf die Datenbank ") + t.project())) << seen.text.toStdString();
+            EXPECT_TRUE(seen.painted) << "and paints its text while it waits";
             EXPECT_TRUE(b.GEAENDERT());
             EXPECT_EQ(a.release(), db::Overwrite::Written);
         }
@@ -117,6 +172,82 @@ TEST(SaveEdges, AProjectHeldPastTheWaitIsToldAsHeldAndNothingIsReplaced)
     }
 }
 
+namespace {
+
+// Who came while a command ran, and who after it: boxes in front of the scripted ones, keys that
+// reach the window, and whatever the test notes.
+class Arrivals : public SinkInFront {
+public:
+    bool inCommand = false;
+    QStringList inside, after;
+    explicit Arrivals(QWidget &window) : keys_(*this) { window.installEventFilter(&keys_); }
+    void note(const QString &what) { (inCommand ? inside : after) << what; }
+    int msgBox(const QString &prompt, int style, const QString &title) override
+    {
+        note(QStringLiteral("box: ") + prompt.left(40));
+        return SinkInFront::msgBox(prompt, style, title);
+    }
+
+private:
+    struct Keys : QObject {
+        Arrivals &arrivals;
+        explicit Keys(Arrivals &a) : arrivals(a) {}
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() != QEvent::KeyPress)
+                return false;
+            arrivals.note(QStringLiteral("key"));
+            return true;
+        }
+    } keys_;
+};
+
+}   // namespace
+
+// The user closes the window while a Save waits for a project another session holds, a timer of
+// the program runs out, another part of it posts a call, a key arrives: none of them runs inside
+// the Save, which shows its wait, tells that the project is held and keeps the changes. After it
+// each comes in turn, and the close asks its question once.
+TEST(SaveEdges, NothingElseRunsWhileASaveWaits)
+{
+    for (const char *mode : kModes) {
+        SCOPED_TRACE(mode);
+        const ShortWaits waits(1300);
+        TwoRuns t(nullptr, mode);
+        frmMAIN &b = *t.runB;
+        addRecord(b, 8, QStringLiteral("B8"));
+        Boxes boxes;
+        {
+            HeldWrite a(t.a.working(), t.project(), QByteArray(mode) == "WAL");
+            runEventsFor(50);   // the window shown, as the program's loop shows it
+            Arrivals arrivals(b);
+            const WaitSeen seen(b);
+            QTimer::singleShot(0, &b, [&] { arrivals.note(QStringLiteral("timer")); });
+            QMetaObject::invokeMethod(
+                &b, [&] { arrivals.note(QStringLiteral("posted call")); }, Qt::QueuedConnection);
+            QCoreApplication::postEvent(b.windowHandle(), new QCloseEvent);
+            QCoreApplication::postEvent(&b, new QKeyEvent(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier));
+            boxes.answer(ui::vbOK).answer(ui::vbCancel);   // held; then the quit's question: go on
+            arrivals.inCommand = true;
+            EXPECT_FALSE(b.mnuSPEICHERN_Click());
+            arrivals.inCommand = false;
+            EXPECT_EQ(a.release(), db::Overwrite::Written);
+            runEventsFor(300);
+            EXPECT_EQ(arrivals.inside.size(), 1) << arrivals.inside.join(QStringLiteral(" | ")).toStdString();
+            EXPECT_TRUE(arrivals.inside.value(0).startsWith(QStringLiteral("box: Die Datenbank")));
+            QStringList after = arrivals.after;
+            after.sort();
+            EXPECT_EQ(after.join(QStringLiteral(" | ")),
+                      QStringLiteral("box: Sollen die Änderungen in Projekt Demo ge | key | posted call | timer"));
+            EXPECT_TRUE(seen.pointer && seen.painted && seen.text.startsWith(QStringLiteral("Warte auf die Datenbank")))
+                << seen.text.toStdString();
+        }
+        EXPECT_FALSE(b.ended());
+        EXPECT_TRUE(b.GEAENDERT());
+        EXPECT_FALSE(names(t.project()).contains(QStringLiteral("B8")));
+    }
+}
+
 // Another user starts while a Save holds the project: the start-up waits once, then says that
 // another session holds the project, never that it is damaged; once it is free the start works.
 TEST(SaveEdges, AStartWhileASaveHoldsTheProjectIsToldAsHeld)
@@ -131,10 +262,17 @@ TEST(SaveEdges, AStartWhileASaveHoldsTheProjectIsToldAsHeld)
         HeldWrite held(a.program + QStringLiteral("/VANT.mdb"), a.projectDb(), false);
         boxes.answer(ui::vbOK);
         frmMAIN run;
+        const WaitSeen seen(run);
         QElapsedTimer took;
         took.start();
         EXPECT_FALSE(run.MDIForm_Load(b.program));
         EXPECT_LT(took.elapsed(), 2 * 2000) << "one wait, not one per look at the project";
+        // The main window is not shown before the working copy is made: the wait has one of its own.
+        EXPECT_TRUE(seen.ownWindow) << seen.text.toStdString();
+        EXPECT_TRUE(seen.text.startsWith(QStringLiteral("Warte auf die Datenbank ") + a.projectDb()))
+            << seen.text.toStdString();
+        EXPECT_EQ(seen.seconds.value(0), 1) << "from the wait's first second";
+        EXPECT_TRUE(seen.painted && seen.pointer);
         ASSERT_EQ(boxes.records().size(), 1u);
         const QString text = boxes.records()[0].text;
         EXPECT_TRUE(text.contains(QString::fromUtf8("benutzt"))) << text.toStdString();

@@ -4,9 +4,14 @@
 #include "common/DbDump.h"
 #include "common/ErrorOf.h"
 #include "common/OtherUser.h"
+#include "platform/db/BusyWait.h"
 #include "platform/db/Database.h"
+#include "platform/db/WriteTurn.h"
 #include "platform/errors.h"
+#include "platform/system.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -15,6 +20,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 using namespace vnt;
@@ -129,4 +135,45 @@ TEST(Writers, AUnitOnAFileItCanOnlyReadBeginsAsBefore)
     TransactionScope unit(*cnn, TransactionScope::Unchanged::Keep, TransactionScope::Lock::AtBegin);
     EXPECT_EQ(vnt::test::dump(cnn, QStringLiteral("SELECT [N] FROM [Z]")), "0");
     EXPECT_EQ(vnt::test::errorOf([&] { cnn->Execute(QStringLiteral("UPDATE [Z] SET [N]=1")); }), err::DatabaseError);
+}
+
+// Another program holds the write lock: a write of this run waits for it as every wait of the
+// program does, with the wait shown and for the program's limit, before a unit that waited its
+// turn beside other writers and after it alike.
+TEST(Writers, AWaitBeforeAndAfterAUnitInTurnIsShown)
+{
+    QTemporaryDir dir;
+    const QString file = makeCounter(dir, false);
+    Connection cnn;
+    cnn.ConnectionTimeout = 2;   // the engine's own wait, were it put back, would last that long unseen
+    cnn.Open(connectionStringFor(file));
+    const int previous = setBusyWaitLimit(400);
+    const auto heldWrite = [&] {
+        sqlite3 *other = nullptr;
+        sqlite3_open(QFile::encodeName(file).constData(), &other);
+        sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        EXPECT_FALSE(sys::hourglass());
+        QElapsedTimer took;
+        took.start();
+        EXPECT_EQ(vnt::test::errorOf([&] { cnn.Execute(QStringLiteral("UPDATE [Z] SET [N]=[N]+1")); }),
+                  err::DatabaseHeld);
+        const bool shown = sys::hourglass();
+        sqlite3_close(other);
+        EXPECT_LT(took.elapsed(), 1500) << "the program's limit";
+        // The wait pointer goes once the program's loop runs again.
+        QElapsedTimer idle;
+        for (idle.start(); sys::hourglass() && idle.elapsed() < 2000;)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return shown;
+    };
+    EXPECT_TRUE(heldWrite()) << "before any unit";
+    {
+        std::optional<TransactionScope> unit;
+        ASSERT_TRUE(beginInTurn(unit, cnn));
+        cnn.Execute(QStringLiteral("UPDATE [Z] SET [N]=[N]+1"));
+        unit->commit();
+    }
+    EXPECT_TRUE(heldWrite()) << "after a unit in turn";
+    setBusyWaitLimit(previous);
+    EXPECT_EQ(vnt::test::dump(openDatabase(file), QStringLiteral("SELECT [N] FROM [Z]")), "1");
 }
