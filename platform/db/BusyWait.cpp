@@ -36,7 +36,16 @@ int waitedBefore(int count)
     return std::accumulate(kDelays, kDelays + steps, 0) + std::max(0, count - n) * kDelays[n - 1];
 }
 
-int onBusy(void *arg, int count) { return waitAgain(*static_cast<const BusyWait *>(arg), count) ? 1 : 0; }
+// Called by the engine, through which nothing may be thrown: a wait that cannot be shown for
+// want of memory ends, and the statement fails as busy.
+int onBusy(void *arg, int count) noexcept
+{
+    try {
+        return waitAgain(*static_cast<const BusyWait *>(arg), count) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
 
 } // namespace
 

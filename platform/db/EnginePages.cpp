@@ -190,6 +190,21 @@ static_assert(sizeof(LayerFile) % 8 == 0);
 LayerFile *layer(sqlite3_file *f) { return reinterpret_cast<LayerFile *>(f); }
 sqlite3_file *real(sqlite3_file *f) { return layer(f)->real(); }
 
+// The engine is C: an exception thrown through it would skip its own unwinding and leave its
+// locks held. A page's hash that finds no room fails the call, which the engine then tells as
+// the shortage it is.
+template <typename Call>
+int withoutThrowing(Call &&call) noexcept
+{
+    try {
+        return call();
+    } catch (const std::bad_alloc &) {
+        return SQLITE_IOERR_NOMEM;
+    } catch (...) {
+        return SQLITE_IOERR;
+    }
+}
+
 // What a write, a cut or a sync of the copy met: the engine keeps of it only that it failed, and
 // the error it tells later is not the file's.
 int noteRefusal(sqlite3_file *f, int rc)
@@ -239,25 +254,28 @@ int copyRead(sqlite3_file *f, void *to, int n, sqlite3_int64 at)
 }
 int copyWrite(sqlite3_file *f, const void *from, int n, sqlite3_int64 at)
 {
-    int rc = SQLITE_OK;
-    if (std::vector<char> *pending = layer(f)->pending) {
-        if (!pending->empty()
-            && (at != layer(f)->pendingAt + sqlite3_int64(pending->size()) || pending->size() + size_t(n) > kPendingBytes))
-            rc = flushPending(f);
-        if (rc == SQLITE_OK && size_t(n) <= kPendingBytes) {
-            if (pending->empty())
-                layer(f)->pendingAt = at;
-            const char *bytes = static_cast<const char *>(from);
-            pending->insert(pending->end(), bytes, bytes + n);   // within the room reserved
-        } else if (rc == SQLITE_OK) {
+    return withoutThrowing([&] {
+        int rc = SQLITE_OK;
+        if (std::vector<char> *pending = layer(f)->pending) {
+            if (!pending->empty()
+                && (at != layer(f)->pendingAt + sqlite3_int64(pending->size())
+                    || pending->size() + size_t(n) > kPendingBytes))
+                rc = flushPending(f);
+            if (rc == SQLITE_OK && size_t(n) <= kPendingBytes) {
+                if (pending->empty())
+                    layer(f)->pendingAt = at;
+                const char *bytes = static_cast<const char *>(from);
+                pending->insert(pending->end(), bytes, bytes + n);   // within the room reserved
+            } else if (rc == SQLITE_OK) {
+                rc = noteRefusal(f, real(f)->pMethods->xWrite(real(f), from, n, at));
+            }
+        } else {
             rc = noteRefusal(f, real(f)->pMethods->xWrite(real(f), from, n, at));
         }
-    } else {
-        rc = noteRefusal(f, real(f)->pMethods->xWrite(real(f), from, n, at));
-    }
-    if (rc == SQLITE_OK && layer(f)->hashes)
-        layer(f)->hashes->write(from, n, at);
-    return rc;
+        if (rc == SQLITE_OK && layer(f)->hashes)
+            layer(f)->hashes->write(from, n, at);
+        return rc;
+    });
 }
 int copyTruncate(sqlite3_file *f, sqlite3_int64 size)
 {
@@ -314,8 +332,10 @@ int sinkRead(sqlite3_file *f, void *to, int n, sqlite3_int64 at)
 }
 int sinkWrite(sqlite3_file *f, const void *from, int n, sqlite3_int64 at)
 {
-    layer(f)->hashes->write(from, n, at);
-    return SQLITE_OK;
+    return withoutThrowing([&] {
+        layer(f)->hashes->write(from, n, at);
+        return SQLITE_OK;
+    });
 }
 int sinkTruncate(sqlite3_file *f, sqlite3_int64 size)
 {
@@ -380,16 +400,18 @@ void addTracker(ReadTracker *t)
 int readRead(sqlite3_file *f, void *to, int n, sqlite3_int64 at)
 {
     const int rc = real(f)->pMethods->xRead(real(f), to, n, at);
-    if (rc == SQLITE_OK && layer(f)->reads) {
-        ReadTracker &t = *layer(f)->reads;
-        const int page = t.pages.pageSize();
-        if (!layer(f)->isLog)
-            t.pages.read(to, n, at);
-        // The log's own reads are its header and whole frames (a page with the frame's header),
-        // as it is recovered; a page read alone is the contents.
-        else if (n >= 512 && n != page + 24)
-            t.fromLog = true;
-    }
+    if (rc == SQLITE_OK && layer(f)->reads)
+        return withoutThrowing([&] {
+            ReadTracker &t = *layer(f)->reads;
+            const int page = t.pages.pageSize();
+            if (!layer(f)->isLog)
+                t.pages.read(to, n, at);
+            // The log's own reads are its header and whole frames (a page with the frame's header),
+            // as it is recovered; a page read alone is the contents.
+            else if (n >= 512 && n != page + 24)
+                t.fromLog = true;
+            return rc;
+        });
     return rc;
 }
 int readWrite(sqlite3_file *f, const void *from, int n, sqlite3_int64 at)

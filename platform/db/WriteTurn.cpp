@@ -45,7 +45,7 @@ struct Turn {
     bool told = false;
 };
 
-int waitForTurn(void *state, int)
+int waitForTurnOrThrow(void *state)
 {
     Turn &turn = *static_cast<Turn *>(state);
     if (const Marks now = marksOf(turn.database); now != turn.seen) {
@@ -61,6 +61,17 @@ int waitForTurn(void *state, int)
     // Looked at often: between two units of another session the lock is free only for a moment.
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return 1;
+}
+
+// Called by the engine, through which nothing may be thrown: a turn that cannot be waited for
+// ends the wait.
+int waitForTurn(void *state, int) noexcept
+{
+    try {
+        return waitForTurnOrThrow(state);
+    } catch (...) {
+        return 0;
+    }
 }
 
 }   // namespace

@@ -17,11 +17,33 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 
 using namespace vnt;
 using namespace vnt::db;
+
+namespace {
+
+// The program's own allocations failing from the n-th on, counted from when the count is armed;
+// nothing fails while it is disarmed. Only a child process arms it.
+std::atomic<long> g_newFailsAt{0}, g_newCounted{0};
+
+} // namespace
+
+void *operator new(std::size_t size)
+{
+    const long at = g_newFailsAt.load(std::memory_order_relaxed);
+    if (at > 0 && ++g_newCounted >= at)
+        throw std::bad_alloc();
+    if (void *p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete(void *p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -246,6 +268,86 @@ TEST(EngineMemory, Child)
                                 outcome.toUtf8().constData());
                 if (!reached)
                     break;   // the check was done before the n-th allocation
+            }
+        }
+    }
+    std::printf("SHORTAGES: %d\n", shortages);
+    std::fflush(stdout);
+}
+
+// The program's own allocations failing at each point in turn while it reads a database's pages
+// beside the engine (a Save's write, the look at a project's pages): each run saves or says that
+// memory was short, and leaves nobody holding either file, so that the next Save is not kept
+// waiting by what the failed one left.
+TEST(ProgramMemory, AShortageInsideTheEnginesReadsLeavesNoLockBehind)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer brings its own allocator";
+#endif
+    QTemporaryDir dir;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VANTREL_PROGRAM_MEMORY_CHILD"), dir.path());
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ProgramMemory.Child")});
+    ASSERT_TRUE(child.waitForFinished(120000)) << "a run hangs";
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
+    for (const QString &line : out.split(QLatin1Char('\n')))
+        EXPECT_FALSE(line.startsWith(QLatin1String("WRONG "))) << line.toStdString();
+    ASSERT_TRUE(out.contains(QLatin1String("SHORTAGES: "))) << out.toStdString();
+    EXPECT_FALSE(out.contains(QLatin1String("SHORTAGES: 0\n"))) << "no allocation failed";
+}
+
+// Run by the test above as a process of its own; does nothing when run otherwise.
+TEST(ProgramMemory, Child)
+{
+    const QString dir = qEnvironmentVariable("VANTREL_PROGRAM_MEMORY_CHILD");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "run by AShortageInsideTheEnginesReadsLeavesNoLockBehind";
+    int shortages = 0;
+    for (const char *mode : {"delete", "wal"}) {
+        const QString source = dir + QStringLiteral("/%1-source.mdb").arg(QLatin1String(mode)),
+                      target = dir + QStringLiteral("/%1-target.mdb").arg(QLatin1String(mode));
+        test::sql(source, QStringLiteral("PRAGMA journal_mode=%1; CREATE TABLE E1 (ID INTEGER, B BLOB);"
+                                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40)"
+                                         " INSERT INTO E1 SELECT i, randomblob(3000) FROM n;")
+                              .arg(QLatin1String(mode)));
+        ASSERT_TRUE(QFile::copy(source, target));
+        for (const char *operation : {"save", "pages"}) {
+            for (long n = 1;; ++n) {
+                g_newCounted = 0;
+                g_newFailsAt = n;
+                QString outcome;
+                try {
+                    if (QByteArray(operation) == "save")
+                        writeDatabaseOver(source, target, kWhateverItHolds, nullptr);
+                    else
+                        pagesVersion(source);
+                    outcome = QStringLiteral("ok");
+                } catch (const VbError &e) {
+                    outcome = e.number == err::OutOfMemory ? QStringLiteral("memory")
+                                                           : QStringLiteral("error %1").arg(e.number);
+                } catch (const std::bad_alloc &) {
+                    outcome = QStringLiteral("memory");
+                }
+                const bool reached = g_newCounted >= n;
+                g_newFailsAt = 0;
+                shortages += outcome == QLatin1String("memory");
+                if (outcome != QLatin1String("ok") && outcome != QLatin1String("memory"))
+                    std::printf("WRONG %s %s from allocation %ld: %s\n", mode, operation, n, outcome.toUtf8().constData());
+                // Whatever the run ended with, the files are free for the next writer at once.
+                for (const QString &file : {source, target}) {
+                    sqlite3 *db = nullptr;
+                    sqlite3_open(QFile::encodeName(file).constData(), &db);
+                    const int rc = sqlite3_exec(db, "BEGIN EXCLUSIVE; COMMIT;", nullptr, nullptr, nullptr);
+                    sqlite3_close(db);
+                    if (rc != SQLITE_OK)
+                        std::printf("WRONG %s %s from allocation %ld: %s still held\n", mode, operation, n,
+                                    QFile::encodeName(file).constData());
+                }
+                if (!reached || n > 5000)
+                    break;
             }
         }
     }
