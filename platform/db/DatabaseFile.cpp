@@ -235,10 +235,11 @@ void copyUnderReadLock(Connection &source, const ScratchFile &scratch, const QSt
     const bool fileAlone = !wal || readsFileAlone(db);
     const auto none = [] {};
 
-    SideRead side, hashing;
-    const bool besideStarted = beside && (!wal || pinned) && side.start(beside);
+    // What the hashing thread writes outlives it, however the copy ends.
     std::optional<qint64> hashed;
     std::exception_ptr hashFailure;
+    SideRead side, hashing;
+    const bool besideStarted = beside && (!wal || pinned) && side.start(beside);
     const bool hashStarted = pinned && fileAlone && version && hashing.start([&](const std::function<void()> &begun) {
         try {
             hashed = versionOfNewRead(path, begun);

@@ -23,8 +23,8 @@ struct FileHooks {
     std::function<int(const char *name, int openFlags)> beforeSync;
     // Called once a file was opened.
     std::function<void(const char *name, int openFlags)> afterOpen;
-    // Called before a read of a file.
-    std::function<void(const char *name, int openFlags, sqlite3_int64 offset)> beforeRead;
+    // Called before a read of a file: a result other than SQLITE_OK is returned instead of reading.
+    std::function<int(const char *name, int openFlags, sqlite3_int64 offset)> beforeRead;
 };
 
 namespace hooked_detail {
@@ -53,7 +53,8 @@ inline int hClose(sqlite3_file *p) { return r(p)->pMethods->xClose(r(p)); }
 inline int hRead(sqlite3_file *p, void *b, int n, sqlite3_int64 o)
 {
     if (hooks().beforeRead)
-        hooks().beforeRead(f(p)->name, f(p)->flags, o);
+        if (const int rc = hooks().beforeRead(f(p)->name, f(p)->flags, o); rc != SQLITE_OK)
+            return rc;
     return r(p)->pMethods->xRead(r(p), b, n, o);
 }
 inline int hWrite(sqlite3_file *p, const void *b, int n, sqlite3_int64 o)

@@ -136,9 +136,13 @@ TEST(WalCopies, TheConnectionsOfACheckReadOneCommittedState)
             sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
         commits += done;
     };
-    test::installHookedFiles(
-        {.afterOpen = commit, .beforeRead = [&](const char *name, int flags, sqlite3_int64) { commit(name, flags); }},
-        true);
+    test::installHookedFiles({.afterOpen = commit,
+                              .beforeRead =
+                                  [&](const char *name, int flags, sqlite3_int64) {
+                                      commit(name, flags);
+                                      return SQLITE_OK;
+                                  }},
+                             true);
     const struct {
         const char *what;
         bool copy, logKept;
