@@ -90,15 +90,18 @@ void shareLikeFolder(int fd, const QString &folder);
 // The calls of the system whose moment decides between sessions, for tests to delay or fail one
 // of them: the lock above (flock, exclusive, without waiting), the sync of a file for the user
 // before it takes its name (fdatasync), and the exchange of that file with the one it replaces
-// (renameat2 with RENAME_EXCHANGE). Each returns 0 or -1 with errno, as the system's call does;
-// an empty one is the system's own. Returns the calls it replaced.
+// (renameat2 with RENAME_EXCHANGE), and the making of a folder that another session may make
+// at the same instant (mkdir). Each returns 0 or -1 with errno, as the system's call does; an
+// empty one is the system's own. Returns the calls it replaced.
 struct FileCalls {
     std::function<int(int fd, LockFor why)> lock;
     std::function<int(int fd)> syncData;
     std::function<int(const char *from, const char *to)> exchange;
+    std::function<int(const char *path)> makeFolder;
 };
 FileCalls setFileCalls(FileCalls calls);
 int syncFileData(int fd);
 int exchangeFiles(const char *from, const char *to);
+int makeFolder(const char *path);
 
 }   // namespace vnt
