@@ -2,6 +2,7 @@
 #include "app/SessionBus.h"
 #include "frame/FrameRules.h"
 #include "frame/frmMAIN.h"
+#include "platform/SanitizerLeaks.h"
 #include "platform/fonts.h"
 #include "platform/system.h"
 #include "platform/threads.h"

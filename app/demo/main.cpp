@@ -1,6 +1,7 @@
 // vantrel-demo [--root DIR] [--program PATH]: creates or refreshes a demo installation.
 #include "DemoDatabase.h"
 #include "DemoInstall.h"
+#include "platform/SanitizerLeaks.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -98,6 +98,21 @@ void checkpointWithoutWaiting(const QString &path)
         sqlite3_wal_checkpoint_v2(cnn.db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
+CommitPause::CommitPause(const QString &path)
+{
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+        held_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+void CommitPause::release()
+{
+    if (held_)
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    held_ = false;
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
 } // namespace files
 
 using namespace files;
@@ -147,34 +162,6 @@ void copyThroughEngine(sqlite3_file *in, int fd, sqlite3_int64 size, const QStri
         at += n;
     }
 }
-
-// Keeps every writer of a database in WAL mode from committing while it is held: readers that
-// begin their reads meanwhile all read the last commit. Taken without waiting; held() is false
-// where it could not be (a writer at work, a file this user may not write).
-class CommitPause {
-public:
-    explicit CommitPause(const QString &path)
-    {
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
-            held_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~CommitPause() { release(); }
-    CommitPause(const CommitPause &) = delete;
-    CommitPause &operator=(const CommitPause &) = delete;
-    bool held() const { return held_; }
-    void release()
-    {
-        if (held_)
-            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        held_ = false;
-        sqlite3_close_v2(db_);
-        db_ = nullptr;
-    }
-
-private:
-    sqlite3 *db_ = nullptr;
-    bool held_ = false;
-};
 
 // A read on a thread of its own beside the copy, and whether it has begun.
 class SideRead {
@@ -248,10 +235,11 @@ void copyUnderReadLock(Connection &source, const ScratchFile &scratch, const QSt
     const bool fileAlone = !wal || readsFileAlone(db);
     const auto none = [] {};
 
-    SideRead side, hashing;
-    const bool besideStarted = beside && (!wal || pinned) && side.start(beside);
+    // What the hashing thread writes outlives it, however the copy ends.
     std::optional<qint64> hashed;
     std::exception_ptr hashFailure;
+    SideRead side, hashing;
+    const bool besideStarted = beside && (!wal || pinned) && side.start(beside);
     const bool hashStarted = pinned && fileAlone && version && hashing.start([&](const std::function<void()> &begun) {
         try {
             hashed = versionOfNewRead(path, begun);

@@ -77,11 +77,13 @@ QHash<QString, QSet<QString>> modelTables(const QString &model)
 using Tables = QHash<QString, QSet<QString>>;
 
 // The defect of the open database, with the tables it needs read from where the caller says.
-QString defectOfOpen(sqlite3 *db, const std::function<Tables()> &needed, bool mapped)
+// begun: as structureDefect's.
+QString defectOfOpen(sqlite3 *db, const std::function<Tables()> &needed, bool mapped,
+                     const std::function<void()> &begun = {})
 {
     // The quick check reads every page and checks the structure of every table, index and the
     // free list; it leaves out only the comparison of index entries with their rows.
-    if (const QString verdict = structureDefect(db, mapped); !verdict.isEmpty())
+    if (const QString verdict = structureDefect(db, mapped, begun); !verdict.isEmpty())
         return verdict;
     // A model that cannot be read is the installation's fault, not this file's: its error is raised.
     const Tables tables = needed();
@@ -117,7 +119,17 @@ QString defectOf(const QString &path, const std::function<Tables()> &needed, boo
         sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
     if (mapped)
         mapWholeFile(db);
-    return defectOfOpen(db, needed, mapped);
+    // Nobody else writes a scratch file. Into a file in WAL mode others may commit beside the
+    // check's read; the connections that share a large file's check begin their reads while every
+    // writer is held from committing, or the file is checked on one connection.
+    if (scratch)
+        return defectOfOpen(db, needed, mapped, [] {});
+    std::optional<CommitPause> pause;
+    if (checkIsSplit(QFileInfo(path).size()) && inWal(db))
+        pause.emplace(path);
+    if (!(pause && pause->held()))
+        return defectOfOpen(db, needed, mapped);
+    return defectOfOpen(db, needed, mapped, [&] { pause->release(); });
 }
 
 // The defect of a source another connection of this process holds a read lock on, read while
@@ -130,8 +142,7 @@ std::optional<QString> lockedSourceDefect(const QString &path, const std::functi
     RawCloser cnn;
     if (!beginReadBeside(cnn, path))
         return std::nullopt;
-    begun();
-    QString defect = defectOfOpen(cnn.db, needed, true);
+    QString defect = defectOfOpen(cnn.db, needed, true, begun);
     sqlite3_exec(cnn.db, "COMMIT", nullptr, nullptr, nullptr);
     return defect;
 }

@@ -96,6 +96,23 @@ qint64 versionUnderLock(sqlite3 *db, const ReadLock &lock, const QString &path);
 // waiting for anybody; nothing for a database in rollback mode.
 void checkpointWithoutWaiting(const QString &path);
 
+// Keeps every writer of a database in WAL mode from committing while it is held: readers that
+// begin their reads meanwhile all read the last commit. Taken without waiting; held() is false
+// where it could not be (a writer at work, a file this user may not write).
+class CommitPause {
+public:
+    explicit CommitPause(const QString &path);
+    ~CommitPause() { release(); }
+    CommitPause(const CommitPause &) = delete;
+    CommitPause &operator=(const CommitPause &) = delete;
+    bool held() const { return held_; }
+    void release();
+
+private:
+    sqlite3 *db_ = nullptr;
+    bool held_ = false;
+};
+
 // What runs beside a copy: it calls `begun` once its own read of the source has begun (or it
 // gave up before), so that the copy knows both read one state.
 using Beside = std::function<void(const std::function<void()> &begun)>;

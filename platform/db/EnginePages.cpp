@@ -375,13 +375,21 @@ struct ReadTracker {
 std::mutex g_trackersMutex;
 std::vector<ReadTracker *> g_trackers;
 
+// The tracker of the one connection that reads the database through the layer, or null where
+// several do: a file of the engine's does not say whose it is. Every connection registers its
+// tracker before the engine opens its log, so that a log opened while one is registered is that
+// connection's; where several are, their versions are left to a second read anyway.
 ReadTracker *trackerFor(const char *database)
 {
     const std::lock_guard<std::mutex> lock(g_trackersMutex);
+    ReadTracker *found = nullptr;
     for (ReadTracker *t : g_trackers)
-        if (database && t->database == database)
-            return t;
-    return nullptr;
+        if (database && t->database == database) {
+            if (found)
+                return nullptr;
+            found = t;
+        }
+    return found;
 }
 
 // Registers t, which reads its database beside every other connection through the layer.
@@ -473,9 +481,10 @@ int layerOpen(sqlite3_vfs *vfs, sqlite3_filename name, sqlite3_file *file, int f
         return rc;
     }
     if (vfs == &g_readVfs) {
+        // The main file's tracker is given by its connection once it is open.
         f->isLog = (flags & SQLITE_OPEN_WAL) != 0;
-        if (name && (mainDb || f->isLog))
-            f->reads = trackerFor(mainDb ? name : sqlite3_filename_database(name));
+        if (name && f->isLog)
+            f->reads = trackerFor(sqlite3_filename_database(name));
         f->base.pMethods = &kReadMethods;
         return SQLITE_OK;
     }

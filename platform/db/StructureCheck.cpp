@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <new>
 #include <optional>
 #include <sqlite3.h>
@@ -280,6 +282,15 @@ private:
     QString defect_;
 };
 
+// Whether db's read transaction keeps every writer from committing, as a rollback journal's shared
+// lock does; in WAL mode, or where it cannot be told, a writer may go on beside it.
+bool readKeepsWritersOut(sqlite3 *db)
+{
+    const QString mode = firstRow(db, "PRAGMA main.journal_mode").toLower();
+    return mode == QLatin1String("delete") || mode == QLatin1String("truncate") || mode == QLatin1String("persist")
+           || mode == QLatin1String("memory") || mode == QLatin1String("off");
+}
+
 // Each connection beside db reads the schema and each table's check and page list is a
 // statement of its own: on a small file that costs more than the check it spreads.
 qint64 &splitFrom()
@@ -288,8 +299,10 @@ qint64 &splitFrom()
     return bytes;
 }
 
-// The split check of db's file, or nothing when it cannot be done on this file here.
-std::optional<QString> splitCheck(sqlite3 *db, bool mapped)
+// The split check of db's file, or nothing when it cannot be done on this file here. Every
+// connection of the check begins its read before `begun` is called: a read begun once writers may
+// go on again could read a later commit than db's.
+std::optional<QString> splitCheck(sqlite3 *db, bool mapped, const std::function<void()> &begun)
 {
     const unsigned cores = std::thread::hardware_concurrency();
     bool ok = false;
@@ -302,19 +315,29 @@ std::optional<QString> splitCheck(sqlite3 *db, bool mapped)
     if (tables.isEmpty())
         return std::nullopt;
 
+    // The work is shared by as many threads as the system gives, this one among them.
+    const int workers = int(std::min<qint64>(std::clamp(cores, 2u, 4u), tables.size()));
     const char *path = sqlite3_db_filename(db, "main");
+    // A connection that cannot begin its read at once, or finds no memory for it, gives the split
+    // check up: the single check on db then says what can be said with the memory the others left.
+    std::vector<std::unique_ptr<Reader>> readers;
+    try {
+        for (int i = 0; i < workers; ++i) {
+            readers.push_back(std::make_unique<Reader>(path, mapped));
+            if (!readers.back()->isOpen())
+                return std::nullopt;
+        }
+    } catch (const std::bad_alloc &) {
+        return std::nullopt;
+    }
+    begun();
+
     std::vector<Finding> findings(size_t(tables.size()));
     std::atomic<int> next{0};
     std::atomic<bool> refused{false};
-    // A worker that finds no memory for its connection or its check gives the split check up:
-    // the single check on db then says what can be said with the memory the helpers left.
-    const auto work = [&] {
+    // A worker that finds no memory for its check gives the split check up too.
+    const auto work = [&](const Reader &reader) {
         try {
-            const Reader reader(path, mapped);
-            if (!reader.isOpen()) {
-                refused = true;
-                return;
-            }
             for (int i; !refused && (i = next++) < tables.size();) {
                 findings[size_t(i)] = reader.check(tables[i]);
                 if (findings[size_t(i)].memory)
@@ -324,15 +347,13 @@ std::optional<QString> splitCheck(sqlite3 *db, bool mapped)
             refused = true;
         }
     };
-    // The work is shared by as many threads as the system gives, this one among them.
-    const int workers = int(std::min<qint64>(std::clamp(cores, 2u, 4u), tables.size()));
-    sys::JoinedThread helpers[3];
-    for (int i = 0; i + 1 < workers; ++i)
-        if (!helpers[i].start(work))
-            break;
-    work();
-    for (sys::JoinedThread &t : helpers)
-        t.join();
+    {
+        sys::JoinedThread helpers[3];
+        for (int i = 0; i + 1 < workers; ++i)
+            if (!helpers[i].start([&, i] { work(*readers[size_t(i) + 1]); }))
+                break;
+        work(*readers[0]);
+    }
     if (refused)
         return std::nullopt;
 
@@ -360,10 +381,12 @@ void mapWholeFile(sqlite3 *db)
 
 qint64 setSplitCheckFrom(qint64 bytes) { return std::exchange(splitFrom(), bytes); }
 
-QString structureDefect(sqlite3 *db, bool mapped)
+bool checkIsSplit(qint64 bytes) { return bytes >= splitFrom(); }
+
+QString structureDefect(sqlite3 *db, bool mapped, const std::function<void()> &begun)
 {
     const auto shortage = [&] { raiseShortage(Work::Check, QString::fromUtf8(sqlite3_db_filename(db, "main"))); };
-    // The checks beside db must read what db reads: its read transaction keeps every writer out.
+    // The checks beside db must read what db reads.
     const bool began = sqlite3_get_autocommit(db);
     if (began && sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK) {
         const QString message = errorText(db);
@@ -392,8 +415,17 @@ QString structureDefect(sqlite3 *db, bool mapped)
         // The split check stops at the first defect it meets. A damaged file is rare, and its
         // verdict must name what the check of the whole file names and count the rest alike, so
         // it is that check's, on the same state; the split check's finding stands only where
-        // that one finds none.
-        const std::optional<QString> split = splitCheck(db, mapped);
+        // that one finds none. In WAL mode only writers held from committing keep the state of
+        // db's read for the connections beside it.
+        bool told = false;
+        const auto tell = [&] {
+            if (begun && !told)
+                begun();
+            told = true;
+        };
+        const std::optional<QString> split =
+            begun || readKeepsWritersOut(db) ? splitCheck(db, mapped, tell) : std::nullopt;
+        tell();
         if (!(split && split->isEmpty())) {
             found = singleCheck(db);
             memory = verdictIsMemoryShortage(found) || isMemoryShortage(db, sqlite3_extended_errcode(db));

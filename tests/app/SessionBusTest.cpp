@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,14 +14,24 @@
 
 namespace {
 
-// The child's answer: "opened", "closed", or what went wrong.
-QString openedInChild(bool threadsLimited)
+// The child's answer: "opened", "closed", or what went wrong: a child that ends other than as any
+// run ends (a sanitized build's report of a leak or a memory error among them) went wrong.
+// noBus: a display without a session bus, whose address the bus library then asks a program of
+// the display's for.
+QString openedInChild(bool threadsLimited, bool noBus = false)
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VANTREL_SESSION_BUS_CHILD"),
                threadsLimited ? QStringLiteral("limited") : QStringLiteral("free"));
+    QTemporaryDir runtime;
+    if (noBus) {
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":9876"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    }
     child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SessionBus.Child")});
     if (!child.waitForFinished(30000)) {
         child.kill();
@@ -29,7 +40,7 @@ QString openedInChild(bool threadsLimited)
     }
     const QString out = QString::fromUtf8(child.readAllStandardOutput());
     const qsizetype at = out.indexOf(QLatin1String("BUS: "));
-    if (child.exitStatus() != QProcess::NormalExit || at < 0)
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 || at < 0)
         return QStringLiteral("died: ") + out;
     return out.mid(at + 5).section(QLatin1Char('\n'), 0, 0);
 }
@@ -39,6 +50,7 @@ QString openedInChild(bool threadsLimited)
 TEST(SessionBus, IsOpenedWhereItsThreadStartsAndLeftClosedWhereNoneCan)
 {
     EXPECT_EQ(openedInChild(false).toStdString(), "opened");
+    EXPECT_EQ(openedInChild(false, true).toStdString(), "opened");
     const QString limited = openedInChild(true);
     if (limited.startsWith(QLatin1String("skipped")))
         GTEST_SKIP() << limited.toStdString();

@@ -1,6 +1,7 @@
-// A file layer for the database engine whose writes and syncs a test can step in on: a sync that
-// fails, a process killed at its n-th write. Files are opened through the default layer below
-// it; only connections opened with its name (or after it was made the default) pass through it.
+// A file layer for the database engine whose reads, writes and syncs a test can step in on: a sync
+// that fails, a process killed at its n-th write, another session's commit at a chosen read. Files
+// are opened through the default layer below it; only connections opened with its name (or after
+// it was made the default) pass through it.
 #pragma once
 
 #include <sqlite3.h>
@@ -22,6 +23,8 @@ struct FileHooks {
     std::function<int(const char *name, int openFlags)> beforeSync;
     // Called once a file was opened.
     std::function<void(const char *name, int openFlags)> afterOpen;
+    // Called before a read of a file: a result other than SQLITE_OK is returned instead of reading.
+    std::function<int(const char *name, int openFlags, sqlite3_int64 offset)> beforeRead;
 };
 
 namespace hooked_detail {
@@ -47,7 +50,13 @@ inline File *f(sqlite3_file *p) { return reinterpret_cast<File *>(p); }
 inline sqlite3_file *r(sqlite3_file *p) { return f(p)->real(); }
 
 inline int hClose(sqlite3_file *p) { return r(p)->pMethods->xClose(r(p)); }
-inline int hRead(sqlite3_file *p, void *b, int n, sqlite3_int64 o) { return r(p)->pMethods->xRead(r(p), b, n, o); }
+inline int hRead(sqlite3_file *p, void *b, int n, sqlite3_int64 o)
+{
+    if (hooks().beforeRead)
+        if (const int rc = hooks().beforeRead(f(p)->name, f(p)->flags, o); rc != SQLITE_OK)
+            return rc;
+    return r(p)->pMethods->xRead(r(p), b, n, o);
+}
 inline int hWrite(sqlite3_file *p, const void *b, int n, sqlite3_int64 o)
 {
     if (hooks().beforeWrite) {

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include "platform/SanitizerLeaks.h"
 #include "platform/fonts.h"
 #include "platform/system.h"
 

@@ -4,6 +4,7 @@
 // version the project does not have.
 #include "platform/db/Database.h"
 #include "platform/db/DatabaseFile.h"
+#include "platform/db/EnginePages.h"
 #include "platform/db/KeptVersion.h"
 #include "platform/errors.h"
 
@@ -15,6 +16,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -206,6 +208,34 @@ TEST(KeptVersions, TwoWritesOfOneWorkingCopyAtOnceEachLeaveTheirProjectsVersion)
             EXPECT_EQ(written[i], contentVersion(projects[i]));
         held.exec(QStringLiteral("UPDATE PAD SET B = randomblob(900) WHERE rowid % 7 = %1").arg(round));
     }
+}
+
+// Two reads of one working copy in WAL mode through the reading layer at once, as two Saves of it
+// would make: the first ends while the second still reads pages from its log. Under the address
+// sanitizer a read that met what the first left behind fails the test.
+TEST(KeptVersions, ASecondReadOfOneDatabaseOutlivesTheFirst)
+{
+    QTemporaryDir dir;
+    const QString working = dir.filePath(QStringLiteral("WORK.mdb"));
+    makeDatabase(working, QStringLiteral("working"), "WAL");
+    Raw held(working);
+    held.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0; UPDATE PAD SET B = randomblob(900) WHERE rowid % 3 = 0"));
+    const auto count = [](sqlite3 *db, const char *query) {
+        sqlite3_stmt *st = nullptr;
+        qint64 out = -1;
+        if (sqlite3_prepare_v2(db, query, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            out = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        return out;
+    };
+    auto first = std::make_unique<PagesRead>(working);
+    EXPECT_EQ(count(first->handle(), "SELECT count(*) FROM PAD"), 400);
+    const PagesRead second(working);
+    EXPECT_EQ(count(second.handle(), "SELECT count(*) FROM WHO"), 1);
+    first.reset();
+    EXPECT_EQ(count(second.handle(), "SELECT sum(length(B)) FROM PAD"), 400 * 900);
+    EXPECT_EQ(second.version(count(second.handle(), "PRAGMA page_count")), -1)
+        << "pages came from the log: the version is left to a read of its own";
 }
 
 // A connection kept for the question's look never stands in the way: not of a write that

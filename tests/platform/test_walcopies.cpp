@@ -1,8 +1,10 @@
-// The start-up's checked copy of a project in WAL mode while another session commits and puts its
-// log into the file in turn: every copy holds one committed state, whole, and the version it is
-// given is that state's, whether the copy was taken from the file alone or page by page.
+// The start-up's checked copy of a project in WAL mode, and the check alone, while another session
+// commits and puts its log into the file in turn: every check reads one committed state and finds
+// a sound project sound, every copy holds one committed state, whole, and the version it is given
+// is that state's, whether the copy was taken from the file alone or page by page.
 #include "common/HookedFiles.h"
 #include "platform/db/DatabaseFile.h"
+#include "platform/db/StructureCheck.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -96,4 +99,103 @@ TEST(WalCopies, EachCheckedCopyHoldsOneCommittedStateWithItsVersion)
     test::installHookedFiles({});
     sqlite3_vfs_register(before, 1);
     RecordProperty("copies taken while the log was empty", fromTheFile);
+}
+
+// A project large enough for its check to be shared by several connections, and another session
+// that commits, as far as it can at once, whenever a connection that reads beside the check or the
+// copy opens the project or reads a page of it: each commit adds a row of many pages to two
+// tables. A connection of the check that began its read after such a commit would find pages the
+// check's own read does not know.
+TEST(WalCopies, TheConnectionsOfACheckReadOneCommittedState)
+{
+    // Every file's check is split, and the layer is taken away again however the test ends.
+    struct Restore {
+        qint64 splitFrom = setSplitCheckFrom(0);
+        sqlite3_vfs *layer = sqlite3_vfs_find(nullptr);
+        ~Restore()
+        {
+            test::installHookedFiles({});
+            sqlite3_vfs_register(layer, 1);
+            setSplitCheckFrom(splitFrom);
+        }
+    } restore;
+    sqlite3 *writer = nullptr;
+    std::atomic<bool> armed{false};
+    std::atomic<int> commits{0};
+    const auto commit = [&](const char *, int flags) {
+        if (!armed || !(flags & SQLITE_OPEN_MAIN_DB) || !(flags & SQLITE_OPEN_READONLY) || commits >= 6)
+            return;
+        if (sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return;
+        const bool done = sqlite3_exec(writer,
+                                       "INSERT INTO A SELECT max(N) + 1, randomblob(20000) FROM A;"
+                                       " INSERT INTO B SELECT max(N), B FROM A; COMMIT;",
+                                       nullptr, nullptr, nullptr)
+                          == SQLITE_OK;
+        if (!done)
+            sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+        commits += done;
+    };
+    test::installHookedFiles({.afterOpen = commit,
+                              .beforeRead =
+                                  [&](const char *name, int flags, sqlite3_int64) {
+                                      commit(name, flags);
+                                      return SQLITE_OK;
+                                  }},
+                             true);
+    const struct {
+        const char *what;
+        bool copy, logKept;
+    } cases[] = {
+        {"the check alone", false, false},
+        {"the check and copy of the file alone", true, false},
+        {"the check and copy of the file and its log", true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString project = dir.filePath(QStringLiteral("VANT.mdb"));
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(project).constData(), &writer), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(writer,
+                               "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                               "CREATE TABLE A (N INTEGER, B BLOB); CREATE TABLE B (N INTEGER, B BLOB);"
+                               "CREATE TABLE C (N INTEGER, K TEXT); CREATE INDEX IC ON C (K);"
+                               "CREATE TABLE D (N INTEGER, K TEXT); CREATE INDEX ID ON D (K);"
+                               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200)"
+                               " INSERT INTO A SELECT i, randomblob(1500) FROM n;"
+                               "INSERT INTO B SELECT * FROM A; INSERT INTO C SELECT N, hex(randomblob(30)) FROM A;"
+                               "INSERT INTO D SELECT * FROM C; PRAGMA wal_checkpoint(TRUNCATE);",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        // A reader of an earlier state keeps a later commit in the log, out of the file.
+        sqlite3 *reader = nullptr;
+        if (c.logKept) {
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(project).constData(), &reader), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM A;", nullptr, nullptr, nullptr), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(writer,
+                                   "INSERT INTO A SELECT max(N) + 1, zeroblob(5000) FROM A;"
+                                   "INSERT INTO B SELECT max(N), B FROM A;",
+                                   nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+        }
+        commits = 0;
+        const QString copy = dir.filePath(QStringLiteral("COPY.mdb"));
+        qint64 version = -1;
+        armed = true;
+        const QString defect = c.copy ? copyCheckedDatabase(project, copy, {}, &version) : databaseDefect(project);
+        armed = false;
+        EXPECT_EQ(defect.toStdString(), "");
+        EXPECT_GT(commits, 0) << "the other session went on beside the check";
+        if (c.copy && defect.isEmpty()) {
+            EXPECT_EQ(scalar(copy, "PRAGMA quick_check"), QStringLiteral("ok"));
+            EXPECT_EQ(scalar(copy, "SELECT (SELECT count(*) FROM A) = (SELECT count(*) FROM B)"), QStringLiteral("1"))
+                << "one commit, whole";
+            EXPECT_EQ(version, contentVersion(copy)) << "the version of what was copied";
+        }
+        if (reader)
+            sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(reader);
+        sqlite3_close(writer);
+        writer = nullptr;
+    }
 }
