@@ -18,7 +18,6 @@
 #include <QSet>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <functional>
 #include <sqlite3.h>
@@ -483,25 +482,30 @@ struct HeldPresets {
     {
         release();
         db::setBusyWaitLimit(previousLimit);
+        if (noticeReplaced)
+            sys::setWaitNotice(std::move(shown));
     }
     void release()
     {
         if (std::exchange(held, false))
             holder->Execute("ROLLBACK");
     }
-    // Releases the file once a wait for it has begun (it shows the wait pointer).
+    // Releases the file once a wait for it is told: nothing else of the program runs meanwhile,
+    // so the release rides on the wait's own notice.
     void releaseDuringTheWait()
     {
-        QTimer::singleShot(5, [this] {
-            if (sys::hourglass())
+        noticeReplaced = true;
+        shown = sys::setWaitNotice([this](const QString &text) {
+            if (!text.isEmpty())
                 release();
-            else
-                releaseDuringTheWait();
         });
     }
+
     int previousLimit;
     db::ConnectionPtr holder;
     bool held = true;
+    sys::WaitNotice shown;
+    bool noticeReplaced = false;
 };
 
 }   // namespace
