@@ -108,9 +108,9 @@ namespace {
 // cannot do that for these files (nothing was written then).
 bool kernelCopy(int in, int out, sqlite3_int64 size, const QString &database)
 {
-    loff_t from = 0;
+    off_t from = 0;
     while (from < size) {
-        const ssize_t n = ::copy_file_range(in, &from, out, nullptr, size_t(std::min<sqlite3_int64>(size - from, 1 << 30)), 0);
+        const ssize_t n = copyFileRange(in, &from, out, size_t(std::min<sqlite3_int64>(size - from, 1 << 30)));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && from == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF))
