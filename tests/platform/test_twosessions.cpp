@@ -2,6 +2,7 @@
 // on one database file at the same instant: copies into one place, Saves into one project and a
 // commit of somebody else during a Save. Nothing is cut, put in place by the wrong writer, or
 // replaced without the writer being told the file had changed.
+#include "common/FileCalls.h"
 #include "common/HeldWrite.h"
 #include "common/HookedFiles.h"
 #include "platform/db/Database.h"
@@ -234,6 +235,42 @@ TEST(TwoSessions, AYesToReplaceWhatCannotBeReadNeverReplacesWhatCanBeReadByThen)
         EXPECT_EQ(writeDatabaseOver(working, project, kNotADatabase, &written), Overwrite::Written);
         EXPECT_EQ(whose(project), QStringLiteral("W"));
         EXPECT_EQ(contentVersion(project), written);
+        EXPECT_TRUE(filesIn(dir.path()).filter(QStringLiteral(".vnt-")).isEmpty());
+    }
+}
+
+// Two sessions replace one project that cannot be read, each after its user's Ja: the later has
+// its copy ready when the earlier's is in place already, and finds, under the project's lock, a
+// project that reads; it writes nothing, and its user is asked again.
+TEST(TwoSessions, OfTwoReplacesOfOneDamagedProjectTheLaterLeavesTheEarliersInPlace)
+{
+    for (const char *mode : kModes) {
+        SCOPED_TRACE(mode);
+        QTemporaryDir dir;
+        const QString project = dir.filePath("VANT.mdb");
+        makeDatabase(project, "P", 1, mode);
+        makeDatabase(dir.filePath("A.mdb"), "A", 1, mode);
+        makeDatabase(dir.filePath("B.mdb"), "B", 2, mode);
+        {
+            QFile damaged(project);
+            ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+            damaged.write(QByteArray(100, 'x'));
+        }
+        // A's whole Save runs while B makes the scratch file of its copy.
+        bool aSaved = false;
+        qint64 aWrote = -1;
+        test::FileCallsScope calls({.lock = [&](int fd, LockFor why) {
+            if (why == LockFor::Making && !aSaved) {
+                aSaved = true;
+                EXPECT_EQ(writeDatabaseOver(dir.filePath("A.mdb"), project, kNotADatabase, &aWrote),
+                          Overwrite::Written);
+            }
+            return test::systemLock(fd);
+        }});
+        EXPECT_EQ(writeDatabaseOver(dir.filePath("B.mdb"), project, kNotADatabase, nullptr), Overwrite::Changed);
+        EXPECT_TRUE(aSaved);
+        EXPECT_EQ(whose(project), QStringLiteral("A"));
+        EXPECT_EQ(contentVersion(project), aWrote);
         EXPECT_TRUE(filesIn(dir.path()).filter(QStringLiteral(".vnt-")).isEmpty());
     }
 }
