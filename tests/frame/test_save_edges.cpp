@@ -106,6 +106,17 @@ void leftByAnotherWriter(const QString &project, const char *mode, const char *s
 void journalOfAnotherDatabase(const QString &project) { leftByAnotherWriter(project, "DELETE", "-journal"); }
 void logOfAnotherDatabase(const QString &project) { leftByAnotherWriter(project, "WAL", "-wal"); }
 
+// A journal that no open plays back (its header zeroed, as a writer that keeps its journal
+// leaves it), put beside the project.
+void coldJournal(const QString &project)
+{
+    const QString other = QFileInfo(project).path() + QStringLiteral("/ANDERE.mdb");
+    sql(other,
+        QStringLiteral("PRAGMA journal_mode=PERSIST; CREATE TABLE T (B BLOB); INSERT INTO T VALUES (randomblob(5000));"
+                       "UPDATE T SET B=randomblob(5000);"));
+    copyBytes(other + QStringLiteral("-journal"), project + QStringLiteral("-journal"));
+}
+
 // The project's own writer killed with commits in its log, and garbage written over the file's
 // header.
 void damagedBesideKilledWritersLog(const QString &project)
@@ -363,6 +374,71 @@ TEST(SaveEdges, EveryDamagedOrReshapedProjectIsReplacedAfterTheUsersJa)
             QDir(inst.projectFolder).entryList({QStringLiteral("*.vnt-*")}, QDir::Files | QDir::Hidden).isEmpty());
         run.setGEAENDERT(false);
         run.endRun(1);
+    }
+}
+
+// A project another program emptied or cut, beside a journal (a killed writer's, another
+// database's, one no open plays back): no start-up writes into it, neither another user's, which
+// refuses it, nor its own user's, who kept the interrupted run's changes and whose Save then asks
+// the question that is true, that the project cannot be read.
+TEST(SaveEdges, AStartUpBesideAnEmptyOrCutProjectAndAJournalWritesNothingIntoIt)
+{
+    const struct {
+        const char *what;
+        qint64 size;
+        void (*journal)(const QString &);
+    } cases[] = {
+        {"empty, a journal of another database", 0, journalOfAnotherDatabase},
+        {"empty, a journal no open plays back", 0, coldJournal},
+        {"cut to 10,000 bytes, a journal no open plays back", 10000, coldJournal},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Installation a;
+        const QString project = a.projectDb();
+        fullProject(project);
+        Boxes boxes;
+        {
+            frmMAIN run;
+            ASSERT_TRUE(run.MDIForm_Load(a.program));
+            addRecord(run, 7, QStringLiteral("A7"));
+            ASSERT_TRUE(run.mnuSPEICHERN_Click());
+            addRecord(run, 8, QStringLiteral("A8"));
+            run.endRun(2);   // the run ends without a Save: its changes stay for the next start
+        }
+        {
+            QFile f(project);
+            ASSERT_TRUE(f.resize(c.size));
+        }
+        c.journal(project);
+        const QByteArray left = readAll(project);
+        {
+            // Another user of another installation starts on the project: it is refused as it is.
+            Installation b;
+            sql(b.archive(), QStringLiteral("UPDATE ADMIN SET PROJEKTSPFAD='%1';").arg(a.projekte));
+            boxes.answer(ui::vbOK);
+            frmMAIN other;
+            EXPECT_FALSE(other.MDIForm_Load(b.program));
+            ASSERT_EQ(boxes.records().size(), 1u);
+            EXPECT_TRUE(boxes.records()[0].text.startsWith(QStringLiteral("Die Datenbank ") + project))
+                << boxes.records()[0].text.toStdString();
+        }
+        EXPECT_TRUE(readAll(project) == left) << "another user's start-up wrote into the project";
+        // The user whose run ended starts again and keeps its changes.
+        boxes.answer(ui::vbYes);
+        frmMAIN again;
+        ASSERT_TRUE(again.MDIForm_Load(a.program));
+        EXPECT_TRUE(readAll(project) == left) << "the user's own start-up wrote into the project";
+        boxes.answer(ui::vbNo);
+        EXPECT_FALSE(again.mnuSPEICHERN_Click());
+        ASSERT_EQ(boxes.records().size(), 3u);
+        EXPECT_TRUE(
+            boxes.records()[2].text.startsWith(QString::fromUtf8("Der Stand des Projekts Demo lässt sich nicht lesen")))
+            << boxes.records()[2].text.toStdString();
+        EXPECT_TRUE(readAll(project) == left);
+        EXPECT_EQ(names(a.working()), QStringLiteral("A7,A8"));
+        again.setGEAENDERT(false);
+        again.endRun(1);
     }
 }
 
