@@ -239,6 +239,41 @@ TEST(TwoSessions, AYesToReplaceWhatCannotBeReadNeverReplacesWhatCanBeReadByThen)
     }
 }
 
+// Two sessions save into a project another program deleted, each expecting none: the later,
+// stopped while it clears what a killed copy left beside the project (before its look) or while
+// it makes the scratch file of its copy (after), finds the project the earlier made meanwhile
+// and writes nothing, so that its user is asked.
+TEST(TwoSessions, OfTwoSavesIntoAProjectNotThereTheLaterLeavesTheEarliersInPlace)
+{
+    for (const char *mode : kModes)
+        for (const LockFor step : {LockFor::Clearing, LockFor::Making}) {
+            SCOPED_TRACE(std::string(mode) + (step == LockFor::Clearing ? ", clearing" : ", making"));
+            QTemporaryDir dir;
+            const QString project = dir.filePath("VANT.mdb");
+            makeDatabase(dir.filePath("A.mdb"), "A", 1, mode);
+            makeDatabase(dir.filePath("B.mdb"), "B", 2, mode);
+            {
+                QFile left(project + QStringLiteral(".vnt-copy0"));   // a killed copy's
+                ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+            }
+            bool aSaved = false;
+            qint64 aWrote = -1;
+            test::FileCallsScope calls({.lock = [&](int fd, LockFor why) {
+                if (why == step && !aSaved) {
+                    aSaved = true;
+                    EXPECT_EQ(writeDatabaseOver(dir.filePath("A.mdb"), project, kNothingThere, &aWrote),
+                              Overwrite::Written);
+                }
+                return test::systemLock(fd);
+            }});
+            EXPECT_EQ(writeDatabaseOver(dir.filePath("B.mdb"), project, kNothingThere, nullptr), Overwrite::Changed);
+            EXPECT_TRUE(aSaved);
+            EXPECT_EQ(whose(project), QStringLiteral("A"));
+            EXPECT_EQ(contentVersion(project), aWrote);
+            EXPECT_TRUE(filesIn(dir.path()).filter(QStringLiteral(".vnt-")).isEmpty());
+        }
+}
+
 // Two sessions replace one project that cannot be read, each after its user's Ja: the later has
 // its copy ready when the earlier's is in place already, and finds, under the project's lock, a
 // project that reads; it writes nothing, and its user is asked again.
