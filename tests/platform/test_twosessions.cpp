@@ -465,3 +465,61 @@ TEST(TwoSessions, KilledSaveChild)
     writeDatabaseOver(QFile::decodeName(parts[0]), QFile::decodeName(parts[1]), -1, nullptr);
     std::printf("the Save ended before its kill\n");
 }
+
+// A replace of a project that cannot be read, killed while its copy is written beside the project
+// or synced: the project is as the kill found it, byte for byte, and the next replace, after the
+// next Ja, puts its own copy in place and leaves nothing of the killed one.
+TEST(TwoSessions, AReplaceKilledOnItsWayLeavesTheDamagedProjectForTheNext)
+{
+    for (const char *at : {"copy", "sync"}) {
+        SCOPED_TRACE(std::string("killed at the ") + at);
+        QTemporaryDir dir;
+        const QString project = dir.filePath("VANT.mdb");
+        makeDatabase(project, "P", 2, "DELETE");
+        makeDatabase(dir.filePath("A.mdb"), "A", 2, "DELETE");
+        makeDatabase(dir.filePath("B.mdb"), "B", 1, "DELETE");
+        QByteArray damaged;
+        {
+            QFile f(project);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            f.write(QByteArray(100, 'x'));
+            ASSERT_TRUE(f.seek(0));
+            damaged = f.readAll();
+        }
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VANTREL_KILLED_REPLACE"),
+                   dir.filePath("A.mdb") + QLatin1Char('|') + project + QLatin1Char('|') + QLatin1String(at));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=TwoSessions.KilledReplaceChild")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
+        QFile f(project);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll() == damaged);
+        qint64 written = -1;
+        EXPECT_EQ(writeDatabaseOver(dir.filePath("B.mdb"), project, kNotADatabase, &written), Overwrite::Written);
+        EXPECT_EQ(whose(project), QStringLiteral("B"));
+        EXPECT_EQ(contentVersion(project), written);
+        EXPECT_TRUE(filesIn(dir.path()).filter(QStringLiteral(".vnt-")).isEmpty());
+    }
+}
+
+// Run by the test above as a process of its own; does nothing when run otherwise.
+TEST(TwoSessions, KilledReplaceChild)
+{
+    const QByteArray request = qgetenv("VANTREL_KILLED_REPLACE");
+    if (request.isEmpty())
+        GTEST_SKIP() << "run by AReplaceKilledOnItsWayLeavesTheDamagedProjectForTheNext";
+    const QList<QByteArray> parts = request.split('|');
+    ASSERT_EQ(parts.size(), 3);
+    FileCalls calls;
+    if (parts[2] == "copy")
+        calls.copyRange = [](int, off_t *, int, size_t) -> ssize_t { return ::raise(SIGKILL); };
+    else
+        calls.syncData = [](int) { return ::raise(SIGKILL); };
+    setFileCalls(calls);
+    writeDatabaseOver(QFile::decodeName(parts[0]), QFile::decodeName(parts[1]), kNotADatabase, nullptr);
+    std::printf("the replace ended before its kill\n");
+}
