@@ -169,14 +169,16 @@ Overwrite replaceWhole(const QString &source, const QString &file, qint64 expect
     if (rc != SQLITE_OK)
         raiseTargetError(lockOn.db, rc, file);
     const BusyWait wait{file, 30000};
-    // A connection this Save kept on the file would hold a share of that lock itself.
-    kept::forget(file);
     WholeFileLock lock(lockOn.db, wait);
     // Readers still read beside this first lock: one of them tells whether the file the name
     // leads to is still the one locked, in the state the caller accepted (another session's
     // replace a moment earlier made a new one).
     if (!kept::FileMark::of(file).sameFile(looked) || !mayReplace(expected, stateOf(file)))
         return Overwrite::Changed;
+    // A connection this Save kept on the file (the question's look, or the one just now) would
+    // hold a share of the lock itself; closed while this one keeps writers out, it puts nothing
+    // of a log into the file.
+    kept::forget(file);
     lock.exclusive();
     scratch.putInPlace(file, kJournals, true);
     if (writtenVersion)
@@ -225,10 +227,12 @@ std::optional<Overwrite> writeThroughEngine(const QString &source, const QString
         // which readers finish before; in WAL mode the log's, beside which they go on).
         rc = sqlite3_backup_step(backup.b, 0);
         if (rc == SQLITE_OK || rc == SQLITE_DONE) {
-            const TargetState state = stateUnderLock(to.db, file);
+            const TargetState state = stateUnderLock(to.db, file, targetInWal);
             if (!mayReplace(expected, state))
                 return Overwrite::Changed;
-            if (!state.readable)
+            // The engine cannot be trusted to write through a log that is not the file's own (it
+            // reads another database's pages over the file's): the file is replaced whole too.
+            if (!state.readable || state.strayLog)
                 return leftAsFound();
             // The commit moves the counter the engine read under the lock on by one.
             written = runBackup(backup.b, to.db, src, file, from, state.wal,

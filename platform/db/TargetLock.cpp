@@ -71,11 +71,15 @@ quint32 changeCounterOf(sqlite3 *db, const QString &path)
     return counterIn(headerOf(mainFileOf(db, path), path)).value_or(0);
 }
 
-TargetState stateUnderLock(sqlite3 *db, const QString &path)
+TargetState stateUnderLock(sqlite3 *db, const QString &path, bool readsInWal)
 {
     TargetState state;
     const QByteArray header = headerOf(mainFileOf(db, path), path);
-    state.wal = header.size() >= 20 && (header[18] == 2 || header[19] == 2);
+    // The connection reads in WAL mode where the file's header says so, and also where a log lies
+    // beside a file whose header does not, as every look at the file's version reads it.
+    const bool walHeader = header.size() >= 20 && (header[18] == 2 || header[19] == 2);
+    state.wal = walHeader || readsInWal;
+    state.strayLog = state.wal && !walHeader;
     if (!state.wal) {
         // The engine read the first page to take the lock: the version is the header's counter,
         // where the file is long enough to hold one (an empty file is no project either).

@@ -78,14 +78,15 @@ void copyBytes(const QString &from, const QString &to)
     ASSERT_TRUE(QFile::copy(from, to));
 }
 
-// A database beside the project, of other rows, whose writer is killed amid a transaction in
-// rollback mode (its journal hot) or with commits in its log (WAL): what that writer leaves is
-// put beside the project, as a copy another program restored or a stray file of the same name.
+// A database beside the project, of other rows and more pages, whose writer is killed amid a
+// transaction in rollback mode (its journal hot) or with commits in its log (WAL): what that
+// writer leaves is put beside the project, as a copy another program restored or a stray file of
+// the same name.
 void leftByAnotherWriter(const QString &project, const char *mode, const char *suffix)
 {
     const QString other = QFileInfo(project).path() + QStringLiteral("/ANDERE.mdb");
     sql(other, QStringLiteral("PRAGMA journal_mode=%1; CREATE TABLE T (B BLOB);"
-                              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600)"
+                              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)"
                               " INSERT INTO T SELECT randomblob(900) FROM n;")
                    .arg(QLatin1String(mode)));
     sqlite3 *db = nullptr;
@@ -150,7 +151,8 @@ public:
         if (asked.isEmpty())
             found = readAll(project_);
         asked << prompt;
-        return ui::vbYes;
+        // A Save that asks again and again is told Nein, so that the test sees it end.
+        return asked.size() <= 3 ? ui::vbYes : ui::vbNo;
     }
 
 private:
@@ -348,8 +350,11 @@ TEST(SaveEdges, EveryDamagedOrReshapedProjectIsReplacedAfterTheUsersJa)
             JaToEveryQuestion user(project);
             EXPECT_FALSE(run.mnuSPEICHERN_Click());
             ASSERT_FALSE(user.asked.isEmpty());
-            EXPECT_TRUE(user.asked.last().contains(QStringLiteral("Disk full")) && user.asked.last().contains(project))
-                << user.asked.last().toStdString();
+            const QString &told = user.asked.last();
+            EXPECT_TRUE(
+                (told.contains(QStringLiteral("Disk full")) || told.contains(QStringLiteral("Datenträger ist voll")))
+                && told.contains(project))
+                << told.toStdString();
             EXPECT_LE(user.asked.size(), 2) << "the question, and the full disk";
             EXPECT_TRUE(readAll(project) == user.found) << "a failed replace leaves the file as it was";
             EXPECT_TRUE(run.GEAENDERT());
