@@ -197,10 +197,11 @@ std::optional<Overwrite> writeThroughEngine(const QString &source, const QString
         raiseTargetError(to.db, rc, file);
     const BusyWait wait{file, 30000};
     waitWhenBusy(to.db, &wait);
-    // A target that is replaced whole keeps what this connection found beside it: a log of its
-    // own or of another database is never put into the file as the connection closes.
+    // A target that is replaced whole keeps what this connection and the question's look found
+    // beside it: a log of its own or of another database is never put into the file as they close.
     const auto leftAsFound = [&] {
         sqlite3_db_config(to.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        kept::leaveLog(file);
         return std::nullopt;
     };
     // The target's cache bounds what the write holds in memory. In rollback mode, each time it is
@@ -230,9 +231,10 @@ std::optional<Overwrite> writeThroughEngine(const QString &source, const QString
             const TargetState state = stateUnderLock(to.db, file, targetInWal);
             if (!mayReplace(expected, state))
                 return Overwrite::Changed;
-            // The engine cannot be trusted to write through a log that is not the file's own (it
-            // reads another database's pages over the file's): the file is replaced whole too.
-            if (!state.readable || state.strayLog)
+            // Neither can the engine be trusted to write through a log that is not the file's own
+            // (it reads another database's pages over the file's), nor would a write into a cut
+            // file that fails leave it as it was: such files are replaced whole too.
+            if (!state.readable || state.strayLog || state.cut)
                 return leftAsFound();
             // The commit moves the counter the engine read under the lock on by one.
             written = runBackup(backup.b, to.db, src, file, from, state.wal,

@@ -21,6 +21,8 @@ struct TargetState {
     bool strayLog = false;   // a log lies beside a file whose header is not in WAL mode: the engine reads it
                              // over the file, yet it is not the file's own (the engine writes the header of
                              // a file it turns to WAL mode before its first commit into a log)
+    bool cut = false;        // in rollback mode: the file ends inside a page, so that a write through the
+                             // engine, rolled back, would leave it whole pages long
     quint32 counter = 0;     // the change counter in its header (0 without a header)
 };
 
@@ -35,10 +37,6 @@ TargetState stateUnderLock(sqlite3 *db, const QString &path, bool readsInWal);
 // The same of a file no connection of this process holds locked beyond reading: read by a
 // connection of its own (state gives what is known of the file already).
 TargetState stateOf(const QString &path, TargetState state = {});
-
-// The change counter in the header of the file open on db, as the file holds it now (0 for a
-// file shorter than a header).
-quint32 changeCounterOf(sqlite3 *db, const QString &path);
 
 // The main file of the database open on db; raises DatabaseError naming path when there is none.
 sqlite3_file *mainFileOf(sqlite3 *db, const QString &path);

@@ -3,6 +3,7 @@
 // commit of somebody else during a Save. Nothing is cut, put in place by the wrong writer, or
 // replaced without the writer being told the file had changed.
 #include "common/FileCalls.h"
+#include "common/FullDisk.h"
 #include "common/HeldWrite.h"
 #include "common/HookedFiles.h"
 #include "platform/db/Database.h"
@@ -308,6 +309,43 @@ TEST(TwoSessions, OfTwoReplacesOfOneDamagedProjectTheLaterLeavesTheEarliersInPla
         EXPECT_EQ(contentVersion(project), aWrote);
         EXPECT_TRUE(filesIn(dir.path()).filter(QStringLiteral(".vnt-")).isEmpty());
     }
+}
+
+// A project another program cut inside a page, in rollback mode: a Save after the user's Ja
+// meets a disk that fills up at each of its writes in turn. Each time it either puts its copy in
+// place whole or leaves the cut file byte for byte as it was, never a file that a rolled back
+// write made whole pages long.
+TEST(TwoSessions, AWriteIntoACutProjectOnAFullDiskLeavesItAsItWas)
+{
+    const test::DefaultLayerBack layerBack;
+    for (const qint64 size : {50, 10000})
+        for (const long n : {1, 2, 4, 8, 30}) {
+            SCOPED_TRACE("cut to " + std::to_string(size) + " bytes, the disk full from write " + std::to_string(n));
+            QTemporaryDir dir;
+            const QString project = dir.filePath("VANT.mdb");
+            makeDatabase(project, "P", 1, "DELETE");
+            makeDatabase(dir.filePath("W.mdb"), "W", 1, "DELETE");
+            QFile f(project);
+            ASSERT_TRUE(f.resize(size));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QByteArray cut = f.readAll();
+            f.close();
+            // What the question's look found: a version where the file's header tells one.
+            qint64 looked = kNotADatabase;
+            try {
+                looked = contentVersion(project);
+            } catch (const VbError &) {
+            }
+            try {
+                const test::FullDisk full(project, n);
+                EXPECT_EQ(writeDatabaseOver(dir.filePath("W.mdb"), project, looked, nullptr), Overwrite::Written);
+                EXPECT_EQ(whose(project), QStringLiteral("W"));
+            } catch (const VbError &e) {
+                EXPECT_EQ(e.number, err::DiskFull) << e.description.toStdString();
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                EXPECT_TRUE(f.readAll() == cut) << "now " << f.size() << " bytes";
+            }
+        }
 }
 
 // One session's Save holds the project for longer than two others wait for it: each of those is
