@@ -106,6 +106,13 @@ int exchangeFiles(const char *from, const char *to)
     return calls().exchange ? calls().exchange(from, to) : ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE);
 }
 
+ssize_t copyFileRange(int in, off_t *from, int out, size_t size)
+{
+    static_assert(sizeof(off_t) == sizeof(loff_t));
+    return calls().copyRange ? calls().copyRange(in, from, out, size)
+                             : ::copy_file_range(in, reinterpret_cast<loff_t *>(from), out, nullptr, size, 0);
+}
+
 bool removeHeld(int fd, const QString &path) { return removeIfStill(fd, QFile::encodeName(path)); }
 
 int openToLock(const QByteArray &path)

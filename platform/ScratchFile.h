@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <sys/types.h>
 
 namespace vnt {
 
@@ -88,20 +89,23 @@ int openToLock(const QByteArray &path);
 void shareLikeFolder(int fd, const QString &folder);
 
 // The calls of the system whose moment decides between sessions, for tests to delay or fail one
-// of them: the lock above (flock, exclusive, without waiting), the sync of a file for the user
-// before it takes its name (fdatasync), and the exchange of that file with the one it replaces
-// (renameat2 with RENAME_EXCHANGE), and the making of a folder that another session may make
-// at the same instant (mkdir). Each returns 0 or -1 with errno, as the system's call does; an
-// empty one is the system's own. Returns the calls it replaced.
+// of them: the lock above (flock, exclusive, without waiting), the sync of a file before it takes
+// its name (fdatasync), the exchange of a file for the user with the one it replaces (renameat2
+// with RENAME_EXCHANGE), the copy of a database's bytes into a scratch file inside the kernel
+// (copy_file_range), where a full disk shows, and the making of a folder that another session
+// may make at the same instant (mkdir). Each returns as the system's call does, -1 with errno on
+// failure; an empty one is the system's own. Returns the calls it replaced.
 struct FileCalls {
     std::function<int(int fd, LockFor why)> lock;
     std::function<int(int fd)> syncData;
     std::function<int(const char *from, const char *to)> exchange;
     std::function<int(const char *path)> makeFolder;
+    std::function<ssize_t(int in, off_t *from, int out, size_t size)> copyRange;
 };
 FileCalls setFileCalls(FileCalls calls);
 int syncFileData(int fd);
 int exchangeFiles(const char *from, const char *to);
 int makeFolder(const char *path);
+ssize_t copyFileRange(int in, off_t *from, int out, size_t size);
 
 }   // namespace vnt

@@ -267,15 +267,26 @@ void FileSystemObject::PutInPlaceNew(const QString &finished, const QString &des
     int rc = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
     if (rc != 0 && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
         // A file system that cannot refuse a rename over a name still refuses a second link
-        // under it; one without links leaves a check just before the rename.
+        // under it; one without links still makes a file only under a name nobody has. That
+        // empty file takes the name at once, and the finished one is renamed over it: a look at
+        // the name followed by a rename would replace a file another writer put there between.
         rc = ::link(from.c_str(), to.c_str());
-        if (rc == 0)
+        if (rc == 0) {
             ::unlink(from.c_str());
-        else if (errno == EPERM || errno == ENOTSUP || errno == EMLINK) {
-            std::error_code ec;
-            if (present(to) || fs::is_symlink(to, ec))
-                fail(err::FileAlreadyExists, to);
-            rc = ::rename(from.c_str(), to.c_str());
+        } else if (errno == EPERM || errno == ENOTSUP || errno == EMLINK) {
+            const int taken = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (taken >= 0) {
+                rc = ::rename(from.c_str(), to.c_str());
+                const int error = errno;
+                struct stat held {};
+                struct stat named {};
+                // The name goes back to nobody where the finished file could not take it.
+                if (rc != 0 && ::fstat(taken, &held) == 0 && ::lstat(to.c_str(), &named) == 0
+                    && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+                    ::unlink(to.c_str());
+                ::close(taken);
+                errno = error;
+            }
         }
     }
     if (rc != 0)

@@ -123,9 +123,9 @@ namespace {
 // cannot do that for these files (nothing was written then).
 bool kernelCopy(int in, int out, sqlite3_int64 size, const QString &database)
 {
-    loff_t from = 0;
+    off_t from = 0;
     while (from < size) {
-        const ssize_t n = ::copy_file_range(in, &from, out, nullptr, size_t(std::min<sqlite3_int64>(size - from, 1 << 30)), 0);
+        const ssize_t n = copyFileRange(in, &from, out, size_t(std::min<sqlite3_int64>(size - from, 1 << 30)));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && from == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EBADF))
@@ -317,11 +317,24 @@ void removeColdJournal(const QString &path)
     if (!QFileInfo::exists(journal) || !QFileInfo(path).isFile())
         return;
     RawCloser cnn;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &cnn.db, SQLITE_OPEN_READWRITE, nullptr);
-    // Without waiting: a database another program is using is left as it is.
-    if (rc != SQLITE_OK || sqlite3_exec(cnn.db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+    // Without waiting: a database another program is using is left as it is. A read rolls back a
+    // journal that is still hot, and drops one beside an empty file, as any open would; nothing
+    // else is written, and a file the engine cannot read keeps what lies beside it.
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &cnn.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         return;
-    QFile::remove(journal);
+    if (sqlite3_exec(cnn.db, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_exec(cnn.db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return;
+    }
+    // A journal still there is one no open plays back. It goes while the write lock, taken by hand
+    // on top of this read, keeps any writer from making a journal of its own: a write transaction
+    // would make a database of an empty file and write it there.
+    sqlite3_file *f = nullptr;
+    if (QFileInfo::exists(journal) && sqlite3_file_control(cnn.db, "main", SQLITE_FCNTL_FILE_POINTER, &f) == SQLITE_OK
+        && f && f->pMethods && f->pMethods->xLock(f, SQLITE_LOCK_RESERVED) == SQLITE_OK) {
+        QFile::remove(journal);
+        f->pMethods->xUnlock(f, SQLITE_LOCK_SHARED);
+    }
     sqlite3_exec(cnn.db, "COMMIT", nullptr, nullptr, nullptr);
 }
 

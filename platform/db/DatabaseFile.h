@@ -61,8 +61,9 @@ QString copyCheckedDatabase(const QString &source, const QString &destination, c
 
 // Removes the journal beside the database at path when no open would ever play it back (a
 // killed run can leave one whose header the engine had already zeroed). It is looked at only
-// while the engine's exclusive lock keeps every other connection out, which first rolls back
-// a journal that is still hot; a database in use elsewhere keeps its journal.
+// after a read, which first rolls back a journal that is still hot, while the write lock keeps
+// every writer out; a database in use elsewhere keeps its journal. Nothing is written into the
+// file: an empty one stays empty, a damaged one as it is.
 void removeColdJournal(const QString &path);
 
 // Puts a finished database file (a compacted copy) in place of target, flushed, with the

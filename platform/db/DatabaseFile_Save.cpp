@@ -10,7 +10,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <memory>
+#include <optional>
 #include <sqlite3.h>
 
 namespace vnt::db {
@@ -141,16 +143,54 @@ qint64 runBackup(sqlite3_backup *backup, sqlite3 *to, const PagesRead &from, con
     return read >= 0 ? read : enginePagesVersion(from.handle());
 }
 
-Overwrite writeOver(const QString &source, const QString &target, qint64 expected, qint64 *writtenVersion)
+// A target whose contents cannot be read is replaced whole: the source is copied beside it and
+// takes its name only once whole and on the disk, while the target's lock keeps every other
+// writer out and the target is still what the caller accepted. A replace that fails leaves the
+// target as it was; what a killed writer or another database left beside it (a journal, a log
+// and its shared memory) goes with it, never to be played into the new file.
+Overwrite replaceWhole(const QString &source, const QString &file, qint64 expected, qint64 *writtenVersion)
 {
-    FileSystemObject fso;
-    const QString file = fso.CheckedCopyTarget(source, target, true);
-    // What killed copies to it left beside it, and nobody holds any more.
-    fso.RemoveScratchBeside(file);
-    if (!QFileInfo::exists(file))
-        return writeNewDatabase(source, file, writtenVersion);
-    if (expected == kNothingThere)
+    ScratchFile scratch(file);
+    if (scratch.error())
+        raiseNoScratch(scratch.error(), file);
+    qint64 version = -1;
+    {
+        Connection from;
+        from.Open(connectionStringFor(source));
+        copyUnderReadLock(from, scratch, file, {}, {}, &version);
+    }
+    if (syncFileData(scratch.descriptor()) != 0)
+        raiseWriteError(errno, file);
+    // The lock is taken on a connection that reads nothing of the file: one that read it would
+    // keep its log open, and hold a share of the lock in WAL mode.
+    const kept::FileMark looked = kept::FileMark::of(file);
+    RawCloser lockOn;
+    const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &lockOn.db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK)
+        raiseTargetError(lockOn.db, rc, file);
+    const BusyWait wait{file, 30000};
+    WholeFileLock lock(lockOn.db, wait);
+    // Readers still read beside this first lock: one of them tells whether the file the name
+    // leads to is still the one locked, in the state the caller accepted (another session's
+    // replace a moment earlier made a new one).
+    if (!kept::FileMark::of(file).sameFile(looked) || !mayReplace(expected, stateOf(file)))
         return Overwrite::Changed;
+    // A connection this Save kept on the file (the question's look, or the one just now) would
+    // hold a share of the lock itself; closed while this one keeps writers out, it puts nothing
+    // of a log into the file.
+    kept::forget(file);
+    lock.exclusive();
+    scratch.putInPlace(file, kJournals, true);
+    if (writtenVersion)
+        *writtenVersion = version;
+    return Overwrite::Written;
+}
+
+// The write through the engine into a target that is a database; nothing where the target's
+// contents cannot be read and the caller accepted that (it is then replaced whole).
+std::optional<Overwrite> writeThroughEngine(const QString &source, const QString &file, qint64 expected,
+                                            qint64 *writtenVersion)
+{
     RawCloser to;
     int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &to.db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK)
@@ -163,6 +203,13 @@ Overwrite writeOver(const QString &source, const QString &target, qint64 expecte
     rc = sqlite3_exec(to.db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
         raiseTargetError(to.db, sqlite3_extended_errcode(to.db), file);
+    // A target that is replaced whole keeps what this connection and the question's look found
+    // beside it: a log of its own or of another database is never put into the file as they close.
+    const auto leftAsFound = [&] {
+        sqlite3_db_config(to.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        kept::leaveLog(file);
+        return std::nullopt;
+    };
     // The target's cache bounds what the write holds in memory. In rollback mode, each time it is
     // full the journal is flushed before pages go to the file; in WAL mode a full cache only adds
     // pages to the log, and a small one costs least.
@@ -187,9 +234,14 @@ Overwrite writeOver(const QString &source, const QString &target, qint64 expecte
         // which readers finish before; in WAL mode the log's, beside which they go on).
         rc = sqlite3_backup_step(backup.b, 0);
         if (rc == SQLITE_OK || rc == SQLITE_DONE) {
-            const TargetState state = stateUnderLock(to.db, file);
+            const TargetState state = stateUnderLock(to.db, file, targetInWal);
             if (!mayReplace(expected, state))
                 return Overwrite::Changed;
+            // Neither can the engine be trusted to write through a log that is not the file's own
+            // (it reads another database's pages over the file's), nor would a write into a cut
+            // file that fails leave it as it was: such files are replaced whole too.
+            if (!state.readable || state.strayLog || state.cut)
+                return leftAsFound();
             // The commit moves the counter the engine read under the lock on by one.
             written = runBackup(backup.b, to.db, src, file, from, state.wal,
                                 [&] { return quint32(state.counter + 1); });
@@ -201,34 +253,29 @@ Overwrite writeOver(const QString &source, const QString &target, qint64 expecte
         }
     }
     if (written < 0) {
-        // No database, so the engine took no lock on it: the lock is taken by hand, and the file
-        // replaced only while it still is no database, emptied first so that the engine writes
-        // into it as into a new one.
+        // No database, so the engine took no lock on it.
         if (expected != kNotADatabase && expected != kWhateverItHolds)
             return Overwrite::Changed;
-        // Readers still read beside this first lock: one of them tells whether the file still
-        // cannot be read, as the look at it found.
-        // A connection this Save kept on the file would hold a share of that lock itself.
-        kept::forget(file);
-        WholeFileLock lock(to.db, wait);
-        if (stateOf(file).readable)
-            return Overwrite::Changed;
-        lock.exclusive();
-        // Kept past the commit, so that the counter the commit left is read before anyone
-        // else can write.
-        sqlite3_exec(to.db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
-        sqlite3_file *f = mainFileOf(to.db, file);
-        if ((rc = f->pMethods->xTruncate(f, 0)) != SQLITE_OK)
-            raiseTargetError(to.db, rc, file);
-        const Backup backup{sqlite3_backup_init(to.db, "main", src.handle(), "main")};
-        if (!backup.b)
-            raiseTargetError(to.db, sqlite3_extended_errcode(to.db), file);
-        written = runBackup(backup.b, to.db, src, file, from, false,
-                            [&] { return changeCounterOf(to.db, file); });
+        return leftAsFound();
     }
     if (writtenVersion)
         *writtenVersion = written;
     return Overwrite::Written;
+}
+
+Overwrite writeOver(const QString &source, const QString &target, qint64 expected, qint64 *writtenVersion)
+{
+    FileSystemObject fso;
+    const QString file = fso.CheckedCopyTarget(source, target, true);
+    // What killed copies to it left beside it, and nobody holds any more.
+    fso.RemoveScratchBeside(file);
+    if (!QFileInfo::exists(file))
+        return writeNewDatabase(source, file, writtenVersion);
+    if (expected == kNothingThere)
+        return Overwrite::Changed;
+    if (const std::optional<Overwrite> done = writeThroughEngine(source, file, expected, writtenVersion))
+        return *done;
+    return replaceWhole(source, file, expected, writtenVersion);
 }
 
 } // namespace

@@ -96,6 +96,15 @@ void forget(const QString &path)
         sqlite3_close_v2(e->db);
 }
 
+void leaveLog(const QString &path)
+{
+    const FileMark mark = FileMark::of(path);
+    const std::lock_guard<std::mutex> lock(g_mutex);
+    for (const Entry &e : g_entries)
+        if (e.mark.sameFile(mark))
+            sqlite3_db_config(e.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+}
+
 }   // namespace kept
 
 }   // namespace vnt::db

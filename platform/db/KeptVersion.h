@@ -58,6 +58,10 @@ bool keep(const Entry &entry);
 // Closes the connection kept for the file at path, if any: one that keeps a shared lock on it
 // would stand in the way of a lock of the whole file.
 void forget(const QString &path);
+// The connection kept for the file at path, if any, leaves the log beside it as it is when it
+// closes: nothing of a log is put into a file that is to be replaced whole, or left as it was
+// where that fails.
+void leaveLog(const QString &path);
 
 }   // namespace kept
 

@@ -34,12 +34,15 @@ QString firstValue(sqlite3 *db, const char *query)
     return out;
 }
 
-// The first bytes of the file, as many as it has up to a header's.
-QByteArray headerOf(sqlite3_file *f, const QString &path)
+// The first bytes of the file, as many as it has up to a header's; fileSize, when given, gets
+// the file's size.
+QByteArray headerOf(sqlite3_file *f, const QString &path, sqlite3_int64 *fileSize = nullptr)
 {
     sqlite3_int64 size = 0;
     QByteArray header(int(std::min<sqlite3_int64>(kHeaderSize, size)), '\0');
     if (f->pMethods->xFileSize(f, &size) == SQLITE_OK) {
+        if (fileSize)
+            *fileSize = size;
         header.resize(int(std::min<sqlite3_int64>(kHeaderSize, size)));
         if (header.isEmpty() || f->pMethods->xRead(f, header.data(), int(header.size()), 0) == SQLITE_OK)
             return header;
@@ -56,6 +59,17 @@ std::optional<quint32> counterIn(const QByteArray &header)
     return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
 }
 
+// Whether a file of that size and header ends inside a page, or has no page size to tell.
+bool endsInsideAPage(const QByteArray &header, sqlite3_int64 size)
+{
+    if (header.size() < 18)
+        return true;
+    const auto *p = reinterpret_cast<const uchar *>(header.constData());
+    const int named = p[16] << 8 | p[17];
+    const sqlite3_int64 pageSize = named == 1 ? 65536 : named;
+    return pageSize < 512 || size % pageSize != 0;
+}
+
 } // namespace
 
 sqlite3_file *mainFileOf(sqlite3 *db, const QString &path)
@@ -66,16 +80,16 @@ sqlite3_file *mainFileOf(sqlite3 *db, const QString &path)
     return f;
 }
 
-quint32 changeCounterOf(sqlite3 *db, const QString &path)
-{
-    return counterIn(headerOf(mainFileOf(db, path), path)).value_or(0);
-}
-
-TargetState stateUnderLock(sqlite3 *db, const QString &path)
+TargetState stateUnderLock(sqlite3 *db, const QString &path, bool readsInWal)
 {
     TargetState state;
-    const QByteArray header = headerOf(mainFileOf(db, path), path);
-    state.wal = header.size() >= 20 && (header[18] == 2 || header[19] == 2);
+    sqlite3_int64 size = 0;
+    const QByteArray header = headerOf(mainFileOf(db, path), path, &size);
+    // The connection reads in WAL mode where the file's header says so, and also where a log lies
+    // beside a file whose header does not, as every look at the file's version reads it.
+    const bool walHeader = header.size() >= 20 && (header[18] == 2 || header[19] == 2);
+    state.wal = walHeader || readsInWal;
+    state.strayLog = state.wal && !walHeader;
     if (!state.wal) {
         // The engine read the first page to take the lock: the version is the header's counter,
         // where the file is long enough to hold one (an empty file is no project either).
@@ -83,6 +97,7 @@ TargetState stateUnderLock(sqlite3 *db, const QString &path)
         state.readable = counter.has_value();
         state.counter = counter.value_or(0);
         state.version = counter ? qint64(*counter) : -1;
+        state.cut = endsInsideAPage(header, size);
         return state;
     }
     state.counter = counterIn(header).value_or(0);

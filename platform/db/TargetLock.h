@@ -17,7 +17,12 @@ struct BusyWait;
 struct TargetState {
     bool readable = false;   // its contents read as a version (a damaged file's may not)
     qint64 version = -1;     // contentVersion, when readable
-    bool wal = false;        // the file's header says WAL mode
+    bool wal = false;        // the file is read in WAL mode (its header says so, or a log lies beside it)
+    bool strayLog = false;   // a log lies beside a file whose header is not in WAL mode: the engine reads it
+                             // over the file, yet it is not the file's own (the engine writes the header of
+                             // a file it turns to WAL mode before its first commit into a log)
+    bool cut = false;        // in rollback mode: the file ends inside a page, so that a write through the
+                             // engine, rolled back, would leave it whole pages long
     quint32 counter = 0;     // the change counter in its header (0 without a header)
 };
 
@@ -25,16 +30,13 @@ struct TargetState {
 // as contentVersion reads it, so that what a look at the file before found readable or not is
 // found so here too: in rollback mode the header of the first page the engine read to take the
 // lock (a file shorter than a header, an empty one too, is not readable), in WAL mode the pages
-// as a connection beside it reads them. A file held by another session or program, a fault of
-// the disk and a shortage of memory raise.
-TargetState stateUnderLock(sqlite3 *db, const QString &path);
+// as a connection beside it reads them. readsInWal: whether db reads the file in WAL mode, asked
+// before the lock was taken (no statement runs on a connection a backup writes into). A file held
+// by another session or program, a fault of the disk and a shortage of memory raise.
+TargetState stateUnderLock(sqlite3 *db, const QString &path, bool readsInWal);
 // The same of a file no connection of this process holds locked beyond reading: read by a
 // connection of its own (state gives what is known of the file already).
 TargetState stateOf(const QString &path, TargetState state = {});
-
-// The change counter in the header of the file open on db, as the file holds it now (0 for a
-// file shorter than a header).
-quint32 changeCounterOf(sqlite3 *db, const QString &path);
 
 // The main file of the database open on db; raises DatabaseError naming path when there is none.
 sqlite3_file *mainFileOf(sqlite3 *db, const QString &path);

@@ -1,5 +1,7 @@
 // A disk that fills up, or fails, at a chosen write: a file layer wrapped around the default one
-// that counts the writes into one database file and its rollback journal and fails the n-th.
+// that counts the writes into one database file, its rollback journal and its log, and fails the
+// n-th. The copies the program writes beside that database (its scratch files, whose bytes the
+// system copies inside the kernel) count too: they lie on the same disk.
 // A full disk (SQLITE_FULL) stays full until the layer is disarmed: every later write that
 // needs more room fails too, while a write over bytes the file already holds (a rollback
 // putting pages back) still goes through, as on a real disk. An I/O error counts the syncs
@@ -7,12 +9,17 @@
 // own layer.
 #pragma once
 
+#include "platform/ScratchFile.h"
+
 #include <sqlite3.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QString>
 
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
 #include <vector>
 
 namespace vnt::test {
@@ -139,9 +146,9 @@ inline int fOpen(sqlite3_vfs *, const char *name, sqlite3_file *f, int flags, in
     file->database = -1;
     if (name && (flags & SQLITE_OPEN_MAIN_DB))
         file->database = databaseIndex(QString::fromUtf8(name));
-    else if (name && (flags & SQLITE_OPEN_MAIN_JOURNAL)) {
+    else if (name && (flags & (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_WAL))) {
         QString db = QString::fromUtf8(name);
-        db.chop(int(std::strlen("-journal")));
+        db.chop(int(std::strlen(flags & SQLITE_OPEN_WAL ? "-wal" : "-journal")));
         file->database = databaseIndex(db);
     }
     std::memset(file->real, 0, size_t(realVfs()->szOsFile));
@@ -150,21 +157,49 @@ inline int fOpen(sqlite3_vfs *, const char *name, sqlite3_file *f, int flags, in
     return rc;
 }
 
+// A copy into a scratch file beside the watched database: counted as a write into it.
+inline ssize_t copyRange(int in, off_t *from, int out, size_t size)
+{
+    Arming &a = arming();
+    const QString name = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(out));
+    if (a.database >= 0 && name.startsWith(databases()[size_t(a.database)] + QStringLiteral(".vnt-copy"))) {
+        if (++a.counted == a.failAt || (a.fired && a.fault == DiskFault::Full)) {
+            a.fired = true;
+            errno = a.fault == DiskFault::Full ? ENOSPC : EIO;
+            return -1;
+        }
+    }
+    return ::copy_file_range(in, reinterpret_cast<loff_t *>(from), out, nullptr, size, 0);
+}
+
 } // namespace fulldisk
 
-// Fails the n-th write into the database at path (and its journal) from construction on: with
+// Fails the n-th write into the database at path (its journal or log, its scratch files) from construction on: with
 // Full that write and every later one that needs room, with IoError the n-th write or sync alone.
-// n = 0 only counts. Destruction frees the disk again.
+// n = 0 only counts; kFullAlready fails every write that needs room. Destruction frees the disk
+// again.
 class FullDisk {
 public:
     FullDisk(const QString &path, long n, DiskFault fault = DiskFault::Full)
     {
         install();
-        fulldisk::arming() = {fulldisk::databaseIndex(path), n, fault, 0, false};
+        fulldisk::arming() = {fulldisk::databaseIndex(path), n, fault, 0, n == kFullAlready};
+        FileCalls calls = setFileCalls({});
+        previousCalls_ = calls;
+        calls.copyRange = fulldisk::copyRange;
+        setFileCalls(calls);
     }
-    ~FullDisk() { fulldisk::arming() = {}; }
+    ~FullDisk()
+    {
+        setFileCalls(previousCalls_);
+        fulldisk::arming() = {};
+    }
     FullDisk(const FullDisk &) = delete;
     FullDisk &operator=(const FullDisk &) = delete;
+
+    // A disk that is full already: every write into the database at path that needs more room
+    // fails, from the first on.
+    static constexpr long kFullAlready = -1;
 
     long counted() const { return fulldisk::arming().counted; }
     bool fired() const { return fulldisk::arming().fired; }
@@ -187,6 +222,9 @@ public:
         if (sqlite3_vfs_find(nullptr) != &vfs)
             sqlite3_vfs_register(&vfs, 1);
     }
+
+private:
+    FileCalls previousCalls_;
 };
 
 // Puts back, when it ends, the file layer that was the default when it began: a test that

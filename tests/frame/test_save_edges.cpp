@@ -3,6 +3,7 @@
 // or kept by the user's Nein at the quit. Nothing is replaced unasked, no question is asked that
 // is untrue, and no Save is left that can never work.
 #include "SaveSupport.h"
+#include "common/FullDisk.h"
 #include "common/HeldWrite.h"
 #include "frame/frmEXPIMP.h"
 #include "platform/db/BusyWait.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <optional>
 
 using namespace vnt;
 using namespace vnt::test;
@@ -113,6 +115,99 @@ void runEventsFor(int ms)
     while (t.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
+
+QByteArray readAll(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+}
+
+void copyBytes(const QString &from, const QString &to)
+{
+    QFile::remove(to);
+    ASSERT_TRUE(QFile::copy(from, to));
+}
+
+// A database beside the project, of other rows and more pages, whose writer is killed amid a
+// transaction in rollback mode (its journal hot) or with commits in its log (WAL): what that
+// writer leaves is put beside the project, as a copy another program restored or a stray file of
+// the same name.
+void leftByAnotherWriter(const QString &project, const char *mode, const char *suffix)
+{
+    const QString other = QFileInfo(project).path() + QStringLiteral("/ANDERE.mdb");
+    sql(other, QStringLiteral("PRAGMA journal_mode=%1; CREATE TABLE T (B BLOB);"
+                              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)"
+                              " INSERT INTO T SELECT randomblob(900) FROM n;")
+                   .arg(QLatin1String(mode)));
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(other).constData(), &db), SQLITE_OK);
+    // A small cache spills the transaction's pages into the file, after the journal is synced.
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA wal_autocheckpoint=0; PRAGMA cache_size=5; BEGIN; UPDATE T SET B=randomblob(900);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    if (QByteArray(mode) == "WAL")
+        ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    copyBytes(other + QLatin1String(suffix), project + QLatin1String(suffix));
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    QFile::remove(project + QStringLiteral("-shm"));
+}
+
+void journalOfAnotherDatabase(const QString &project) { leftByAnotherWriter(project, "DELETE", "-journal"); }
+void logOfAnotherDatabase(const QString &project) { leftByAnotherWriter(project, "WAL", "-wal"); }
+
+// A journal that no open plays back (its header zeroed, as a writer that keeps its journal
+// leaves it), put beside the project.
+void coldJournal(const QString &project)
+{
+    const QString other = QFileInfo(project).path() + QStringLiteral("/ANDERE.mdb");
+    sql(other,
+        QStringLiteral("PRAGMA journal_mode=PERSIST; CREATE TABLE T (B BLOB); INSERT INTO T VALUES (randomblob(5000));"
+                       "UPDATE T SET B=randomblob(5000);"));
+    copyBytes(other + QStringLiteral("-journal"), project + QStringLiteral("-journal"));
+}
+
+// The project's own writer killed with commits in its log, and garbage written over the file's
+// header.
+void damagedBesideKilledWritersLog(const QString &project)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(project).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA wal_autocheckpoint=0; UPDATE PAD SET B=randomblob(1000) WHERE rowid % 7 = 0;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const QString kept = project + QStringLiteral(".kept-wal");
+    copyBytes(project + QStringLiteral("-wal"), kept);
+    sqlite3_close(db);
+    QFile f(project);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.write(QByteArray(100, 'x'));
+    f.close();
+    copyBytes(kept, project + QStringLiteral("-wal"));
+    QFile::remove(kept);
+    QFile::remove(project + QStringLiteral("-shm"));
+}
+
+// A user who says Ja to every question, and keeps what the project's file held when the first
+// came.
+class JaToEveryQuestion : public SinkInFront {
+public:
+    QStringList asked;
+    QByteArray found;
+    explicit JaToEveryQuestion(const QString &project) : found(readAll(project)), project_(project) {}
+    int msgBox(const QString &prompt, int, const QString &) override
+    {
+        if (asked.isEmpty())
+            found = readAll(project_);
+        asked << prompt;
+        // A Save that asks again and again is told Nein, so that the test sees it end.
+        return asked.size() <= 3 ? ui::vbYes : ui::vbNo;
+    }
+
+private:
+    QString project_;
+};
 
 } // namespace
 
@@ -321,8 +416,11 @@ TEST(SaveEdges, AProjectHeldAndDamagedAtOnceIsToldAsHeldFirst)
     run.endRun(1);
 }
 
-// Projects another program left in a state a Save cannot read, or reshaped: after the user's Ja
-// each is replaced by the working copy, in either journal mode, and the next Save asks nothing.
+// Projects another program left in a state a Save cannot read, or reshaped, beside what killed
+// writers or other databases left there: after the user's Ja each is replaced by the working
+// copy, in either journal mode, and the next Save asks nothing. A first Ja that meets a full disk
+// on the way leaves the damaged file as the question found it, byte for byte, and says the disk
+// is full; the Ja after that replaces it.
 TEST(SaveEdges, EveryDamagedOrReshapedProjectIsReplacedAfterTheUsersJa)
 {
     const auto cut = [](qint64 bytes) {
@@ -339,20 +437,30 @@ TEST(SaveEdges, EveryDamagedOrReshapedProjectIsReplacedAfterTheUsersJa)
             f.write(QByteArray(int(bytes), 'x'));
         };
     };
+    const auto unreadable = "Der Stand des Projekts Demo lässt sich nicht lesen";
     const struct {
         const char *what;
         const char *mode;
         std::function<void(const QString &)> damage;
         const char *question;
     } cases[] = {
-        {"empty", "DELETE", cut(0), "Der Stand des Projekts Demo lässt sich nicht lesen"},
-        {"shorter than its header", "DELETE", cut(50), "Der Stand des Projekts Demo lässt sich nicht lesen"},
-        {"a garbage header", "DELETE", overwrite(0, 100), "Der Stand des Projekts Demo lässt sich nicht lesen"},
+        {"empty", "DELETE", cut(0), unreadable},
+        {"shorter than its header", "DELETE", cut(50), unreadable},
+        {"a garbage header", "DELETE", overwrite(0, 100), unreadable},
         {"cut to half", "DELETE", cut(-1), nullptr},
         {"cut to 10,000 bytes", "DELETE", cut(10000), nullptr},
         {"garbage pages", "DELETE", overwrite(-1, 300000), nullptr},
-        {"empty", "WAL", cut(0), "Der Stand des Projekts Demo lässt sich nicht lesen"},
+        {"a journal of another database beside it", "DELETE", journalOfAnotherDatabase, nullptr},
+        {"a log of another database beside it", "DELETE", logOfAnotherDatabase, nullptr},
+        {"empty", "WAL", cut(0), unreadable},
+        {"shorter than its header", "WAL", cut(50), unreadable},
+        {"a garbage header", "WAL", overwrite(0, 100), unreadable},
+        {"cut to half", "WAL", cut(-1), nullptr},
+        {"cut to 10,000 bytes", "WAL", cut(10000), nullptr},
         {"garbage pages", "WAL", overwrite(-1, 300000), nullptr},
+        {"a journal of another database beside it", "WAL", journalOfAnotherDatabase, nullptr},
+        {"a log of another database beside it", "WAL", logOfAnotherDatabase, nullptr},
+        {"a garbage header beside a killed writer's log", "WAL", damagedBesideKilledWritersLog, unreadable},
         {"another page size", "WAL",
          [](const QString &file) {
              sql(file, QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA page_size=8192; VACUUM; "
@@ -360,37 +468,121 @@ TEST(SaveEdges, EveryDamagedOrReshapedProjectIsReplacedAfterTheUsersJa)
          },
          "Das Projekt Demo wurde von einer anderen Sitzung geändert"},
     };
+    const DefaultLayerBack layerBack;
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.what) + ", " + c.mode);
         Installation inst;
-        fullProject(inst.projectDb());
-        sql(inst.projectDb(), QStringLiteral("PRAGMA journal_mode=%1; CREATE TABLE PAD (B BLOB);"
-                                             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500)"
-                                             " INSERT INTO PAD SELECT randomblob(1000) FROM n;")
-                                  .arg(QLatin1String(c.mode)));
+        const QString project = inst.projectDb();
+        fullProject(project);
+        sql(project, QStringLiteral("PRAGMA journal_mode=%1; CREATE TABLE PAD (B BLOB);"
+                                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500)"
+                                    " INSERT INTO PAD SELECT randomblob(1000) FROM n;")
+                         .arg(QLatin1String(c.mode)));
         Boxes none;
         frmMAIN run;
         ASSERT_TRUE(run.MDIForm_Load(inst.program));
         addRecord(run, 7, QStringLiteral("A7"));
-        c.damage(inst.projectDb());
+        c.damage(project);
+        {
+            // The project's disk is full: every write that needs room there fails.
+            const FullDisk full(project, FullDisk::kFullAlready);
+            JaToEveryQuestion user(project);
+            EXPECT_FALSE(run.mnuSPEICHERN_Click());
+            ASSERT_FALSE(user.asked.isEmpty());
+            const QString &told = user.asked.last();
+            EXPECT_TRUE(
+                (told.contains(QStringLiteral("Disk full")) || told.contains(QStringLiteral("Datenträger ist voll")))
+                && told.contains(project))
+                << told.toStdString();
+            EXPECT_LE(user.asked.size(), 2) << "the question, and the full disk";
+            EXPECT_TRUE(readAll(project) == user.found) << "a failed replace leaves the file as it was";
+            EXPECT_TRUE(run.GEAENDERT());
+        }
         // Whether a damaged file reads as a state depends on where the damage lies: a question
         // comes wherever what the project holds cannot be told from what this run stands on.
-        SaysYes user;
+        JaToEveryQuestion user(project);
         EXPECT_TRUE(run.mnuSPEICHERN_Click());
-        EXPECT_LE(user.asked.size(), 1);
+        EXPECT_LE(user.asked.size(), 1) << user.asked.join(QStringLiteral(" | ")).toStdString();
         if (c.question) {
             ASSERT_EQ(user.asked.size(), 1);
             EXPECT_TRUE(user.asked[0].startsWith(QString::fromUtf8(c.question))) << user.asked[0].toStdString();
         }
-        EXPECT_EQ(scalar(inst.projectDb(), QStringLiteral("PRAGMA quick_check")), QStringLiteral("ok"));
-        EXPECT_EQ(names(inst.projectDb()), QStringLiteral("A7"));
+        EXPECT_EQ(scalar(project, QStringLiteral("PRAGMA quick_check")), QStringLiteral("ok"));
+        EXPECT_EQ(names(project), QStringLiteral("A7"));
         const qsizetype asked = user.asked.size();
         addRecord(run, 8, QStringLiteral("A8"));
         EXPECT_TRUE(run.mnuSPEICHERN_Click()) << "a later Save of the same run";
         EXPECT_EQ(user.asked.size(), asked);
-        EXPECT_EQ(names(inst.projectDb()), QStringLiteral("A7,A8"));
+        EXPECT_EQ(names(project), QStringLiteral("A7,A8"));
+        EXPECT_TRUE(
+            QDir(inst.projectFolder).entryList({QStringLiteral("*.vnt-*")}, QDir::Files | QDir::Hidden).isEmpty());
         run.setGEAENDERT(false);
         run.endRun(1);
+    }
+}
+
+// A project another program emptied or cut, beside a journal (a killed writer's, another
+// database's, one no open plays back): no start-up writes into it, neither another user's, which
+// refuses it, nor its own user's, who kept the interrupted run's changes and whose Save then asks
+// the question that is true, that the project cannot be read.
+TEST(SaveEdges, AStartUpBesideAnEmptyOrCutProjectAndAJournalWritesNothingIntoIt)
+{
+    const struct {
+        const char *what;
+        qint64 size;
+        void (*journal)(const QString &);
+    } cases[] = {
+        {"empty, a journal of another database", 0, journalOfAnotherDatabase},
+        {"empty, a journal no open plays back", 0, coldJournal},
+        {"cut to 10,000 bytes, a journal no open plays back", 10000, coldJournal},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Installation a;
+        const QString project = a.projectDb();
+        fullProject(project);
+        Boxes boxes;
+        {
+            frmMAIN run;
+            ASSERT_TRUE(run.MDIForm_Load(a.program));
+            addRecord(run, 7, QStringLiteral("A7"));
+            ASSERT_TRUE(run.mnuSPEICHERN_Click());
+            addRecord(run, 8, QStringLiteral("A8"));
+            run.endRun(2);   // the run ends without a Save: its changes stay for the next start
+        }
+        {
+            QFile f(project);
+            ASSERT_TRUE(f.resize(c.size));
+        }
+        c.journal(project);
+        const QByteArray left = readAll(project);
+        {
+            // Another user of another installation starts on the project: it is refused as it is.
+            Installation b;
+            sql(b.archive(), QStringLiteral("UPDATE ADMIN SET PROJEKTSPFAD='%1';").arg(a.projekte));
+            boxes.answer(ui::vbOK);
+            frmMAIN other;
+            EXPECT_FALSE(other.MDIForm_Load(b.program));
+            ASSERT_EQ(boxes.records().size(), 1u);
+            EXPECT_TRUE(boxes.records()[0].text.startsWith(QStringLiteral("Die Datenbank ") + project))
+                << boxes.records()[0].text.toStdString();
+        }
+        EXPECT_TRUE(readAll(project) == left) << "another user's start-up wrote into the project";
+        // The user whose run ended starts again and keeps its changes.
+        boxes.answer(ui::vbYes);
+        frmMAIN again;
+        ASSERT_TRUE(again.MDIForm_Load(a.program));
+        EXPECT_TRUE(readAll(project) == left) << "the user's own start-up wrote into the project";
+        boxes.answer(ui::vbNo);
+        EXPECT_FALSE(again.mnuSPEICHERN_Click());
+        ASSERT_EQ(boxes.records().size(), 3u);
+        EXPECT_TRUE(
+            boxes.records()[2].text.startsWith(QString::fromUtf8("Der Stand des Projekts Demo lässt sich nicht lesen")))
+            << boxes.records()[2].text.toStdString();
+        EXPECT_TRUE(readAll(project) == left);
+        EXPECT_EQ(names(a.working()), QStringLiteral("A7,A8"));
+        again.setGEAENDERT(false);
+        again.endRun(1);
     }
 }
 

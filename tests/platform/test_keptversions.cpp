@@ -270,3 +270,34 @@ TEST(KeptVersions, AKeptConnectionHoldsNothingAnyoneWaitsFor)
     other.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
     setBusyWaitLimit(previous);
 }
+
+// A log another database left beside a project of rollback mode: the engine reads the other
+// database's pages over the project's, and so does the question's look, whose connection keeps the
+// log open. The write takes the version as that look read it, and replaces the project whole rather
+// than write through a log that is not its own; nothing of the other database is left beside it.
+TEST(KeptVersions, AProjectBesideAnotherDatabasesLogIsReplacedWhole)
+{
+    QTemporaryDir dir;
+    const QString project = dir.filePath("VANT.mdb"), other = dir.filePath("ANDERE.mdb"),
+                  working = dir.filePath("W.mdb");
+    exec(project, QStringLiteral("CREATE TABLE WHO (NAME TEXT); INSERT INTO WHO VALUES ('P');"));
+    makeDatabase(working, "W", "DELETE");
+    makeDatabase(other, "O", "WAL");
+    {
+        Raw writer(other);   // killed with its commit in the log
+        writer.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0; UPDATE PAD SET B=randomblob(900);"));
+        ASSERT_TRUE(QFile::copy(other + QStringLiteral("-wal"), project + QStringLiteral("-wal")));
+    }
+    const KeptVersions kept;
+    const qint64 looked = contentVersion(project);
+    qint64 written = -1;
+    EXPECT_EQ(writeDatabaseOver(working, project, looked, &written), Overwrite::Written);
+    EXPECT_FALSE(QFile::exists(project + QStringLiteral("-wal")));
+    EXPECT_EQ(contentVersion(project), written);
+    Raw read(project);
+    sqlite3_stmt *st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(read.db, "SELECT NAME FROM WHO", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), "W");
+    sqlite3_finalize(st);
+}

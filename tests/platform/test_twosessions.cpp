@@ -2,6 +2,8 @@
 // on one database file at the same instant: copies into one place, Saves into one project and a
 // commit of somebody else during a Save. Nothing is cut, put in place by the wrong writer, or
 // replaced without the writer being told the file had changed.
+#include "common/FileCalls.h"
+#include "common/FullDisk.h"
 #include "common/HeldWrite.h"
 #include "common/HookedFiles.h"
 #include "platform/db/Database.h"
@@ -238,6 +240,114 @@ TEST(TwoSessions, AYesToReplaceWhatCannotBeReadNeverReplacesWhatCanBeReadByThen)
     }
 }
 
+// Two sessions save into a project another program deleted, each expecting none: the later,
+// stopped while it clears what a killed copy left beside the project (before its look) or while
+// it makes the scratch file of its copy (after), finds the project the earlier made meanwhile
+// and writes nothing, so that its user is asked.
+TEST(TwoSessions, OfTwoSavesIntoAProjectNotThereTheLaterLeavesTheEarliersInPlace)
+{
+    for (const char *mode : kModes)
+        for (const LockFor step : {LockFor::Clearing, LockFor::Making}) {
+            SCOPED_TRACE(std::string(mode) + (step == LockFor::Clearing ? ", clearing" : ", making"));
+            QTemporaryDir dir;
+            const QString project = dir.filePath("VANT.mdb");
+            makeDatabase(dir.filePath("A.mdb"), "A", 1, mode);
+            makeDatabase(dir.filePath("B.mdb"), "B", 2, mode);
+            {
+                QFile left(project + QStringLiteral(".vnt-copy0"));   // a killed copy's
+                ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+            }
+            bool aSaved = false;
+            qint64 aWrote = -1;
+            test::FileCallsScope calls({.lock = [&](int fd, LockFor why) {
+                if (why == step && !aSaved) {
+                    aSaved = true;
+                    EXPECT_EQ(writeDatabaseOver(dir.filePath("A.mdb"), project, kNothingThere, &aWrote),
+                              Overwrite::Written);
+                }
+                return test::systemLock(fd);
+            }});
+            EXPECT_EQ(writeDatabaseOver(dir.filePath("B.mdb"), project, kNothingThere, nullptr), Overwrite::Changed);
+            EXPECT_TRUE(aSaved);
+            EXPECT_EQ(whose(project), QStringLiteral("A"));
+            EXPECT_EQ(contentVersion(project), aWrote);
+            EXPECT_TRUE(filesIn(dir.path()).filter(QStringLiteral(".vnt-")).isEmpty());
+        }
+}
+
+// Two sessions replace one project that cannot be read, each after its user's Ja: the later has
+// its copy ready when the earlier's is in place already, and finds, under the project's lock, a
+// project that reads; it writes nothing, and its user is asked again.
+TEST(TwoSessions, OfTwoReplacesOfOneDamagedProjectTheLaterLeavesTheEarliersInPlace)
+{
+    for (const char *mode : kModes) {
+        SCOPED_TRACE(mode);
+        QTemporaryDir dir;
+        const QString project = dir.filePath("VANT.mdb");
+        makeDatabase(project, "P", 1, mode);
+        makeDatabase(dir.filePath("A.mdb"), "A", 1, mode);
+        makeDatabase(dir.filePath("B.mdb"), "B", 2, mode);
+        {
+            QFile damaged(project);
+            ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+            damaged.write(QByteArray(100, 'x'));
+        }
+        // A's whole Save runs while B makes the scratch file of its copy.
+        bool aSaved = false;
+        qint64 aWrote = -1;
+        test::FileCallsScope calls({.lock = [&](int fd, LockFor why) {
+            if (why == LockFor::Making && !aSaved) {
+                aSaved = true;
+                EXPECT_EQ(writeDatabaseOver(dir.filePath("A.mdb"), project, kNotADatabase, &aWrote),
+                          Overwrite::Written);
+            }
+            return test::systemLock(fd);
+        }});
+        EXPECT_EQ(writeDatabaseOver(dir.filePath("B.mdb"), project, kNotADatabase, nullptr), Overwrite::Changed);
+        EXPECT_TRUE(aSaved);
+        EXPECT_EQ(whose(project), QStringLiteral("A"));
+        EXPECT_EQ(contentVersion(project), aWrote);
+        EXPECT_TRUE(filesIn(dir.path()).filter(QStringLiteral(".vnt-")).isEmpty());
+    }
+}
+
+// A project another program cut inside a page, in rollback mode: a Save after the user's Ja
+// meets a disk that fills up at each of its writes in turn. Each time it either puts its copy in
+// place whole or leaves the cut file byte for byte as it was, never a file that a rolled back
+// write made whole pages long.
+TEST(TwoSessions, AWriteIntoACutProjectOnAFullDiskLeavesItAsItWas)
+{
+    const test::DefaultLayerBack layerBack;
+    for (const qint64 size : {50, 10000})
+        for (const long n : {1, 2, 4, 8, 30}) {
+            SCOPED_TRACE("cut to " + std::to_string(size) + " bytes, the disk full from write " + std::to_string(n));
+            QTemporaryDir dir;
+            const QString project = dir.filePath("VANT.mdb");
+            makeDatabase(project, "P", 1, "DELETE");
+            makeDatabase(dir.filePath("W.mdb"), "W", 1, "DELETE");
+            QFile f(project);
+            ASSERT_TRUE(f.resize(size));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QByteArray cut = f.readAll();
+            f.close();
+            // What the question's look found: a version where the file's header tells one.
+            qint64 looked = kNotADatabase;
+            try {
+                looked = contentVersion(project);
+            } catch (const VbError &) {
+            }
+            try {
+                const test::FullDisk full(project, n);
+                EXPECT_EQ(writeDatabaseOver(dir.filePath("W.mdb"), project, looked, nullptr), Overwrite::Written);
+                EXPECT_EQ(whose(project), QStringLiteral("W"));
+            } catch (const VbError &e) {
+                EXPECT_EQ(e.number, err::DiskFull) << e.description.toStdString();
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                EXPECT_TRUE(f.readAll() == cut) << "now " << f.size() << " bytes";
+            }
+        }
+}
+
 // One session's Save holds the project for longer than two others wait for it: each of those is
 // told that the project is held and writes nothing; once the first is done, each finds the
 // project changed, and the one asked again writes over what it was asked about.
@@ -392,4 +502,62 @@ TEST(TwoSessions, KilledSaveChild)
                              true);
     writeDatabaseOver(QFile::decodeName(parts[0]), QFile::decodeName(parts[1]), -1, nullptr);
     std::printf("the Save ended before its kill\n");
+}
+
+// A replace of a project that cannot be read, killed while its copy is written beside the project
+// or synced: the project is as the kill found it, byte for byte, and the next replace, after the
+// next Ja, puts its own copy in place and leaves nothing of the killed one.
+TEST(TwoSessions, AReplaceKilledOnItsWayLeavesTheDamagedProjectForTheNext)
+{
+    for (const char *at : {"copy", "sync"}) {
+        SCOPED_TRACE(std::string("killed at the ") + at);
+        QTemporaryDir dir;
+        const QString project = dir.filePath("VANT.mdb");
+        makeDatabase(project, "P", 2, "DELETE");
+        makeDatabase(dir.filePath("A.mdb"), "A", 2, "DELETE");
+        makeDatabase(dir.filePath("B.mdb"), "B", 1, "DELETE");
+        QByteArray damaged;
+        {
+            QFile f(project);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            f.write(QByteArray(100, 'x'));
+            ASSERT_TRUE(f.seek(0));
+            damaged = f.readAll();
+        }
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VANTREL_KILLED_REPLACE"),
+                   dir.filePath("A.mdb") + QLatin1Char('|') + project + QLatin1Char('|') + QLatin1String(at));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=TwoSessions.KilledReplaceChild")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
+        QFile f(project);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll() == damaged);
+        qint64 written = -1;
+        EXPECT_EQ(writeDatabaseOver(dir.filePath("B.mdb"), project, kNotADatabase, &written), Overwrite::Written);
+        EXPECT_EQ(whose(project), QStringLiteral("B"));
+        EXPECT_EQ(contentVersion(project), written);
+        EXPECT_TRUE(filesIn(dir.path()).filter(QStringLiteral(".vnt-")).isEmpty());
+    }
+}
+
+// Run by the test above as a process of its own; does nothing when run otherwise.
+TEST(TwoSessions, KilledReplaceChild)
+{
+    const QByteArray request = qgetenv("VANTREL_KILLED_REPLACE");
+    if (request.isEmpty())
+        GTEST_SKIP() << "run by AReplaceKilledOnItsWayLeavesTheDamagedProjectForTheNext";
+    const QList<QByteArray> parts = request.split('|');
+    ASSERT_EQ(parts.size(), 3);
+    FileCalls calls;
+    if (parts[2] == "copy")
+        calls.copyRange = [](int, off_t *, int, size_t) -> ssize_t { return ::raise(SIGKILL); };
+    else
+        calls.syncData = [](int) { return ::raise(SIGKILL); };
+    setFileCalls(calls);
+    writeDatabaseOver(QFile::decodeName(parts[0]), QFile::decodeName(parts[1]), kNotADatabase, nullptr);
+    std::printf("the replace ended before its kill\n");
 }
