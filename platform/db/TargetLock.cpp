@@ -74,6 +74,8 @@ quint32 changeCounterOf(sqlite3 *db, const QString &path)
 TargetState stateUnderLock(sqlite3 *db, const QString &path)
 {
     TargetState state;
+    int moved = 0;
+    state.moved = sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved;
     const QByteArray header = headerOf(mainFileOf(db, path), path);
     state.wal = header.size() >= 20 && (header[18] == 2 || header[19] == 2);
     if (!state.wal) {

@@ -25,12 +25,6 @@ namespace {
 
 const char *const kModes[] = {"DELETE", "WAL"};
 
-// The waits of this file's tests for a file another session holds, instead of half a minute.
-struct ShortWaits {
-    int previous = db::setBusyWaitLimit(2000);
-    ~ShortWaits() { db::setBusyWaitLimit(previous); }
-};
-
 // What the window shows while a wait goes on: looked at once, after wait in milliseconds.
 struct WaitSeen {
     bool pointer = false;
