@@ -43,6 +43,19 @@ void expectSaveRefused(frmMAIN &run, const QString &begins)
     EXPECT_TRUE(run.GEAENDERT());
 }
 
+// A run on a project in that journal mode, with a record of its own not saved yet.
+struct RunWithRecord {
+    Installation inst;
+    frmMAIN run;
+    RunWithRecord(const char *mode, const QString &record)
+    {
+        sql(inst.projectDb(), QStringLiteral("PRAGMA journal_mode=%1;").arg(QLatin1String(mode)));
+        Boxes none;
+        EXPECT_TRUE(run.MDIForm_Load(inst.program));
+        addRecord(run, 7, record);
+    }
+};
+
 // After a refused Save the project holds nothing of it, and once the project's folder takes files
 // again the next Save writes the record named.
 void savedOnceWritable(frmMAIN &run, const Installation &inst, const QString &name)
@@ -123,26 +136,19 @@ TEST(SaveAccess, AFolderTheUserCannotWriteIsNamedNeverCalledDamaged)
             }
         }
         // Narrowed after the start: the Save asks nothing and replaces nothing.
-        Installation inst;
-        sql(inst.projectDb(), QStringLiteral("PRAGMA journal_mode=%1;").arg(QLatin1String(mode)));
-        Boxes none;
-        frmMAIN run;
-        ASSERT_TRUE(run.MDIForm_Load(inst.program));
-        addRecord(run, 8, QStringLiteral("A8"));
-        setWritable(inst.projectFolder, false);
-        expectSaveRefused(run, folderRefused(inst, cause));
-        setWritable(inst.projectFolder, true);
-        savedOnceWritable(run, inst, QStringLiteral("A8"));
+        RunWithRecord narrowed(mode, QStringLiteral("A8"));
+        setWritable(narrowed.inst.projectFolder, false);
+        expectSaveRefused(narrowed.run, folderRefused(narrowed.inst, cause));
+        setWritable(narrowed.inst.projectFolder, true);
+        savedOnceWritable(narrowed.run, narrowed.inst, QStringLiteral("A8"));
 
         // The folder takes files, the project file is one this user may only read: it is named.
         // In WAL mode the look at it leaves its log and shared memory beside it, as unwritable
         // as it was, and a Save after the file was opened to writes again names them, until
         // they are gone.
-        Installation own;
-        sql(own.projectDb(), QStringLiteral("PRAGMA journal_mode=%1;").arg(QLatin1String(mode)));
-        frmMAIN second;
-        ASSERT_TRUE(second.MDIForm_Load(own.program));
-        addRecord(second, 9, QStringLiteral("A9"));
+        RunWithRecord onFile(mode, QStringLiteral("A9"));
+        const Installation &own = onFile.inst;
+        frmMAIN &second = onFile.run;
         const auto setMode = [&](QFile::Permissions owner) {
             QFile::setPermissions(own.projectDb(), owner | QFile::ReadGroup | QFile::ReadOther);
         };
@@ -165,12 +171,9 @@ TEST(SaveAccess, ADiskMadeReadOnlyMidSessionIsToldSo)
 {
     for (const char *mode : kModes) {
         SCOPED_TRACE(mode);
-        Installation inst;
-        sql(inst.projectDb(), QStringLiteral("PRAGMA journal_mode=%1;").arg(QLatin1String(mode)));
-        Boxes none;
-        frmMAIN run;
-        ASSERT_TRUE(run.MDIForm_Load(inst.program));
-        addRecord(run, 7, QStringLiteral("A7"));
+        RunWithRecord r(mode, QStringLiteral("A7"));
+        frmMAIN &run = r.run;
+        const Installation &inst = r.inst;
         {
             const ReadOnlyFolder readOnly(inst.projectFolder);
             if (!readOnly.readOnly()) {
@@ -198,11 +201,10 @@ TEST(SaveAccess, AFileRenamedOverTheProjectWhileASaveWaitsIsTheOneWritten)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const ShortWaits waits;
-        Installation inst;
+        RunWithRecord r("DELETE", QStringLiteral("A7"));
+        frmMAIN &run = r.run;
+        const Installation &inst = r.inst;
         Boxes boxes;
-        frmMAIN run;
-        ASSERT_TRUE(run.MDIForm_Load(inst.program));
-        addRecord(run, 7, QStringLiteral("A7"));
         const QString put = inst.projectFolder + QStringLiteral("/KOPIE.mdb");
         ASSERT_TRUE(QFile::copy(inst.projectDb(), put));
         if (c.another)
