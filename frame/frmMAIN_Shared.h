@@ -24,10 +24,7 @@ inline const char *const kScreenFillingSize = "vantrelScreenFillingSize";
 // files of copies to the working and the project database. No later run needs any of them.
 void removeScratchFiles(const QString &working, const QString &project);
 // A Save that met this error wrote nothing: it is told in a box of its own, which says so.
-inline bool isNotSavedError(const VbError &e)
-{
-    return e.number == err::DatabaseHeld || e.number == err::PermissionDenied;
-}
+inline bool isNotSavedError(const VbError &e) { return e.number == err::DatabaseHeld; }
 
 // Journals a killed run left beside these databases that no open would ever play back.
 void removeColdJournals(const QStringList &databases);

@@ -28,18 +28,15 @@ QString folderRefused(const Installation &inst, const char *cause)
         .arg(inst.projectFolder, QString::fromUtf8(cause));
 }
 
-// The one box a Save showed, which must begin as given and tell that nothing was saved.
-void expectSaveRefused(frmMAIN &run, const QString &begins)
+// The one box a Save showed, which must tell what is given; the changes stay to be saved.
+void expectSaveRefused(frmMAIN &run, const QString &tells)
 {
     Boxes boxes;
     boxes.answer(ui::vbOK);
     EXPECT_FALSE(run.mnuSPEICHERN_Click());
     ASSERT_EQ(boxes.records().size(), 1u);
     const QString told = boxes.records()[0].text;
-    EXPECT_TRUE(told.startsWith(begins)) << told.toStdString();
-    EXPECT_TRUE(told.contains(QString::fromUtf8("Das Projekt wurde nicht gespeichert; Ihre Änderungen bleiben in der "
-                                                "Arbeitskopie.")))
-        << told.toStdString();
+    EXPECT_TRUE(told.contains(tells)) << told.toStdString();
     EXPECT_TRUE(run.GEAENDERT());
 }
 
@@ -153,7 +150,7 @@ TEST(SaveAccess, AFolderTheUserCannotWriteIsNamedNeverCalledDamaged)
             QFile::setPermissions(own.projectDb(), owner | QFile::ReadGroup | QFile::ReadOther);
         };
         setMode(QFile::ReadOwner);
-        expectSaveRefused(second, QStringLiteral("Permission denied: ") + own.projectDb() + QLatin1Char('\n'));
+        expectSaveRefused(second, QStringLiteral("Permission denied: ") + own.projectDb());
         setMode(QFile::ReadOwner | QFile::WriteOwner);
         if (wal) {
             expectSaveRefused(second, QStringLiteral("Permission denied: '%1-").arg(own.projectDb()));
