@@ -94,8 +94,8 @@ private:
 // start-up copies it and Save says the folder takes no file; in WAL mode the engine cannot read it
 // there without writing beside it, and the start-up says so. A folder narrowed after the start
 // is told alike at Save, and once it takes files again the next Save writes; a project file that
-// user may only read is named. Root writes into any folder: run as root, the test runs again as
-// another user.
+// user may only read is named, and so are presets that user may not read. Root writes into any
+// folder: run as root, the test runs again as another user.
 TEST(SaveAccess, AFolderTheUserCannotWriteIsNamedNeverCalledDamaged)
 {
     if (OtherUser::available()) {
@@ -159,6 +159,16 @@ TEST(SaveAccess, AFolderTheUserCannotWriteIsNamedNeverCalledDamaged)
         }
         savedOnceWritable(second, own, QStringLiteral("A9"));
     }
+    // Presets this user may not even read: named, not called damaged.
+    Installation inst;
+    QFile::setPermissions(inst.daten + QStringLiteral("/VORGABE.mdb"), {});
+    Boxes boxes;
+    boxes.answer(ui::vbOK);
+    frmMAIN run;
+    EXPECT_FALSE(run.MDIForm_Load(inst.program));
+    ASSERT_EQ(boxes.records().size(), 1u);
+    EXPECT_TRUE(boxes.records()[0].text.contains(QStringLiteral("Permission denied: '%1/VORGABE.mdb'").arg(inst.daten)))
+        << boxes.records()[0].text.toStdString();
 }
 
 // The project's disk made read only while a run works on it (a share remounted): its Save says
