@@ -76,6 +76,8 @@ TargetState stateUnderLock(sqlite3 *db, const QString &path)
     TargetState state;
     int moved = 0;
     state.moved = sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved;
+    if (state.moved)
+        return state;   // what the file now at the name holds is for the next look
     const QByteArray header = headerOf(mainFileOf(db, path), path);
     state.wal = header.size() >= 20 && (header[18] == 2 || header[19] == 2);
     if (!state.wal) {
