@@ -134,6 +134,10 @@ void frmMAIN::tellNotSaved(const VbError &e, const QString &title)
                                                "again once the other session has finished.")
                               : u("\nDas Projekt wurde nicht gespeichert; Ihre Änderungen bleiben in der Arbeitskopie. "
                                   "Speichern Sie noch einmal, wenn die andere Sitzung fertig ist.");
+    else if (e.number == err::PermissionDenied)
+        text += sprache_ == 1
+                    ? QStringLiteral("\nThe project was not saved; your changes stay in the working copy.")
+                    : u("\nDas Projekt wurde nicht gespeichert; Ihre Änderungen bleiben in der Arbeitskopie.");
     ui::MsgBox(text, ui::vbOKOnly | ui::vbExclamation, title);
 }
 

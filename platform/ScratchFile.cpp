@@ -247,6 +247,19 @@ void ScratchFile::putInPlaceNew(const QString &destination)
     placed_ = true;
 }
 
+namespace {
+
+// Why no file can be written into a folder: this user may not, or its disk can only be read.
+QString noWriteCause(int error, bool en)
+{
+    return error == EROFS ? (en ? QStringLiteral("its disk can only be read")
+                                : QStringLiteral("sein Datenträger kann nur gelesen werden"))
+                          : (en ? QStringLiteral("this user may not write there")
+                                : QStringLiteral("dieser Benutzer darf dort nicht schreiben"));
+}
+
+}   // namespace
+
 void raiseNoScratch(int error, const QString &destination)
 {
     const QString file = QDir::toNativeSeparators(destination);
@@ -260,13 +273,7 @@ void raiseNoScratch(int error, const QString &destination)
         raise(err::FileAlreadyExists, standardDescription(err::FileAlreadyExists) + QStringLiteral(": ") + file);
     case EACCES:
     case EPERM:
-        cause = en ? QStringLiteral("this user may not write there")
-                   : QStringLiteral("dieser Benutzer darf dort nicht schreiben");
-        break;
-    case EROFS:
-        cause = en ? QStringLiteral("its disk can only be read")
-                   : QStringLiteral("sein Datenträger kann nur gelesen werden");
-        break;
+    case EROFS: cause = noWriteCause(error, en); break;
     case ENOLCK:
         number = err::PathFileAccessError;
         cause = en ? QStringLiteral("its file system cannot lock files, which other sessions writing there rely on")
@@ -282,6 +289,20 @@ void raiseNoScratch(int error, const QString &destination)
                      : QStringLiteral("In den Ordner %1 kann keine Datei geschrieben werden: %2.\n%3 wurde nicht "
                                       "geschrieben.")
                            .arg(folder, cause, file));
+}
+
+void raiseFolderNotWritable(int error, const QString &database)
+{
+    const QString file = QDir::toNativeSeparators(database);
+    const QString folder = QDir::toNativeSeparators(folderOf(database));
+    const bool en = sys::languageCode() == 1;
+    raise(err::PermissionDenied,
+          en ? QStringLiteral("No file can be written into the folder %1: %2.\nThe database %3 therefore cannot be "
+                              "read either: reading it has to write there.")
+                   .arg(folder, noWriteCause(error, en), file)
+             : QStringLiteral("In den Ordner %1 kann keine Datei geschrieben werden: %2.\nDie Datenbank %3 lässt sich "
+                              "daher auch nicht lesen: sie muss dazu dort schreiben.")
+                   .arg(folder, noWriteCause(error, en), file));
 }
 
 }   // namespace vnt

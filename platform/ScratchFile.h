@@ -60,6 +60,10 @@ private:
 // a full disk names destination (61); a folder this user may not write into, or whose file system
 // cannot lock files, is named with that cause (70, 75); anything else names destination (75).
 [[noreturn]] void raiseNoScratch(int error, const QString &destination);
+// The same cause (EACCES or EROFS) of the folder of a database that cannot even be read: the
+// engine writes beside a database to read it (a journal left by a killed write, the files of a
+// database in WAL mode through which sessions share their reads).
+[[noreturn]] void raiseFolderNotWritable(int error, const QString &database);
 
 // Clears what killed copies to destination left beside it: the scratch files nobody holds, and
 // their journals where their scratch file is gone. One that cannot be removed stays without a word.

@@ -5,6 +5,7 @@
 #include "DatabaseInternal.h"
 #include "FileLayer.h"
 #include "StatementCache.h"
+#include "../ScratchFile.h"
 #include "../errors.h"
 #include "../system.h"
 
@@ -14,7 +15,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/statvfs.h>
+#include <unistd.h>
 #include <unordered_map>
 
 namespace vnt::db {
@@ -88,14 +92,92 @@ int systemErrorNumber(int error)
 
 bool isHeld(int rc) { return (rc & 0xff) == SQLITE_BUSY; }
 
+namespace {
+
+// Whether the engine's failure rc on db may come of a file it may only read: its own word for
+// that (a file it opened read only, a folder that takes no journal), or a file it could not open
+// or make, where the system's error number (often of its last try, read only) does not tell why.
+// A file that moved is another matter: somebody put another in its place.
+bool mayComeOfAccess(sqlite3 *db, int rc)
+{
+    const int error = db ? sqlite3_system_errno(db) : 0;
+    switch (rc & 0xff) {
+    case SQLITE_READONLY: return rc != SQLITE_READONLY_DBMOVED;
+    case SQLITE_PERM: return true;
+    case SQLITE_CANTOPEN: return error == 0 || error == ENOENT || error == EACCES || error == EPERM || error == EROFS;
+    case SQLITE_IOERR: return error == EACCES || error == EPERM || error == EROFS;
+    default: return false;
+    }
+}
+
+// Why this user cannot write the file or folder at path: EROFS, EACCES, or 0 where it can.
+int writeRefusal(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct statvfs disk {};
+    if (::statvfs(name.constData(), &disk) == 0 && (disk.f_flag & ST_RDONLY))
+        return EROFS;
+    if (::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) == 0)
+        return 0;
+    return errno == EROFS ? EROFS : errno == EACCES || errno == EPERM ? EACCES : 0;
+}
+
+// Where rc on db comes of a folder or file this user cannot write, that folder or file: the
+// folder first, where a journal or the files of a database in WAL mode are made, then the file,
+// then those files of its (a read by a user who may not write the file leaves them as unwritable
+// as the file was, and every later writer reads through them).
+struct Refusal {
+    int error = 0;
+    bool folder = false;
+    QString file;
+};
+Refusal refusalOf(sqlite3 *db, int rc, const QString &path)
+{
+    if (path.isEmpty() || !mayComeOfAccess(db, rc))
+        return {};
+    if (const int error = writeRefusal(QFileInfo(path).absolutePath()))
+        return {error, true, path};
+    for (const QString &file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+        if (!QFileInfo::exists(file))
+            continue;
+        if (const int error = writeRefusal(file))
+            return {error, false, file};
+    }
+    return {};
+}
+
+QString pathOf(sqlite3 *db)
+{
+    const char *name = db ? sqlite3_db_filename(db, "main") : nullptr;
+    return name ? QString::fromUtf8(name) : QString();
+}
+
+} // namespace
+
 bool isSystemFailure(sqlite3 *db, int rc)
 {
     const int primary = rc & 0xff;
     if (primary == SQLITE_FULL)
         return true;
+    if (refusalOf(db, rc, pathOf(db)).error)
+        return true;
     return (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY
             || primary == SQLITE_PERM)
            && db && sqlite3_system_errno(db) != 0;
+}
+
+void raiseIfNotWritable(sqlite3 *db, int rc, const QString &path, bool writing)
+{
+    const Refusal refusal = refusalOf(db, rc, path);
+    if (!refusal.error)
+        return;
+    if (refusal.folder && writing)
+        raiseNoScratch(refusal.error, path);
+    if (refusal.folder)
+        raiseFolderNotWritable(refusal.error, path);
+    const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    raise(err::PermissionDenied,
+          QStringLiteral("%1: '%2' (%3)").arg(standardDescription(err::PermissionDenied), refusal.file, message));
 }
 
 void raiseOpenFailure(sqlite3 *db, int rc, const QString &path, int limitMs)
@@ -104,6 +186,7 @@ void raiseOpenFailure(sqlite3 *db, int rc, const QString &path, int limitMs)
         raiseShortage(Work::Read, path);
     if (isHeld(rc))
         raiseDatabaseHeld(path, (busyLimit(limitMs) + 999) / 1000);
+    raiseIfNotWritable(db, rc, path, false);
     const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
     if (isSystemFailure(db, rc)) {
         const int number = (rc & 0xff) == SQLITE_FULL ? err::DiskFull : systemErrorNumber(sqlite3_system_errno(db));

@@ -111,6 +111,9 @@ QString defectOf(const QString &path, const std::function<Tables()> &needed, boo
     sqlite3 *db = cnn.db;
     if (rc != SQLITE_OK && isMemoryShortage(db, db ? sqlite3_extended_errcode(db) : rc))
         raiseShortage(Work::Read, path);
+    // A file this user may not read, or the disk, is no verdict on its contents.
+    if (rc != SQLITE_OK && db && isSystemFailure(db, sqlite3_extended_errcode(db)))
+        raiseOpenFailure(db, sqlite3_extended_errcode(db), path, 30000);
     if (rc != SQLITE_OK)
         return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
     const BusyWait wait{path, 30000};

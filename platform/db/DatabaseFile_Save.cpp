@@ -54,6 +54,7 @@ qint64 changeCounter(const QByteArray &header)
     // The write is one transaction of the target's: cut short by a shortage, it is rolled back.
     if (isMemoryShortage(db, rc))
         raiseShortage(Work::Write, target);
+    raiseIfNotWritable(db, rc, target, true);
     const int primary = rc & 0xff;
     if (primary == SQLITE_FULL)
         raiseWriteError(ENOSPC, target);
@@ -91,6 +92,8 @@ Overwrite writeNewDatabase(const QString &source, const QString &target, qint64 
 // Whether a write that expected `expected` may replace a target in this state.
 bool mayReplace(qint64 expected, const TargetState &state)
 {
+    if (state.moved)
+        return false;
     if (expected == kWhateverItHolds)
         return true;
     if (expected == kNotADatabase)

@@ -25,7 +25,8 @@ bool verdictIsMemoryShortage(const QString &verdict);
 int systemErrorNumber(int error);
 // Raises what kept the database at path from being opened or read (rc on db, which may be null,
 // after a wait for locks of limitMs at most): a shortage of memory, the file held by another
-// session or program for the whole wait, an error of the disk or of access naming the file, or
+// session or program for the whole wait, a file or folder this user cannot write (as
+// raiseIfNotWritable tells it), an error of the disk or of access naming the file, or
 // else the engine's message naming it (a file that is no database, a damaged one).
 [[noreturn]] void raiseOpenFailure(sqlite3 *db, int rc, const QString &path, int limitMs);
 // Whether rc on db tells that the file is held by another session or program (a lock it did not
@@ -33,6 +34,15 @@ int systemErrorNumber(int error);
 bool isHeld(int rc);
 // Whether rc on db tells of the disk or of access rather than of the file's contents.
 bool isSystemFailure(sqlite3 *db, int rc);
+// Raises PermissionDenied where rc on db (which may be null) comes of the database at path, or its
+// folder, being one this user cannot write, or on a disk that can only be read: the folder named
+// with the cause where it is the folder (a read cannot go on either: the engine writes beside the
+// database to read it), else the file, or its log or shared memory (of a database in WAL mode);
+// the work was a write into the database where `writing`.
+// Returns where rc has another cause. The engine's own codes do not tell that cause alone: a file
+// opened read only and a folder that takes no journal come without the system's error number, and
+// a file system that can only be read leaves the number of the engine's last try.
+void raiseIfNotWritable(sqlite3 *db, int rc, const QString &path, bool writing);
 
 // What the database layer does to a file, as a shortage of memory names it.
 enum class Work { Read, Check, Write, Copy, CheckAndCopy };

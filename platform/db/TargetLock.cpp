@@ -83,6 +83,10 @@ sqlite3_file *mainFileOf(sqlite3 *db, const QString &path)
 TargetState stateUnderLock(sqlite3 *db, const QString &path, bool readsInWal)
 {
     TargetState state;
+    int moved = 0;
+    state.moved = sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved;
+    if (state.moved)
+        return state;   // what the file now at the name holds is for the next look
     sqlite3_int64 size = 0;
     const QByteArray header = headerOf(mainFileOf(db, path), path, &size);
     // The connection reads in WAL mode where the file's header says so, and also where a log lies

@@ -24,15 +24,18 @@ struct TargetState {
     bool cut = false;        // in rollback mode: the file ends inside a page, so that a write through the
                              // engine, rolled back, would leave it whole pages long
     quint32 counter = 0;     // the change counter in its header (0 without a header)
+    bool moved = false;      // the name no longer leads to the file the connection holds (another
+                             // was put in its place): a write would go into a file nobody finds
 };
 
 // The state of the database file at path, open on db, which holds the file's write lock, read
 // as contentVersion reads it, so that what a look at the file before found readable or not is
 // found so here too: in rollback mode the header of the first page the engine read to take the
 // lock (a file shorter than a header, an empty one too, is not readable), in WAL mode the pages
-// as a connection beside it reads them. readsInWal: whether db reads the file in WAL mode, asked
-// before the lock was taken (no statement runs on a connection a backup writes into). A file held
-// by another session or program, a fault of the disk and a shortage of memory raise.
+// as a connection beside it reads them; and whether the name still leads to the file db holds.
+// readsInWal: whether db reads the file in WAL mode, asked before the lock was taken (no
+// statement runs on a connection a backup writes into). A file held by another session or
+// program, a fault of the disk and a shortage of memory raise.
 TargetState stateUnderLock(sqlite3 *db, const QString &path, bool readsInWal);
 // The same of a file no connection of this process holds locked beyond reading: read by a
 // connection of its own (state gives what is known of the file already).

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "FrameFixture.h"
+#include "platform/db/BusyWait.h"
 
 #include <QColor>
 #include <QDir>
@@ -23,6 +24,13 @@ inline void fullProject(const QString &database)
     QFile::remove(database);
     sql(database, QStringLiteral("BEGIN;") + QString::fromUtf8(schema.readAll()) + QStringLiteral("COMMIT;"));
 }
+
+// The waits of a test for a file another session holds, two seconds instead of half a minute.
+struct ShortWaits {
+    int previous;
+    explicit ShortWaits(int ms = 2000) : previous(db::setBusyWaitLimit(ms)) {}
+    ~ShortWaits() { db::setBusyWaitLimit(previous); }
+};
 
 inline void addRecord(frmMAIN &run, int id, const QString &name)
 {

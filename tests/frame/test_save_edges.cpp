@@ -35,13 +35,6 @@ namespace {
 
 const char *const kModes[] = {"DELETE", "WAL"};
 
-// The waits of this file's tests for a file another session holds, instead of half a minute.
-struct ShortWaits {
-    int previous;
-    explicit ShortWaits(int ms = 2000) : previous(db::setBusyWaitLimit(ms)) {}
-    ~ShortWaits() { db::setBusyWaitLimit(previous); }
-};
-
 // What the program shows while a wait goes on, as each turn of the wait finds it: nothing else of
 // the program runs meanwhile, a test's timer neither.
 class WaitSeen : public QObject {
