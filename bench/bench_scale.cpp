@@ -31,7 +31,7 @@
 #include "input/mdiEINGABE.h"
 #include "pages/multiple/frmMVORGABEN.h"
 #include "platform/db/Database.h"
-#include "platform/db/DatabaseFile.h"
+#include "platform/dbfiles/DatabaseFiles.h"
 #include "platform/registry.h"
 #include "platform/system.h"
 #include "platform/ui.h"

@@ -13,7 +13,7 @@
 #include "BenchRun.h"
 #include "PlainSteps.h"
 #include "platform/db/Database.h"
-#include "platform/db/DatabaseFile.h"
+#include "platform/dbfiles/DatabaseFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,7 +7,7 @@
 
 #include "platform/DateText.h"
 #include "platform/Variant.h"
-#include "platform/db/DatabaseFile.h"
+#include "platform/dbfiles/DatabaseFiles.h"
 #include "platform/errors.h"
 
 #include <QDateTime>

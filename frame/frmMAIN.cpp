@@ -13,7 +13,7 @@
 #include "platform/BusyScope.h"
 #include "platform/Guard.h"
 #include "platform/ModalDialog.h"
-#include "platform/db/DatabaseFile.h"
+#include "platform/dbfiles/DatabaseFiles.h"
 #include "platform/errors.h"
 #include "platform/fonts.h"
 #include "platform/registry.h"

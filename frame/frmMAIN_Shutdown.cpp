@@ -8,7 +8,7 @@
 #include "platform/BusyScope.h"
 #include "platform/Guard.h"
 #include "platform/TypedInput.h"
-#include "platform/db/DatabaseFile.h"
+#include "platform/dbfiles/DatabaseFiles.h"
 #include "platform/errors.h"
 #include "platform/shell.h"
 #include "platform/ui.h"

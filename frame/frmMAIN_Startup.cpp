@@ -8,7 +8,7 @@
 #include "frame/mdiAUTOSTART.h"
 #include "platform/Guard.h"
 #include "platform/db/Database.h"
-#include "platform/db/DatabaseFile.h"
+#include "platform/dbfiles/DatabaseFiles.h"
 #include "platform/errors.h"
 #include "platform/system.h"
 #include "platform/ui.h"

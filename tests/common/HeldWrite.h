@@ -4,7 +4,7 @@
 #pragma once
 
 #include "common/HookedFiles.h"
-#include "platform/db/DatabaseFile.h"
+#include "platform/dbfiles/DatabaseFile.h"
 #include "platform/errors.h"
 
 #include <QFile>

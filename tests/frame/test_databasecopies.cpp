@@ -3,7 +3,7 @@
 // file alone and must never be played back into a copy that replaced it.
 #include "FrameFixture.h"
 #include "frame/FrameRules.h"
-#include "platform/db/DatabaseFile.h"
+#include "platform/dbfiles/DatabaseFile.h"
 
 #include <QDirIterator>
 

@@ -7,8 +7,8 @@
 #include "common/HeldWrite.h"
 #include "frame/frmEXPIMP.h"
 #include "platform/db/BusyWait.h"
-#include "platform/db/DatabaseFile.h"
-#include "platform/db/TargetLock.h"
+#include "platform/dbfiles/DatabaseFile.h"
+#include "platform/dbfiles/TargetLock.h"
 
 #include <QApplication>
 #include <QCloseEvent>

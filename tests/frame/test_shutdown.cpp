@@ -3,7 +3,7 @@
 #include "FrameFixture.h"
 #include "common/DiskFullRuns.h"
 #include "common/HookedFiles.h"
-#include "platform/db/DatabaseFile.h"
+#include "platform/dbfiles/DatabaseFile.h"
 #include "frame/FrameRules.h"
 #include "frame/RecordCommands.h"
 #include "grid/GridControl.h"

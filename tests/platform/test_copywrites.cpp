@@ -6,7 +6,7 @@
 #include "common/HookedFiles.h"
 #include "common/QStringPrint.h"
 #include "common/RawSql.h"
-#include "platform/db/DatabaseFile.h"
+#include "platform/dbfiles/DatabaseFile.h"
 #include "platform/errors.h"
 
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 #include "common/SyncCounter.h"
 #include "common/TestSupport.h"
 #include "platform/db/Database.h"
-#include "platform/db/DatabaseFile.h"
+#include "platform/dbfiles/DatabaseFile.h"
 #include "platform/errors.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "common/OtherUser.h"
 #include "platform/db/BusyWait.h"
 #include "platform/db/Database.h"
-#include "platform/db/WriteTurn.h"
+#include "platform/dbfiles/WriteTurn.h"
 #include "platform/errors.h"
 #include "platform/system.h"
 

@@ -3,9 +3,9 @@
 // leaves comes from the pages its write read. Neither shortcut may ever hide a change or leave a
 // version the project does not have.
 #include "platform/db/Database.h"
-#include "platform/db/DatabaseFile.h"
-#include "platform/db/EnginePages.h"
-#include "platform/db/KeptVersion.h"
+#include "platform/dbfiles/DatabaseFile.h"
+#include "platform/dbfiles/EnginePages.h"
+#include "platform/dbfiles/KeptVersion.h"
 #include "platform/errors.h"
 
 #include <QDir>

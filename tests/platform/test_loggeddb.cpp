@@ -3,7 +3,7 @@
 // engine reads them, read a few at a time whatever the size of the file.
 #include "common/HookedFiles.h"
 #include "platform/db/Database.h"
-#include "platform/db/DatabaseFile.h"
+#include "platform/dbfiles/DatabaseFile.h"
 
 #include <QByteArray>
 #include <QStringList>

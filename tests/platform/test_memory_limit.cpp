@@ -5,8 +5,8 @@
 #include "common/AddressSpace.h"
 #include "common/EngineMemory.h"
 #include "common/RawSql.h"
-#include "platform/db/DatabaseFile.h"
-#include "platform/db/StructureCheck.h"
+#include "platform/dbfiles/DatabaseFile.h"
+#include "platform/dbfiles/StructureCheck.h"
 #include "platform/errors.h"
 #include "platform/threads.h"
 

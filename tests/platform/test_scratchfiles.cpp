@@ -8,7 +8,7 @@
 #include "common/RawSql.h"
 #include "common/TestSupport.h"
 #include "platform/WholeFile.h"
-#include "platform/db/DatabaseFile.h"
+#include "platform/dbfiles/DatabaseFile.h"
 #include "platform/errors.h"
 #include "platform/fso.h"
 

@@ -7,7 +7,7 @@
 #include "common/QStringPrint.h"
 #include "common/RawSql.h"
 #include "platform/WholeFile.h"
-#include "platform/db/DatabaseFile.h"
+#include "platform/dbfiles/DatabaseFile.h"
 #include "platform/errors.h"
 #include "platform/fso.h"
 

@@ -6,7 +6,7 @@
 #include "common/FullDisk.h"
 #include "common/RawSql.h"
 #include "platform/db/Database.h"
-#include "platform/db/DatabaseFile.h"
+#include "platform/dbfiles/DatabaseFile.h"
 #include "platform/db/FileLayer.h"
 #include "platform/errors.h"
 

@@ -2,8 +2,8 @@
 // whole file finds: damage inside one tree, and damage that only shows across the trees and the
 // free list of the whole file.
 #include "common/TestSupport.h"
-#include "platform/db/DatabaseFile.h"
-#include "platform/db/StructureCheck.h"
+#include "platform/dbfiles/DatabaseFile.h"
+#include "platform/dbfiles/StructureCheck.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -7,7 +7,7 @@
 #include "common/HeldWrite.h"
 #include "common/HookedFiles.h"
 #include "platform/db/Database.h"
-#include "platform/db/DatabaseFile.h"
+#include "platform/dbfiles/DatabaseFile.h"
 #include "platform/errors.h"
 #include "platform/fso.h"
 

@@ -3,8 +3,8 @@
 // a sound project sound, every copy holds one committed state, whole, and the version it is given
 // is that state's, whether the copy was taken from the file alone or page by page.
 #include "common/HookedFiles.h"
-#include "platform/db/DatabaseFile.h"
-#include "platform/db/StructureCheck.h"
+#include "platform/dbfiles/DatabaseFile.h"
+#include "platform/dbfiles/StructureCheck.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -9,7 +9,7 @@
 // of the hash, so that the copy, the source and a database the copy is later written into
 // through the engine all have one version while their pages are the same.
 #include "EnginePages.h"
-#include "DatabaseInternal.h"
+#include "../db/DatabaseInternal.h"
 #include "../errors.h"
 
 #include <QByteArray>

@@ -6,7 +6,7 @@
 // the whole timeout: then another session or program holds it, and the caller says so plainly.
 #pragma once
 
-#include "Database.h"
+#include "../db/Database.h"
 
 #include <functional>
 #include <optional>

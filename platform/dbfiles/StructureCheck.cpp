@@ -4,7 +4,7 @@
 // pages each tree is made of, which the engine lists (dbstat) on the same connection that
 // checked the tree.
 #include "StructureCheck.h"
-#include "DatabaseInternal.h"
+#include "../db/DatabaseInternal.h"
 #include "../system.h"
 #include "../threads.h"
 

@@ -6,7 +6,7 @@
 #include "DatabaseFile.h"
 #include "DatabaseFile_Shared.h"
 #include "EnginePages.h"
-#include "BusyWait.h"
+#include "../db/BusyWait.h"
 #include "KeptVersion.h"
 #include "StructureCheck.h"
 #include "../fso.h"

@@ -2,7 +2,7 @@
 // through the engine's backup, after a look at the project's state under its lock.
 #include "DatabaseFile.h"
 #include "DatabaseFile_Shared.h"
-#include "BusyWait.h"
+#include "../db/BusyWait.h"
 #include "EnginePages.h"
 #include "KeptVersion.h"
 #include "TargetLock.h"

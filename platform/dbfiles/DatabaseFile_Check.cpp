@@ -2,7 +2,7 @@
 // copy is made under the same read, and the copy goes to disk while the check goes on.
 #include "DatabaseFile.h"
 #include "DatabaseFile_Shared.h"
-#include "BusyWait.h"
+#include "../db/BusyWait.h"
 #include "StructureCheck.h"
 #include "../fso.h"
 #include "../threads.h"

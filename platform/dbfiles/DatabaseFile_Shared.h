@@ -3,8 +3,8 @@
 // the copy of a database under that read.
 #pragma once
 
-#include "Database.h"
-#include "DatabaseInternal.h"
+#include "../db/Database.h"
+#include "../db/DatabaseInternal.h"
 #include "TargetLock.h"
 #include "../ScratchFile.h"
 #include "../errors.h"

@@ -2,9 +2,9 @@
 // writes a page; what the target holds is read only then, so that no other writer can change it
 // between the look and the write. A file that is no database gets the same lock by hand.
 #include "TargetLock.h"
-#include "BusyWait.h"
+#include "../db/BusyWait.h"
 #include "DatabaseFile.h"
-#include "DatabaseInternal.h"
+#include "../db/DatabaseInternal.h"
 #include "../errors.h"
 
 #include <QByteArray>
