@@ -44,7 +44,10 @@ bool nameLeadsTo(const QByteArray &path, int fd)
            && named.st_ino == opened.st_ino;
 }
 
-bool removeIfStill(int fd, const QByteArray &path) { return nameLeadsTo(path, fd) && ::unlink(path.constData()) == 0; }
+bool removeIfStill(int fd, const QByteArray &path)
+{
+    return nameLeadsTo(path, fd) && removeFile(path.constData()) == 0;
+}
 
 // Removes path when it is a scratch file nobody holds. Only a regular file is one, and it is opened
 // without waiting: a FIFO under such a name would hold the clearing up for good. Every check after
@@ -76,7 +79,7 @@ void removeOrphanJournal(const QByteArray &journal, const QByteArray &scratch)
         return;
     const int locked = lockScratch(claim, LockFor::Making);
     if (locked == 0 && ::fstat(claim, &st) == 0 && st.st_nlink > 0)
-        ::unlink(journal.constData());
+        removeFile(journal.constData());
     if (locked != EWOULDBLOCK)
         removeIfStill(claim, scratch);   // another run's clearing took it otherwise, and removes it
     ::close(claim);
@@ -103,6 +106,15 @@ int exchangeFiles(const char *from, const char *to)
 {
     return calls().exchange ? calls().exchange(from, to) : ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE);
 }
+
+int renameFile(const char *from, const char *to, unsigned flags)
+{
+    if (calls().rename)
+        return calls().rename(from, to, flags);
+    return flags ? ::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags) : ::rename(from, to);
+}
+
+int removeFile(const char *path) { return calls().remove ? calls().remove(path) : ::unlink(path); }
 
 bool removeHeld(int fd, const QString &path) { return removeIfStill(fd, QFile::encodeName(path)); }
 

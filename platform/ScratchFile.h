@@ -89,16 +89,22 @@ void shareLikeFolder(int fd, const QString &folder);
 
 // The calls of the system whose moment decides between sessions, for tests to delay or fail one
 // of them: the lock above (flock, exclusive, without waiting), the sync of a file for the user
-// before it takes its name (fdatasync), and the exchange of that file with the one it replaces
-// (renameat2 with RENAME_EXCHANGE). Each returns 0 or -1 with errno, as the system's call does;
-// an empty one is the system's own. Returns the calls it replaced.
+// before it takes its name (fdatasync), the exchange of that file with the one it replaces
+// (renameat2 with RENAME_EXCHANGE), and the rename that puts a finished file in place (renameat2;
+// flags 0: rename) and the removal of a file (unlink), which a share may refuse for a file that is
+// open. Each returns 0 or -1 with errno, as the system's call does; an empty one is the system's
+// own. Returns the calls it replaced.
 struct FileCalls {
     std::function<int(int fd, LockFor why)> lock;
     std::function<int(int fd)> syncData;
     std::function<int(const char *from, const char *to)> exchange;
+    std::function<int(const char *from, const char *to, unsigned flags)> rename;
+    std::function<int(const char *path)> remove;
 };
 FileCalls setFileCalls(FileCalls calls);
 int syncFileData(int fd);
 int exchangeFiles(const char *from, const char *to);
+int renameFile(const char *from, const char *to, unsigned flags = 0);
+int removeFile(const char *path);
 
 }   // namespace vnt

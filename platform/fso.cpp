@@ -234,15 +234,12 @@ void FileSystemObject::PutInPlace(const QString &finished, const QString &destin
     if (!onDisk)
         flush(from, false, to);
     for (const QString &suffix : companionSuffixes) {
-        std::error_code ec;
         const fs::path companion = toPath(destination + suffix);
-        if (present(companion) && !fs::remove(companion, ec) && ec)
-            failWith(ec, companion, err::FileNotFound);
+        if (present(companion) && removeFile(companion.c_str()) != 0 && errno != ENOENT)
+            failWith(std::error_code(errno, std::generic_category()), companion, err::FileNotFound);
     }
-    std::error_code ec;
-    fs::rename(from, to, ec);
-    if (ec)
-        failWith(ec, to, err::FileNotFound);
+    if (renameFile(from.c_str(), to.c_str()) != 0)
+        failWith(std::error_code(errno, std::generic_category()), to, err::FileNotFound);
     // The rename itself is an entry of the folder: without this a power failure could bring
     // back the old file after the program reported the copy done.
     const fs::path folder = to.parent_path().empty() ? fs::current_path() : to.parent_path();
@@ -255,18 +252,18 @@ void FileSystemObject::PutInPlaceNew(const QString &finished, const QString &des
     if (!isFile(from))
         fail(err::FileNotFound, to);
     flush(from, false, to);
-    int rc = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    int rc = renameFile(from.c_str(), to.c_str(), RENAME_NOREPLACE);
     if (rc != 0 && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
         // A file system that cannot refuse a rename over a name still refuses a second link
         // under it; one without links leaves a check just before the rename.
         rc = ::link(from.c_str(), to.c_str());
         if (rc == 0)
-            ::unlink(from.c_str());
+            removeFile(from.c_str());
         else if (errno == EPERM || errno == ENOTSUP || errno == EMLINK) {
             std::error_code ec;
             if (present(to) || fs::is_symlink(to, ec))
                 fail(err::FileAlreadyExists, to);
-            rc = ::rename(from.c_str(), to.c_str());
+            rc = renameFile(from.c_str(), to.c_str());
         }
     }
     if (rc != 0)
@@ -297,9 +294,8 @@ void FileSystemObject::DeleteFile(const QString &path, bool force) const
         fail(err::FileNotFound, p);
     if (!force && readOnly(p))
         fail(err::PermissionDenied, p);
-    std::error_code ec;
-    if (!fs::remove(p, ec) && ec)
-        failWith(ec, p, err::FileNotFound);
+    if (removeFile(p.c_str()) != 0)
+        failWith(std::error_code(errno, std::generic_category()), p, err::FileNotFound);
 }
 
 void FileSystemObject::MoveFile(const QString &source, const QString &destination) const
