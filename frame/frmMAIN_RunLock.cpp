@@ -6,6 +6,7 @@
 
 #include "frame/FrameRules.h"
 #include "frame/frmMAIN_Shared.h"
+#include "platform/ScratchFile.h"
 #include "platform/fso.h"
 #include "platform/ui.h"
 
@@ -15,6 +16,7 @@
 #include <QSysInfo>
 
 #include <cerrno>
+#include <csignal>
 
 namespace vnt {
 
@@ -26,16 +28,19 @@ struct LockHolder {
     bool readable = false;   // a process id, a program and a machine could be read
     bool here = true;        // the machine named is this one (or none is named)
     QString host;
+    qint64 pid = 0;
 };
+
+// The process of this machine the lock names has ended.
+bool processGone(const LockHolder &h) { return h.pid > 0 && ::kill(pid_t(h.pid), 0) != 0 && errno == ESRCH; }
 
 // Who holds the lock, as the lock file says. The machine is told by its id where the file
 // carries one, as the lock itself judges it: a renamed machine is still this one.
 LockHolder lockHolder(const QLockFile &lock, const QString &path)
 {
     LockHolder h;
-    qint64 pid = 0;
     QString program;
-    h.readable = lock.getLockInfo(&pid, &h.host, &program);
+    h.readable = lock.getLockInfo(&h.pid, &h.host, &program);
     if (!h.readable)
         return h;
     h.here = h.host.isEmpty() || h.host == QSysInfo::machineHostName();
@@ -75,6 +80,10 @@ bool frmMAIN::takeRunLock(const QString &working)
             // a lock still held there (where the file system tells) stays, and so is reported
             if (lock->removeStaleLockFile())
                 lock->tryLock(0);
+        } else if (holder.readable && processGone(holder) && removeIfUnheld(path)) {
+            // The lock of an ended run that the toolkit could not remove: a share that removes no
+            // file while it is open, as the toolkit holds it for the removal, keeps it otherwise.
+            lock->tryLock(0);
         }
     }
     if (lock->isLocked()) {

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <sys/stat.h>
 
 namespace vnt {
 
@@ -38,21 +39,28 @@ public:
     // file (ENOSPC, EACCES, ...), or its file system cannot lock files (ENOLCK). Nothing was left.
     int error() const { return error_; }
     QString path() const { return path_; }
-    // The file, open for writing; -1 when none could be made.
+    // The file, open for writing; -1 when none could be made, or once released.
     int descriptor() const { return fd_; }
-    // FileSystemObject::PutInPlace / PutInPlaceNew of this file, while it is still locked.
+    // FileSystemObject::PutInPlace / PutInPlaceNew of this file, while it is still locked: on a
+    // share that renames no open file, once it is released.
     void putInPlace(const QString &destination, const QStringList &companionSuffixes = {}, bool onDisk = false);
     void putInPlaceNew(const QString &destination);
     // The file took a name by other means while it was held: it is no longer this object's.
     void placed() { placed_ = true; }
-    // Removes the file now, while it is still held.
+    // Removes the file now, while it is still held; on a share that removes no open file, once
+    // it is closed while its name still leads to it.
     void remove();
+    // Closes the file, for a share that renames and removes no open file: its lock goes with it,
+    // and the file is known by its name alone from now on, as long as that leads to it. False where
+    // it no longer does.
+    bool release();
 
 private:
     QString path_;
     int fd_ = -1;
     int error_ = 0;
     bool placed_ = false;
+    struct stat released_ {};
 };
 
 // The failure of a scratch file that could not be made beside destination, told as what it is:
@@ -76,6 +84,12 @@ enum class LockFor { Making, Clearing, Replacing };
 int lockScratch(int fd, LockFor why);
 // Removes the file open on fd, whose lock this run holds, while path still leads to that very file.
 bool removeHeld(int fd, const QString &path);
+// removeHeld, where a share that removes no open file has it removed once fd is closed (fd is -1
+// then), while path still leads to that very file.
+bool removeHeldOrClosed(int &fd, const QString &path);
+// Removes the regular file at path when nobody holds its lock (as above), while path still leads
+// to that very file: also on a share that removes no open file. False where it stays.
+bool removeIfUnheld(const QString &path);
 // Opens a file whose lock is to be taken, without waiting and without following a link: for
 // writing where it can be, since a file system that turns the lock into one of the file's bytes
 // (NFS) gives the exclusive one only to a writer. -1 with errno where it cannot be opened.
@@ -106,5 +120,9 @@ int syncFileData(int fd);
 int exchangeFiles(const char *from, const char *to);
 int renameFile(const char *from, const char *to, unsigned flags = 0);
 int removeFile(const char *path);
+// A share that still holds a file open on its server for a moment after its last close here (SMB
+// through FUSE) refuses to rename or remove it meanwhile (EBUSY): call, a rename or a removal, is
+// tried again while that lasts, two seconds at most. Not for a file this run still holds open.
+int onceReleased(const std::function<int()> &call);
 
 }   // namespace vnt
