@@ -1,7 +1,7 @@
 // The run's lock beside the working copy: one run per user and project. A lock nobody can
 // hold any more is taken over; one of another machine is left to the user; a folder that
 // takes no file is named, and so is a full disk under it, because the run cannot go on without
-// its lock.
+// its lock. And the run's place in each folder it writes whose locks stay on each computer.
 #include "frame/frmMAIN.h"
 
 #include "frame/FrameRules.h"
@@ -129,6 +129,33 @@ bool frmMAIN::refuseUserFolder(const QString &folder, int error)
         text += english ? QStringLiteral("the folder must be writable.") : u("der Ordner muss beschreibbar sein.");
     ui::MsgBox(text, ui::vbOKOnly | ui::vbExclamation, title());
     return false;
+}
+
+bool frmMAIN::joinSharedFolder(const QString &folder)
+{
+    for (;;) {
+        SharedFolder shared(folder);
+        if (shared.error())
+            raiseNoScratch(shared.error(), folder + QStringLiteral("/.vnt-computer"));
+        if (shared.joined()) {
+            sharedFolders_.push_back(std::move(shared));
+            return true;
+        }
+        // The user has said the program ended on that computer: its marks in the other folders
+        // of the installation go without a question each.
+        const QByteArray who = shared.other()->computer();
+        const bool ended = !who.isEmpty() && endedComputers_.contains(who);
+        if (!ended
+            && ui::MsgBox(shared.refusal(true), ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton2, title())
+                   != ui::vbYes)
+            return false;
+        endedComputers_ << who;
+        // A mark the share still holds open, or one made anew meanwhile, is not left over.
+        if (!SharedFolder::removeMark(*shared.other())) {
+            ui::MsgBox(shared.refusal(false), ui::vbOKOnly | ui::vbExclamation, title());
+            return false;
+        }
+    }
 }
 
 bool frmMAIN::foreignLockMayGo(const QString &file, const QString &host)

@@ -1,8 +1,10 @@
 // An installation on a network share: one that renames and removes no file while it is open, nor
 // for a moment after its last close (SMB through FUSE).
 #include "SaveSupport.h"
+#include "common/FileBytes.h"
 #include "common/FileCalls.h"
 #include "common/QStringPrint.h"
+#include "common/ShareMount.h"
 
 #include <QDirIterator>
 #include <fcntl.h>
@@ -80,4 +82,53 @@ TEST(OpenFilesStay, AFileThatStaysOpenIsNamedWithItsCause)
     }
     ::close(other);
     EXPECT_EQ(filesBeside(folder, {QStringLiteral("VANT.mdb")}), QStringList());
+}
+
+// Two computers on one installation over a share that keeps each computer's locks to itself
+// (sshfs mounted on each): the second is asked about the first's mark before it writes anything
+// there, and No ends its start; Yes (the program has ended there) removes the marks of that
+// computer and the start goes on. Runs of one computer share the folders as before.
+TEST(ComputersOnAShare, ASecondComputerIsAskedBeforeItWritesAnything)
+{
+    Installation a;
+    fullProject(a.projectDb());
+    ShareMount share(a.root);
+    // Other users, each with an installation of his own, work on the project on the share.
+    const auto otherInstallation = [&] {
+        auto inst = std::make_unique<Installation>();
+        sql(inst->archive(), QStringLiteral("UPDATE ADMIN SET PROJEKTSPFAD='%1';").arg(a.projekte));
+        return inst;
+    };
+    Boxes boxes;
+    frmMAIN first;
+    ASSERT_TRUE(first.MDIForm_Load(a.program));
+    const auto b = otherInstallation();
+    frmMAIN sameComputer;
+    ASSERT_TRUE(sameComputer.MDIForm_Load(b->program));
+    const QByteArray archive = contents(a.archive()), project = contents(a.projectDb());
+
+    share.computer = kComputerB;
+    const auto c = otherInstallation();
+    for (const int answer : {ui::vbNo, ui::vbYes}) {
+        SCOPED_TRACE(answer == ui::vbYes ? "Yes" : "No");
+        // The same user on the other computer meets the mark in the database folder first; another
+        // user there, in the project's folder.
+        const Installation &installation = answer == ui::vbNo ? a : *c;
+        const QString folder = answer == ui::vbNo ? a.daten : a.projectFolder;
+        boxes.answer(answer);
+        registry::setSettingsFile(installation.root + QStringLiteral("/settings.ini"));
+        frmMAIN second;
+        EXPECT_EQ(second.MDIForm_Load(installation.program), answer == ui::vbYes);
+        ASSERT_EQ(boxes.records().size(), answer == ui::vbNo ? 1u : 2u);
+        const QString asked = boxes.records().back().text;
+        EXPECT_TRUE(asked.contains(folder + QStringLiteral(" "))) << asked.toStdString();
+        EXPECT_TRUE(asked.contains(QStringLiteral("rechner-a"))) << asked.toStdString();
+        EXPECT_TRUE(asked.contains(QStringLiteral("fuse.sshfs"))) << asked.toStdString();
+        EXPECT_EQ(contents(a.archive()), archive);
+        EXPECT_EQ(contents(a.projectDb()), project);
+        if (answer == ui::vbYes)
+            second.endRun(1);
+    }
+    sameComputer.endRun(1);
+    first.endRun(1);
 }
