@@ -48,6 +48,9 @@ void mnuVVORGABEN_Click(frmMAIN &main)
     main.setTag(QString());
     {
         frmVVORGABEN dlg(main, &main);
+        // Presets that could not be read have been told of; an empty window would only invite OK.
+        if (!dlg.presetsRead())
+            return;
         dlg.onQuit = [&] {
             main.mnuBEENDEN_Click();
             if (!alive || main.ended())

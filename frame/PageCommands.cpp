@@ -232,8 +232,9 @@ void panelCopy(frmMAIN &main)
 {
     FileSystemObject fso;
     QString folder = main.PROJEKTSPFAD() + QLatin1Char('/') + main.panelCaption(2) + QStringLiteral("/JPG");
+    // Another user's first screen copy may make the folder at the same instant: it is used.
     if (!fso.FolderExists(folder))
-        fso.CreateFolder(folder);
+        fso.MakeFolder(folder);
     folder += QLatin1Char('/');
     // Record names may hold what a file name cannot; the name offered can always be saved.
     std::optional<CopyName> chosen =

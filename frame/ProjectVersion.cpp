@@ -26,20 +26,24 @@ const QString kContents = QStringLiteral("DATEISTAND");
 // under way.
 const QString kBase = QStringLiteral("BASIS");
 const QString kUnstamped = QStringLiteral("-");
+// Beside it, once a later run took the copy up: the version of the pages that Save wrote into the
+// project where its write arrived, as text; NULL when not known.
+const QString kWritten = QStringLiteral("GESCHRIEBEN");
 
-// The connection's sync setting for the span of one write, put back however it is left.
-class UnsyncedWrite {
+// The connection's sync setting for the span of one write (OFF, or FULL: a commit on the disk
+// before it returns, in WAL mode too), put back however it is left.
+class WriteSync {
 public:
-    explicit UnsyncedWrite(const db::ConnectionPtr &cnn) : cnn_(cnn)
+    WriteSync(const db::ConnectionPtr &cnn, bool synced) : cnn_(cnn)
     {
         db::Recordset rs;
         rs.Open(QStringLiteral("PRAGMA synchronous"), cnn_);
         if (!rs.isEOF())
             previous_ = rs.Fields(0).toString();
         rs.Close();
-        cnn_->Execute(QStringLiteral("PRAGMA synchronous=OFF"));
+        cnn_->Execute(synced ? QStringLiteral("PRAGMA synchronous=FULL") : QStringLiteral("PRAGMA synchronous=OFF"));
     }
-    ~UnsyncedWrite()
+    ~WriteSync()
     {
         try {
             cnn_->Execute(QStringLiteral("PRAGMA synchronous=")
@@ -48,8 +52,8 @@ public:
             // A connection that took the write takes its own setting back; nothing to tell.
         }
     }
-    UnsyncedWrite(const UnsyncedWrite &) = delete;
-    UnsyncedWrite &operator=(const UnsyncedWrite &) = delete;
+    WriteSync(const WriteSync &) = delete;
+    WriteSync &operator=(const WriteSync &) = delete;
 
 private:
     db::ConnectionPtr cnn_;
@@ -63,7 +67,7 @@ void makeTable(const db::ConnectionPtr &cnn)
                  + QStringLiteral("] ([STEMPEL] TEXT, [BENUTZER] TEXT COLLATE NOCASE, [BEARBEITER] TEXT, "
                                   "[ZEIT] DATETIME, [")
                  + kContents + QStringLiteral("] TEXT, [") + kBase + QStringLiteral("] TEXT)"));
-    for (const QString &column : {kContents, kBase}) {
+    for (const QString &column : {kContents, kBase, kWritten}) {
         db::Recordset rs;
         const Variant names[] = {Variant(kTable), Variant(column)};
         rs.Open(QStringLiteral("SELECT [name] FROM pragma_table_info(?) WHERE [name]=?"), names, cnn,
@@ -77,10 +81,12 @@ void makeTable(const db::ConnectionPtr &cnn)
 }
 
 // The row: the state v the file carries, and the project's state base the working copy stands
-// on where that is another (a Save under way); the contents are the base's.
-void writeStamp(const db::ConnectionPtr &cnn, const ProjectVersion &v, const ProjectVersion *base = nullptr)
+// on where that is another (a Save under way); the contents are the base's, and written the
+// version of the pages the Save of v wrote (-1: not known).
+void writeStamp(const db::ConnectionPtr &cnn, const ProjectVersion &v, const ProjectVersion *base, qint64 written,
+                bool synced)
 {
-    UnsyncedWrite unsynced(cnn);
+    const WriteSync sync(cnn, synced);
     db::TransactionScope unit(cnn);
     makeTable(cnn);
     cnn->Execute(QStringLiteral("DELETE FROM [") + kTable + QLatin1Char(']'));
@@ -100,6 +106,8 @@ void writeStamp(const db::ConnectionPtr &cnn, const ProjectVersion &v, const Pro
             rs.setField(kContents, Variant(QString::number(contents)));
         if (base)
             rs.setField(kBase, Variant(base->stamp.isEmpty() ? kUnstamped : base->stamp));
+        if (base && written >= 0)
+            rs.setField(kWritten, Variant(QString::number(written)));
         rs.Update();
         rs.Close();
     }
@@ -108,9 +116,18 @@ void writeStamp(const db::ConnectionPtr &cnn, const ProjectVersion &v, const Pro
 
 QString text(const Variant &v) { return v.isNull() || v.isEmpty() ? QString() : v.toString(); }
 
+// The version a column holds as text; -1 when none.
+qint64 versionIn(const Variant &field)
+{
+    bool ok = false;
+    const qint64 version = text(field).toLongLong(&ok);
+    return ok && version >= 0 ? version : -1;
+}
+
 // The stamp's row of the database at path: the state it names, with the contents it remembers
-// (-1 when none), and in base the stamp a working copy stood on while a Save was under way.
-ProjectVersion readRow(const QString &path, std::optional<QString> *base = nullptr)
+// (-1 when none), and in base the stamp a working copy stood on while a Save was under way, in
+// written the version of the pages that Save wrote where known.
+ProjectVersion readRow(const QString &path, std::optional<QString> *base = nullptr, qint64 *written = nullptr)
 {
     ProjectVersion v;
     db::ConnectionPtr cnn = db::openDatabase(path);
@@ -125,10 +142,9 @@ ProjectVersion readRow(const QString &path, std::optional<QString> *base = nullp
             v.savedAt = at.isNull() || at.isEmpty() ? 0 : at.toDouble();
             for (int i = 0; i < rs.FieldCount(); ++i) {
                 if (rs.FieldName(i).compare(kContents, Qt::CaseInsensitive) == 0) {
-                    bool ok = false;
-                    const qint64 contents = text(rs.Fields(i)).toLongLong(&ok);
-                    if (ok && contents >= 0)
-                        v.contents = contents;
+                    v.contents = versionIn(rs.Fields(i));
+                } else if (written && rs.FieldName(i).compare(kWritten, Qt::CaseInsensitive) == 0) {
+                    *written = versionIn(rs.Fields(i));
                 } else if (base && rs.FieldName(i).compare(kBase, Qt::CaseInsensitive) == 0
                            && !rs.Fields(i).isNull()) {
                     const QString stamp = text(rs.Fields(i));
@@ -201,9 +217,11 @@ ProjectVersion readStampOf(const QString &path)
 ProjectVersion readRememberedBase(const QString &working)
 {
     std::optional<QString> base;
-    ProjectVersion v = readRow(working, &base);
+    qint64 written = -1;
+    ProjectVersion v = readRow(working, &base, &written);
     if (base) {
         v.pending = v.stamp;
+        v.pendingPages = written;
         v.stamp = *base;
         v.user.clear();
         v.editor.clear();
@@ -220,11 +238,20 @@ ProjectVersion stampNewVersion(const db::ConnectionPtr &working, const QString &
     v.user = user;
     v.editor = editor;
     v.savedAt = toDayCount(QDateTime::currentDateTime());
-    writeStamp(working, v, &base);
+    writeStamp(working, v, &base, -1, false);
     return v;
 }
 
-void rememberBase(const db::ConnectionPtr &working, const ProjectVersion &base) { writeStamp(working, base); }
+void rememberBase(const db::ConnectionPtr &working, const ProjectVersion &base)
+{
+    if (base.pending.isEmpty()) {
+        writeStamp(working, base, nullptr, -1, true);
+        return;
+    }
+    ProjectVersion pending;
+    pending.stamp = base.pending;
+    writeStamp(working, pending, &base, base.pendingPages, true);
+}
 
 QString overwriteQuestion(const ProjectVersion &now, const ProjectVersion &base, const QString &project, int sprache)
 {

@@ -18,6 +18,8 @@ struct ProjectVersion {
     QString unreadable;          // why the state could not be read ("" when it could); contents may be known
     QString pending;             // in a working copy: the stamp of a Save that was under way when the run
                                  // ended, which the project may or may not hold ("" when none was)
+    qint64 pendingPages = -1;    // with pending: the db::pagesVersion of what that Save wrote, where its write
+                                 // arrived (the working copy's pages as the next run found them); -1 when not known
 
     // Another state than base: another save's stamp, or (where both are known) other contents
     // under the same stamp (a run that writes none, an export into the project, another program).
@@ -37,7 +39,8 @@ ProjectVersion readStampOf(const QString &path);
 // (rememberBase): its stamp, and the project's contents when it was copied or last saved. A
 // working copy that remembers no contents (one an earlier version made) gives its stamp alone.
 // A copy whose run ended during a Save stands on the state before that Save, and names the
-// Save's stamp as pending.
+// Save's stamp as pending, with the version of the pages that Save wrote where the copy remembers
+// it (rememberBase).
 ProjectVersion readRememberedBase(const QString &working);
 
 // Stamps a new state into the working copy (user and editor as given) and returns it without
@@ -49,9 +52,10 @@ ProjectVersion readRememberedBase(const QString &working);
 ProjectVersion stampNewVersion(const db::ConnectionPtr &working, const QString &user, const QString &editor,
                                const ProjectVersion &base);
 
-// Writes base into the working copy, beside its stamp, without its own sync as above: a copy
-// kept from an interrupted run must still know the state it stands on when the next run
-// saves it, also what nobody stamped. Also puts an earlier state back (a Save whose copy failed).
+// Writes base into the working copy, beside its stamp, and syncs it: a copy kept from an
+// interrupted run, however it ended, must still know the state it stands on when the next run
+// saves it, also what nobody stamped. Also puts an earlier state back (a Save whose copy failed),
+// and keeps a pending Save with the version of the pages it wrote.
 void rememberBase(const db::ConnectionPtr &working, const ProjectVersion &base);
 
 // The question before a Save replaces the project's state now, which differs from the state

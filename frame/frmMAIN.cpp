@@ -328,12 +328,13 @@ void frmMAIN::setDATENBANKPFAD(const QString &path)
 
 QString frmMAIN::XMDBPFAD() const
 {
+    // Users starting at the same instant may make the folder of all users together: it is used.
     QString path = fsoX.GetParentFolderName(programFolder_) + QStringLiteral("/BENUTZER");
     if (!fsoX.FolderExists(path))
-        fsoX.CreateFolder(path);
+        fsoX.MakeFolder(path);
     path += QLatin1Char('/') + BENUTZER();
     if (!fsoX.FolderExists(path))
-        fsoX.CreateFolder(path);
+        fsoX.MakeFolder(path);
     return path + QLatin1Char('/') + title() + QStringLiteral(".mdb");
 }
 

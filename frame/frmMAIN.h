@@ -175,8 +175,9 @@ private:
     QString caption(const QString &menuName) const;
     QString projectDatabase() const;
     // The project's state this run's working copy stands on: taken when the copy is made (with
-    // the project's contents as copied) or kept, moved on by each Save.
-    void noteProjectVersion(const QString &working, std::optional<qint64> copiedContents);
+    // the project's contents as copied) or kept, moved on by each Save. True where a kept copy
+    // has learnt what a Save under way when its run ended wrote, which it should remember.
+    bool noteProjectVersion(const QString &working, std::optional<qint64> copiedContents);
     // Writes it into the working copy, for a next run that keeps the copy after an interruption.
     void rememberProjectVersion();
     // Whether Save may replace the project: asks when another run saved it in the meantime, or
@@ -184,6 +185,9 @@ private:
     // version of the project's contents, or db::kNotADatabase, db::kNothingThere. A project
     // held by another session past the wait, a fault of the disk and a shortage of memory raise.
     bool overwriteAllowed(const QString &title, qint64 *accepted);
+    // Whether the project holds exactly what the Save pending in projectBase_ wrote (false where
+    // that cannot be told); raises as overwriteAllowed.
+    bool holdsPendingSave();
     // The box of a Save that wrote nothing for the error e.
     void tellNotSaved(const VbError &e, const QString &title);
     // copiedContents: the version of the contents the copy left in the project.

@@ -133,7 +133,7 @@ void frmMAIN::tellNotSaved(const VbError &e, const QString &title)
     ui::MsgBox(text, ui::vbOKOnly | ui::vbExclamation, title);
 }
 
-void frmMAIN::noteProjectVersion(const QString &working, std::optional<qint64> copiedContents)
+bool frmMAIN::noteProjectVersion(const QString &working, std::optional<qint64> copiedContents)
 {
     // A fresh copy stands on the project's contents as they were copied; a working copy kept
     // from an interrupted run has moved on since, and remembers them itself.
@@ -146,7 +146,19 @@ void frmMAIN::noteProjectVersion(const QString &working, std::optional<qint64> c
         }
     } catch (const VbError &) {
         projectBase_.reset();
+        return false;
     }
+    if (projectBase_->pending.isEmpty() || projectBase_->pendingPages >= 0)
+        return false;
+    // The run ended during a Save, before the copy recorded where it went: the copy's pages are
+    // what that Save wrote, if its write arrived, until this run changes them.
+    try {
+        const Hourglass busy;
+        projectBase_->pendingPages = db::pagesVersion(working);
+    } catch (const VbError &) {
+        return false;   // the project is asked about at the next Save
+    }
+    return true;
 }
 
 void frmMAIN::rememberProjectVersion()
@@ -186,20 +198,42 @@ bool frmMAIN::overwriteAllowed(const QString &title, qint64 *accepted)
         *accepted = now.contents;
         if (!projectBase_)
             return true;
-        // The project holds the Save this working copy's run was making when it ended: the
-        // project stands where the copy does.
         if (!projectBase_->pending.isEmpty() && now.stamp == projectBase_->pending) {
-            projectBase_ = now;
-            projectBase_->pending.clear();
+            // The project holds the stamp of the Save this working copy's run was making when it
+            // ended: the project stands where the copy does only while its pages are what that
+            // Save wrote, since another program may have written into it since, leaving the stamp.
+            if (holdsPendingSave()) {
+                projectBase_ = now;
+                projectBase_->pending.clear();
+            } else {
+                question = overwriteQuestion(now, now, projekt_, sprache_);   // changed under that stamp
+            }
         }
-        if (!now.differsFrom(*projectBase_))
-            return true;
-        question = overwriteQuestion(now, *projectBase_, projekt_, sprache_);
+        if (question.isEmpty()) {
+            if (!now.differsFrom(*projectBase_))
+                return true;
+            question = overwriteQuestion(now, *projectBase_, projekt_, sprache_);
+        }
     }
     if (ui::MsgBox(question, ui::vbYesNo | ui::vbExclamation | ui::vbDefaultButton2, title) != ui::vbYes)
         return false;
     *accepted = answerIsAbout;
     return true;
+}
+
+bool frmMAIN::holdsPendingSave()
+{
+    if (projectBase_->pendingPages < 0)
+        return false;
+    try {
+        const Hourglass busy;
+        return db::pagesVersion(projectDatabase()) == projectBase_->pendingPages;
+    } catch (const VbError &e) {
+        // A file that no longer reads as a database changed since the look at it.
+        if (e.number != err::DatabaseError)
+            throw;
+        return false;
+    }
 }
 
 void frmMAIN::movedOnBySave(bool copied, const std::optional<ProjectVersion> &stamped, qint64 copiedContents)

@@ -251,7 +251,14 @@ bool frmMAIN::readUserRow(Guard &g)
                    ui::vbOKOnly | ui::vbExclamation, title());
         return abandonStart();
     }
-    if (!g.step([&] { rs.MoveFirst(); rs.setField(QStringLiteral("PROG"), Variant(title())); rs.Update(); }))
+    bool marked = false;
+    if (!g.step([&] {
+            rs.MoveFirst();
+            rs.setField(QStringLiteral("PROG"), Variant(title()));
+            rs.Update();
+            marked = true;
+        })
+        || shortOfMemory(g, marked))
         return abandonStart();
     if (!g.step([&] { projektspfad_ = rs.Fields(QStringLiteral("PROJEKTSPFAD")).toString(); }))
         return abandonStart();
@@ -317,7 +324,8 @@ bool frmMAIN::openWorkingCopy(Guard &g)
     qint64 copiedContents = -1;
     if (!checkWorkingCopy(g, working, copy, &copiedContents))
         return false;
-    noteProjectVersion(working, copy ? std::optional<qint64>(copiedContents) : std::nullopt);
+    const bool remember =
+        noteProjectVersion(working, copy ? std::optional<qint64>(copiedContents) : std::nullopt) || copy;
 
     // Changes kept from an interrupted run are not in the project yet: the end of the run
     // must offer to save them like any other change.
@@ -325,9 +333,10 @@ bool frmMAIN::openWorkingCopy(Guard &g)
 
     if (!g.step([&] { cnnX_ = db::openDatabase(working); }) || !cnnX_)
         return abandonStart();
-    addMissingIndexes(cnnX_);
-    if (copy)
+    // Before anything else is written into a kept copy: what its pages were is remembered first.
+    if (remember)
         rememberProjectVersion();
+    addMissingIndexes(cnnX_);
     if (!g.step([&] { PANELDATENSATZ(); }))
         return abandonStart();
     return true;

@@ -5,6 +5,7 @@
 
 #include "grid/EditorKeys.h"
 #include "platform/Guard.h"
+#include "platform/WholeRead.h"
 #include "platform/WholeWrite.h"
 #include "platform/db/Database.h"
 #include "platform/errors.h"
@@ -271,33 +272,48 @@ void frmVVORGABEN::loadTables()
     for (int n = 0; n < kTabs; ++n)
         daten_[n]->setEBOV(true);
     // The grids and the tables' states from one read of the file: another user's change lands
-    // in both or in neither, so that the save finds every change it did not load.
+    // in both or in neither, so that the save finds every change it did not load. A file another
+    // session holds is waited for once, before anything is read: a grid filled in part would
+    // write away on OK whatever it lacks.
     const db::ConnectionPtr cnn = daten_[0]->connection();
-    std::optional<db::TransactionScope> oneRead;
-    if (cnn && cnn->isOpen())
-        oneRead.emplace(*cnn);
+    std::optional<WholeRead> oneRead;
+    if (!beginWholeRead(oneRead, cnn,
+                        ctx_.SPRACHE() == 1 ? QStringLiteral("The presets are not opened; nothing was changed.")
+                                            : QStringLiteral("Die Vorgabewerte werden nicht geöffnet; es wurde "
+                                                             "nichts geändert."),
+                        QStringLiteral("Vorgabewerte"))) {
+        presetsRead_ = false;
+        for (int n = 0; n < kTabs; ++n)
+            lockTable(n);
+        return;
+    }
     for (int n = 0; n < kTabs; ++n) {
         const QStringList cols = columns(n);
-        for (int c = 0; c < cols.size(); ++c)
-            daten_[n]->DTFFM(cols[c], *flx_[n], QString::number(c), cols[0]);
+        // A column that could not be read has said so; the table is shown as far as it came,
+        // and neither takes input nor is written.
+        read_[n] = true;
+        for (int c = 0; c < cols.size() && read_[n]; ++c)
+            read_[n] = daten_[n]->DTFFM(cols[c], *flx_[n], QString::number(c), cols[0]);
+        if (!read_[n])
+            lockTable(n);
     }
     for (int n = 0; n < kTabs; ++n) {
         loaded_[n] = gridContents(*grids_[n]);
         // A state that cannot be read stays empty: the save then asks before it replaces the table.
         try {
-            if (oneRead)
+            if (cnn && cnn->isOpen() && read_[n])
                 fileState_[n] = tableState(cnn, tableName(n), columns(n)[0]);
         } catch (const VbError &) {
         }
     }
-    // Nothing was written; a commit ends the read as a rollback would, and keeps whatever the
-    // events let in meanwhile wrote through this connection.
-    if (oneRead) {
-        try {
-            oneRead->commit();
-        } catch (const VbError &) {
-        }
-    }
+}
+
+void frmVVORGABEN::lockTable(int n)
+{
+    grids_[n]->setBackColor(grids_[n]->BackColorFixed());
+    grids_[n]->setEnabled(false);
+    insertButtons_[n]->setEnabled(false);
+    removeButtons_[n]->setEnabled(false);
 }
 
 bool frmVVORGABEN::hasTypedInput() const
@@ -355,9 +371,10 @@ bool frmVVORGABEN::saveTables()
 
     // Only the tables the user changed are written: what another user saved meanwhile in any
     // other table stays as that user saved it.
+    // A table the load did not read whole is never written: what it lacks would be lost.
     std::vector<int> changed;
     for (int n = 0; n < kTabs; ++n)
-        if (gridContents(*grids_[n]) != loaded_[n])
+        if (read_[n] && gridContents(*grids_[n]) != loaded_[n])
             changed.push_back(n);
     if (changed.empty())
         return true;

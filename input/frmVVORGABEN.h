@@ -41,6 +41,10 @@ public:
     std::function<void()> onQuit;
     std::function<void()> onHelp;
 
+    // False when the preset file could not be read at all (the user has been told): nothing of
+    // it is shown, and the window is not to be opened.
+    bool presetsRead() const { return presetsRead_; }
+
     // The table, its columns in grid order, for tab n.
     static QString tableName(int n);
     static QStringList columns(int n);
@@ -69,6 +73,8 @@ private:
     void buildWindow();
     void setUpGrid(int n);
     void loadTables();
+    // Table n shows what it could not read whole: it takes no input and is never written.
+    void lockTable(int n);
     // Writes the tables the user changed; false when nothing was written.
     bool saveTables();
     // Whether the user lets their tables n replace what another user changed in them.
@@ -88,6 +94,8 @@ private:
     // Each table as the file held it when the grids were filled, or when the user then agreed
     // to replace another user's change in it.
     std::array<QByteArray, kTabs> fileState_{};
+    std::array<bool, kTabs> read_{};   // each table read whole into its grid
+    bool presetsRead_ = true;
     bool saving_ = false;
 };
 

@@ -6,11 +6,13 @@
 #include "data/clsDATEN.h"
 #include "grid/GridControl.h"
 #include "grid/clsFLX.h"
+#include "platform/WholeRead.h"
 #include "platform/errors.h"
 
 #include <QComboBox>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace vnt {
 
@@ -152,6 +154,19 @@ void mdiEINGABE::buildChoiceLists()
     struct Preset { const char *table, *id, *key; int col; };
     const Preset presets[] = {{"VANT_V11", "IDT", "KENT", 4}, {"VANT_V12", "IDV", "KENV", 5}, {"VANT_V13", "IDL", "KENL", 6},
                               {"VANT_V14", "IDF", "KENF", 7}, {"VANT_V2", "IDG", "KENG", 3}};
+    // Every list from one state of the preset file, which other sessions write too: a file
+    // another holds is waited for and told once, not once per list. The lists only offer keys;
+    // without them keys are typed.
+    clsDATEN file(ctx_);
+    file.setEBOV(true);
+    std::optional<WholeRead> oneRead;
+    if (!beginWholeRead(oneRead, file.connection(),
+                        ctx_.SPRACHE() == 1
+                            ? QStringLiteral("The lists of preset keys stay empty; keys can be typed.")
+                            : QStringLiteral("Die Auswahllisten der Vorgabewerte bleiben leer; Kennzeichnungen "
+                                             "können eingetippt werden."),
+                        QStringLiteral("Vorgabewerte")))
+        return;
     for (const Preset &p : presets) {
         clsDATEN d(ctx_);
         d.setEBOV(true);

@@ -125,6 +125,8 @@ int lockScratch(int fd, LockFor why)
 
 int syncFileData(int fd) { return calls().syncData ? calls().syncData(fd) : ::fdatasync(fd); }
 
+int makeFolder(const char *path) { return calls().makeFolder ? calls().makeFolder(path) : ::mkdir(path, 0777); }
+
 int exchangeFiles(const char *from, const char *to)
 {
     return calls().exchange ? calls().exchange(from, to) : ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE);

@@ -104,16 +104,18 @@ void shareLikeFolder(int fd, const QString &folder);
 // The calls of the system whose moment decides between sessions, for tests to delay or fail one
 // of them: the lock above (flock, exclusive, without waiting), the sync of a file for the user
 // before it takes its name (fdatasync), the exchange of that file with the one it replaces
-// (renameat2 with RENAME_EXCHANGE), and the rename that puts a finished file in place (renameat2;
+// (renameat2 with RENAME_EXCHANGE), the rename that puts a finished file in place (renameat2;
 // flags 0: rename) and the removal of a file (unlink), which a share may refuse for a file that is
-// open. Each returns 0 or -1 with errno, as the system's call does; an empty one is the system's
-// own. Returns the calls it replaced.
+// open, and the making of a folder that another session may make at the same instant (mkdir).
+// Each returns 0 or -1 with errno, as the system's call does; an empty one is the system's own.
+// Returns the calls it replaced.
 struct FileCalls {
     std::function<int(int fd, LockFor why)> lock;
     std::function<int(int fd)> syncData;
     std::function<int(const char *from, const char *to)> exchange;
     std::function<int(const char *from, const char *to, unsigned flags)> rename;
     std::function<int(const char *path)> remove;
+    std::function<int(const char *path)> makeFolder;
 };
 FileCalls setFileCalls(FileCalls calls);
 int syncFileData(int fd);
@@ -124,5 +126,6 @@ int removeFile(const char *path);
 // through FUSE) refuses to rename or remove it meanwhile (EBUSY): call, a rename or a removal, is
 // tried again while that lasts, two seconds at most. Not for a file this run still holds open.
 int onceReleased(const std::function<int()> &call);
+int makeFolder(const char *path);
 
 }   // namespace vnt

@@ -175,15 +175,23 @@ bool FileSystemObject::FolderExists(const QString &path) const
 
 void FileSystemObject::CreateFolder(const QString &path) const
 {
+    if (!MakeFolder(path))
+        fail(err::FileAlreadyExists, toPath(trimmed(path)));
+}
+
+bool FileSystemObject::MakeFolder(const QString &path) const
+{
     const fs::path p = toPath(trimmed(path));
     if (path.isEmpty())
         fail(err::PathNotFound, p);
-    if (present(p))
-        fail(err::FileAlreadyExists, p);
     requireParent(p);
-    std::error_code ec;
-    if (!fs::create_directory(p, ec) && ec)
-        failWith(ec, p);
+    if (makeFolder(p.c_str()) != 0) {
+        const int error = errno;
+        // The look before the make may be an instant old: a folder made meanwhile is one to use.
+        if (error == EEXIST && isDir(p))
+            return false;
+        failWith(std::error_code(error, std::generic_category()), p);
+    }
     // What was made, not whatever the name leads to an instant later.
     const int made = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (made >= 0) {
@@ -191,6 +199,7 @@ void FileSystemObject::CreateFolder(const QString &path) const
         shareLikeFolder(made, QFile::decodeName(QByteArray::fromStdString(in.string())));
         ::close(made);
     }
+    return true;
 }
 
 bool FileSystemObject::FileExists(const QString &path) const

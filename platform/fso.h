@@ -17,6 +17,10 @@ public:
     bool FolderExists(const QString &path) const;
     // The folder made is as shared as the one it is made in (see shareLikeFolder).
     void CreateFolder(const QString &path) const;
+    // Makes the folder as CreateFolder does unless a folder is there by then, whoever made it
+    // (another session an instant before), and then uses that one as it is: true when this call
+    // made it. 58 when something other than a folder has the name.
+    bool MakeFolder(const QString &path) const;
     bool FileExists(const QString &path) const;
     void CopyFile(const QString &source, const QString &destination, bool overwrite = true) const;
 

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <filesystem>
+#include <unistd.h>
 
 namespace vnt::demo {
 
@@ -45,6 +46,13 @@ void refreshCopy(const QString &source, const QString &target, bool executable)
         QFile::remove(tmp);
         throw DemoError(QStringLiteral("cannot replace %1: %2").arg(target, QString::fromStdString(ec.message())).toStdString());
     }
+}
+
+// Whether this user may make and replace files in the folder: a further user of an installation
+// for several users only reads its program folder.
+bool userMayWrite(const QString &folder)
+{
+    return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
 }
 
 void writeFrameProgram(const QString &path)
@@ -85,10 +93,6 @@ QStringList install(const InstallOptions &o)
     const QString projectSql = schema + QStringLiteral("/project.sql");
     const QString presetsSql = schema + QStringLiteral("/presets.sql");
     const QString archiveSql = schema + QStringLiteral("/archive.sql");
-    for (const QString &sql : {projectSql, presetsSql, archiveSql})
-        if (!QFileInfo::exists(sql))
-            throw DemoError(QStringLiteral("schema file missing: %1").arg(sql).toStdString());
-
     const QString programDir = root + QStringLiteral("/VANT");
     const QString dataDir = root + QStringLiteral("/DATEN");
     const QString projectsDir = root + QStringLiteral("/PROJEKTE");
@@ -100,20 +104,44 @@ QStringList install(const InstallOptions &o)
     if (programDir.contains(QStringLiteral("SOURCE"), Qt::CaseInsensitive))
         report << QStringLiteral("warning: %1 contains \"source\"; the program would start in its development mode there").arg(programDir);
 
+    // A further user of an installation for several users finds every folder made, and the
+    // schema is needed only for what is still missing.
+    const bool made = QFileInfo(programDir).isDir() && QFileInfo::exists(dataDir + QStringLiteral("/ARCHIV.mdb"));
+    for (const QString &sql : {projectSql, presetsSql, archiveSql})
+        if (!made && !QFileInfo::exists(sql))
+            throw DemoError(QStringLiteral("schema file missing: %1").arg(sql).toStdString());
+
     for (const QString &dir : {programDir, dataDir, projectDir, userDir})
         makeFolder(dir);
 
-    // The build's own files: always refreshed.
-    if (!o.program.isEmpty()) {
-        if (!QFileInfo(o.program).isFile())
-            throw DemoError(QStringLiteral("program not found: %1").arg(o.program).toStdString());
-        refreshCopy(o.program, programDir + QLatin1Char('/') + kTitle, true);
-        report << QStringLiteral("program    %1/%2").arg(programDir, kTitle);
+    // The build's own files: refreshed by whoever may write the program folder. A further user,
+    // who may only read it, finds them as its owner last put them there.
+    const QString programFile = programDir + QLatin1Char('/') + kTitle;
+    const QStringList templates{programFile + QStringLiteral(".mdb"), programDir + QStringLiteral("/VORGABE.mdb")};
+    if (!o.program.isEmpty() && !QFileInfo(o.program).isFile())
+        throw DemoError(QStringLiteral("program not found: %1").arg(o.program).toStdString());
+    if (userMayWrite(programDir)) {
+        if (!o.program.isEmpty()) {
+            refreshCopy(o.program, programFile, true);
+            report << QStringLiteral("program    %1").arg(programFile);
+        }
+        DemoDatabase::create(templates[0], {projectSql}, {});
+        DemoDatabase::create(templates[1], {presetsSql}, {});
+        for (const QString &t : templates)
+            report << QStringLiteral("template   %1").arg(t);
+    } else {
+        QStringList needed = templates;
+        if (!o.program.isEmpty())
+            needed.prepend(programFile);
+        for (const QString &file : needed) {
+            if (!QFileInfo::exists(file))
+                throw DemoError(QStringLiteral("cannot write %1: this user may not write the program folder %2; run "
+                                               "the command once as its owner")
+                                    .arg(file, programDir)
+                                    .toStdString());
+            report << QStringLiteral("kept       %1 (this user may only read the program folder)").arg(file);
+        }
     }
-    DemoDatabase::create(programDir + QLatin1Char('/') + kTitle + QStringLiteral(".mdb"), {projectSql}, {});
-    report << QStringLiteral("template   %1/%2.mdb").arg(programDir, kTitle);
-    DemoDatabase::create(programDir + QStringLiteral("/VORGABE.mdb"), {presetsSql}, {});
-    report << QStringLiteral("template   %1/VORGABE.mdb").arg(programDir);
 
     const QString frame = root + QStringLiteral("/KORVANE");
     if (!QFileInfo::exists(frame))

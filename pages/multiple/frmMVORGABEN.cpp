@@ -5,6 +5,7 @@
 #include "data/DataBoxes.h"
 #include "grid/EditorKeys.h"
 #include "platform/Guard.h"
+#include "platform/WholeRead.h"
 #include "platform/WholeWrite.h"
 #include "platform/db/Database.h"
 #include "platform/errors.h"
@@ -154,6 +155,18 @@ QStringList frmMVORGABEN::choiceList(clsDATEN &preset, const QString &idColumn, 
 
 bool frmMVORGABEN::buildLists()
 {
+    // Every list from one state of the preset file, which other sessions write too: a file
+    // another holds is waited for and told once, not once per list.
+    clsDATEN presets(ctx_);
+    presets.setEBOV(true);
+    std::optional<WholeRead> oneRead;
+    if (!beginWholeRead(oneRead, presets.connection(),
+                        ctx_.SPRACHE() == 1
+                            ? QStringLiteral("The combinations cannot be edited now; they stay as they are stored.")
+                            : QStringLiteral("Die Kombinationen können jetzt nicht bearbeitet werden; sie bleiben, "
+                                             "wie sie gespeichert sind."),
+                        QStringLiteral("Mehrfachauswertung")))
+        return false;
     for (const Preset &p : kPresets) {
         clsDATEN d(ctx_);
         d.setETABELLE(QString::fromLatin1(p.table));

@@ -6,6 +6,7 @@
 #include "data/clsDATEN.h"
 #include "pages/common/PageDialogs.h"
 #include "platform/Guard.h"
+#include "platform/WholeRead.h"
 #include "platform/db/Database.h"
 #include "platform/ui.h"
 
@@ -127,11 +128,23 @@ void frmKONTEXT1::Form_Load()
     v3_->setEBOV(true);
     v3_->setESPID(QString());
     cboKENK->clear();
-    guarded([&] {
-        if (!v3_->DTFMM(QStringLiteral("KENK"), *cboKENK))
-            ui::MsgBox(QStringLiteral("Sie müssen Vorgabewerte für die Kosten eingeben!"), ui::vbOKOnly,
-                       QStringLiteral("HINWEIS!"));
-    });
+    // The sets and their staff-cost marks from one state of the preset file, which other
+    // sessions write too: a file another holds is waited for and told once. Without them the
+    // rule between set and breakdown cannot be kept: the options are shown as stored, and stay so.
+    std::optional<WholeRead> oneRead;
+    presetsRead_ = beginWholeRead(oneRead, v3_->connection(),
+                                  ctx_.SPRACHE() == 1
+                                      ? QStringLiteral("The options cannot be changed now; they stay as they are "
+                                                       "stored.")
+                                      : QStringLiteral("Die Optionen können jetzt nicht geändert werden; sie "
+                                                       "bleiben, wie sie gespeichert sind."),
+                                  kTitel);
+    if (presetsRead_)
+        guarded([&] {
+            if (!v3_->DTFMM(QStringLiteral("KENK"), *cboKENK))
+                ui::MsgBox(QStringLiteral("Sie müssen Vorgabewerte für die Kosten eingeben!"), ui::vbOKOnly,
+                           QStringLiteral("HINWEIS!"));
+        });
     cboKENK->setCurrentIndex(-1);
     cboKENK->setEditText(QString());
 
@@ -140,6 +153,18 @@ void frmKONTEXT1::Form_Load()
     guarded([&] { e6_->DTVT(QStringLiteral("KENK"), KENK_); });
     guarded([&] { e6_->DTVI(QStringLiteral("K"), K_); });
     guarded([&] { e6_->DTVI(QStringLiteral("ZAUF"), ZAUF_); });
+    if (!presetsRead_) {
+        const QString stored = KENK_;
+        KENK_.clear();
+        VORGABENANZEIGEN();
+        busy_ = true;
+        KENK_ = stored;
+        cboKENK->setEditText(stored);
+        for (QWidget *w : std::initializer_list<QWidget *>{cboKENK, fraZAUF, fraK, cmdOK})
+            w->setEnabled(false);
+        busy_ = false;
+        return;
+    }
     KENKPG_ = kenkpgOf(KENK_);
     busy_ = false;
 
@@ -216,6 +241,8 @@ void frmKONTEXT1::cboKENK_Change()
 
 void frmKONTEXT1::cmdOK_Click()
 {
+    if (!presetsRead_)
+        return;   // the options shown could not be checked against the sets: nothing is stored
     // The options are one choice and are stored as one: a run ended half-way through leaves
     // them as they were. Each write is still its own step, so a failed one has shown its box
     // and the others are made; what went through is committed once.

@@ -64,6 +64,7 @@ private:
     int16_t K_ = 0, ZAUF_ = 0, KENKPG_ = 0;
     bool busy_ = false;
     bool keyChosen_ = false;   // the key field was changed by the user
+    bool presetsRead_ = true;  // false: the dialog takes no input and stores nothing
 };
 
 } // namespace vnt

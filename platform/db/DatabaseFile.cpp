@@ -342,7 +342,10 @@ void replaceDatabase(const QString &finished, const QString &target)
     FileSystemObject().PutInPlace(finished, target, kJournals);
 }
 
-qint64 contentVersion(const QString &path)
+namespace {
+
+// contentVersion, or with pages the version of the pages alone in rollback mode too.
+qint64 versionOf(const QString &path, bool pages)
 {
     return tellingShortage(Work::Read, path, [&] {
         if (!QFileInfo(path).isFile())
@@ -373,7 +376,7 @@ qint64 contentVersion(const QString &path)
             // pages are damaged, as for the lock a write over it takes.
             const ReadLock lock(cnn.db, "BEGIN; PRAGMA schema_version;");
             if (!inWal(cnn.db))
-                return versionUnderLock(cnn.db, lock, path);
+                return pages ? enginePagesVersion(cnn.db) : versionUnderLock(cnn.db, lock, path);
             const qint64 dataVersion = firstText(cnn.db, "PRAGMA data_version").toLongLong();
             const kept::FileMark now = kept::FileMark::of(path);
             // The same file before the open and now: the connection reads the file the name leads to.
@@ -392,5 +395,11 @@ qint64 contentVersion(const QString &path)
         return version;
     });
 }
+
+} // namespace
+
+qint64 contentVersion(const QString &path) { return versionOf(path, false); }
+
+qint64 pagesVersion(const QString &path) { return versionOf(path, true); }
 
 } // namespace vnt::db

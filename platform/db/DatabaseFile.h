@@ -78,4 +78,10 @@ void replaceDatabase(const QString &finished, const QString &target);
 // rolled back first, as any open would.
 qint64 contentVersion(const QString &path);
 
+// The version of the pages of the database at path alone, whatever its journal mode (what
+// contentVersion is for a file in WAL mode): a database Save wrote from another through the
+// engine has the other's as long as nobody writes it, whatever the fields of its first page the
+// write set for itself. Read as contentVersion reads; every page is read.
+qint64 pagesVersion(const QString &path);
+
 } // namespace vnt::db

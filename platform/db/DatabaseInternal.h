@@ -6,6 +6,7 @@
 #include <QString>
 
 struct sqlite3;
+struct sqlite3_vfs;
 
 namespace vnt::db {
 
@@ -53,5 +54,9 @@ int engineDescriptorOf(const char *path, bool writable);
 // False where the program's file layer cannot tell.
 bool readsFileAlone(sqlite3 *db);
 constexpr int kReadsFileAloneControl = 0x56540001;   // the layer's own question, beside the engine's
+
+// Has the system's layer make the log and the shared memory of a database in WAL mode with the
+// database file's permissions, owner and group from their first moment under their names.
+void makeLogsWhole(sqlite3_vfs *system);
 
 } // namespace vnt::db

@@ -4,8 +4,9 @@
 // blocks but only its last block where blocks are smaller (1 kB, the default of small file
 // systems); the engine's first write into a block left out then finds no room on a full disk,
 // and the process dies of SIGBUS instead of hearing of the full disk. Here every byte of the
-// mapped regions is allocated before the engine gets the mapping, and a mapping there is no room
-// for fails as a full disk (a shortage of memory as that), which the engine hands on as any
+// mapped regions is allocated before the engine lengthens the file or gets the mapping (where the
+// file system cannot allocate ahead, by zeros written past its end), and a mapping there is no
+// room for fails as a full disk (a shortage of memory as that), which the engine hands on as any
 // other error of the file.
 #include "FileLayer.h"
 #include "DatabaseInternal.h"
@@ -13,6 +14,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -87,6 +89,30 @@ static_assert(sizeof(LayerFile) % 8 == 0);
 LayerFile *layer(sqlite3_file *f) { return reinterpret_cast<LayerFile *>(f); }
 sqlite3_file *real(sqlite3_file *f) { return layer(f)->real(); }
 
+// Where the file system cannot allocate ahead, the blocks get their room by zeros written into
+// them, but only past the file's end: nobody's data lies there, and only the holder of the log's
+// write lock lengthens the file. 0, or the error of the system where there was no room (a short
+// write is one); any other failure is left to the engine, whose own lengthening meets it.
+int writeZerosPast(int fd, long long length)
+{
+    struct stat file {};
+    if (::fstat(fd, &file) != 0)
+        return 0;
+    static const char zeros[4096] = {};
+    for (long long at = file.st_size; at < length;) {
+        const size_t n = size_t(std::min<long long>(sizeof zeros, length - at));
+        const ssize_t written = ::pwrite(fd, zeros, n, off_t(at));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            return errno == ENOSPC || errno == EDQUOT ? errno : 0;
+        if (size_t(written) < n)
+            return ENOSPC;
+        at += written;
+    }
+    return 0;
+}
+
 // 0 once the first `length` bytes of the file's shared memory have their blocks; the error of
 // the system when there is no room for them.
 int allocate(LayerFile *file, long long length)
@@ -102,22 +128,49 @@ int allocate(LayerFile *file, long long length)
         if (file->shmDescriptor < 0)
             return 0;
     }
-    const int error = g_room.load()(file->shmDescriptor, shm, length);
-    if (error != 0 && !cannotAllocateAhead(error))
+    int error = g_room.load()(file->shmDescriptor, shm, length);
+    if (error != 0 && cannotAllocateAhead(error))
+        error = writeZerosPast(file->shmDescriptor, length);
+    if (error != 0)
         return error;
     file->allocated = length;
     return 0;
 }
 
+// The bytes of the shared memory the engine maps for region: as many regions at once as one page
+// of the system holds.
+long long mappedLength(int region, int size)
+{
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const int perMap = page > 32768 ? int(page / 32768) : 1;
+    return (long long)((region + perMap) / perMap) * perMap * size;
+}
+
 int lShmMap(sqlite3_file *f, int region, int size, int extend, void volatile **mapped)
 {
     *mapped = nullptr;
-    const int rc = real(f)->pMethods->xShmMap(real(f), region, size, extend, mapped);
-    if (rc != SQLITE_OK)
-        return resultFor(rc, errno);
-    if (!*mapped)
-        return rc;   // not there yet, and not to be made
-    const int error = allocate(layer(f), (long long)(region + 1) * size);
+    sqlite3_file *below = real(f);
+    const long long length = mappedLength(region, size);
+    // The engine lengthens the file for a new region by a byte at the end of each 4 kB page; the
+    // region's room is made before that, on the file the engine opens when it is asked for the
+    // region without lengthening.
+    if (extend) {
+        if (below->pMethods->xShmMap(below, region, size, 0, mapped) != SQLITE_OK)
+            *mapped = nullptr;   // asked again as the engine asks, to answer as it answers
+        else if (!*mapped) {
+            const int error = allocate(layer(f), length);
+            if (error != 0)
+                return resultFor(SQLITE_IOERR_SHMSIZE, error);
+        }
+    }
+    if (!*mapped) {
+        const int rc = below->pMethods->xShmMap(below, region, size, extend, mapped);
+        if (rc != SQLITE_OK)
+            return resultFor(rc, errno);
+        if (!*mapped)
+            return rc;   // not there yet, and not to be made
+    }
+    const int error = allocate(layer(f), length);
     if (error == 0)
         return SQLITE_OK;
     // The region stays mapped below until the file's shared memory is closed; the engine asks
@@ -278,6 +331,7 @@ void useProgramFileLayer()
         sqlite3_initialize();
         g_base = sqlite3_vfs_find(nullptr);
         routeEngineUnlink(g_base);
+        makeLogsWhole(g_base);
         g_layer.iVersion = g_base->iVersion;
         g_layer.szOsFile = int(sizeof(LayerFile)) + g_base->szOsFile;
         g_layer.mxPathname = g_base->mxPathname;

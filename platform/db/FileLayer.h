@@ -16,4 +16,9 @@ using RoomMaker = int (*)(int fd, const char *path, long long length);
 // replaces.
 RoomMaker setRoomMaker(RoomMaker maker);
 
+// For tests: the file system makes no file without a name (as a network share), so that a
+// database's log and shared memory are made under a scratch name before they take theirs;
+// returns what it replaces.
+bool setNamelessFilesRefused(bool refused);
+
 }   // namespace vnt::db

@@ -1,19 +1,24 @@
 // The demo installation command: the layout the program's start-up looks for, a second
 // run that keeps the user's data, and sample records the evaluation can complete.
 #include "SqlFile.h"
+#include "common/OtherUser.h"
 
 #include "platform/registry.h"
 #include "platform/system.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <sys/stat.h>
 
 using vnt::test::SqlFile;
 using vnt::test::buildPath;
+using vnt::test::OtherUser;
 
 namespace {
 
@@ -126,6 +131,58 @@ TEST_F(Demo, SecondRunKeepsTheUsersDataAndRefreshesTheProgram)
     SqlFile tmpl(root() + "/VANT/VANT.mdb");
     EXPECT_EQ(tmpl.one("SELECT COUNT(*) FROM E1"), "0");
     EXPECT_EQ(readFile(root() + "/VANT/VANT"), "second build");
+}
+
+// An installation laid out for several users as the README says: the program folder only
+// readable to them, the others a group's, writable, setgid. A further user (nobody, in that group)
+// joins as the README says, by running the command: it gets its row and its folder, while the
+// program folder and every database stay as they were; run again, it adds nothing.
+TEST_F(Demo, AFurtherUserOfASharedInstallationJoins)
+{
+    if (!OtherUser::available())
+        GTEST_SKIP() << "only root starts a process as another user";
+    const QString program = tmp.path() + "/VANT-built";
+    writeFile(program, "#!/bin/sh\n");
+    ASSERT_EQ(install(program), 0) << output.toStdString();
+    for (const QString &passed : {tmp.path(), root()})
+        ::chmod(QFile::encodeName(passed).constData(), 0755);
+    QStringList shared{root() + "/DATEN", root() + "/PROJEKTE", root() + "/BENUTZER"};
+    for (const QString &folder : QStringList(shared)) {
+        QDirIterator in(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (in.hasNext())
+            shared << in.next();
+    }
+    for (const QString &path : shared) {
+        const QByteArray name = QFile::encodeName(path);
+        struct stat st {};
+        ASSERT_EQ(::stat(name.constData(), &st), 0);
+        ASSERT_EQ(::chown(name.constData(), 0, OtherUser::kId), 0);
+        ASSERT_EQ(::chmod(name.constData(), (st.st_mode & 07777) | (S_ISDIR(st.st_mode) ? 02070 : 0060)), 0);
+    }
+    auto contents = [&] {
+        QStringList files;
+        for (const char *f : {"VANT/VANT", "VANT/VANT.mdb", "VANT/VORGABE.mdb", "DATEN/VORGABE.mdb", "PROJEKTE/Demo/VANT.mdb"})
+            files << QString::fromLatin1(QCryptographicHash::hash(readFile(root() + "/" + f), QCryptographicHash::Sha1).toHex());
+        return files;
+    };
+    const QStringList before = contents();
+    QTemporaryDir own;
+    ::chmod(QFile::encodeName(own.path()).constData(), 0777);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const OtherUser::Run joined = OtherUser::runProgram(
+            buildPath("bin/vantrel-demo"), {"--root", root()}, {{"VANTREL_SETTINGS", own.filePath("KORVANE.ini")}});
+        EXPECT_EQ(joined.exitCode, 0) << joined.output.toStdString();
+        SqlFile archive(root() + "/DATEN/ARCHIV.mdb");
+        EXPECT_EQ(archive.one("SELECT COUNT(*) FROM ADMIN WHERE BENUTZER='NOBODY'"), "1");
+        EXPECT_EQ(archive.one("SELECT PROJEKT FROM ADMIN WHERE BENUTZER='NOBODY'"), "Demo");
+        EXPECT_EQ(archive.one("SELECT COUNT(*) FROM ADMIN"), "2");
+        EXPECT_TRUE(QFileInfo(root() + "/BENUTZER/NOBODY").isDir());
+        EXPECT_EQ(contents(), before);
+    }
+    vnt::registry::setSettingsFile(own.filePath("KORVANE.ini"));
+    EXPECT_EQ(vnt::registry::GetSetting("KORVANE", "Extras", "Datenbankpfad"), root() + "/DATEN");
+    vnt::registry::setSettingsFile({});
 }
 
 TEST_F(Demo, ReportsAMissingProgramOrBadArguments)

@@ -1,6 +1,6 @@
 // A test's part done by another user of one installation: this test executable once more, running
-// one of its tests (a DISABLED_ one too) as the user nobody, with a temporary folder every user may
-// write into. Root alone may start a process as another user, and root writes into any folder and
+// one of its tests (a DISABLED_ one too), or another program of the build, as the user nobody,
+// with a temporary folder every user may write into. Root alone may start a process as another user, and root writes into any folder and
 // file whatever their permissions: what permissions decide is seen only this way.
 #pragma once
 
@@ -32,6 +32,15 @@ public:
     // Runs the test of this executable named `test` as nobody, with the variables `env` added.
     static Run run(const QString &test, const QMap<QString, QString> &env = {}, int ms = 120000)
     {
+        return runProgram(QCoreApplication::applicationFilePath(),
+                          {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + test},
+                          env, ms);
+    }
+
+    // Runs a program of the build as nobody, with the arguments and the variables `env` added.
+    static Run runProgram(QString program, const QStringList &args, const QMap<QString, QString> &env = {},
+                          int ms = 120000)
+    {
         Run result;
         QTemporaryDir temp;
         if (!temp.isValid() || ::chmod(QFile::encodeName(temp.path()).constData(), 0777) != 0)
@@ -46,7 +55,6 @@ public:
             e.insert(it.key(), it.value());
         // A checkout in a folder only root may enter (root's home) is no way to the program for
         // another user: it runs from a copy then.
-        QString program = QCoreApplication::applicationFilePath();
         if (!othersReach(program)) {
             const QString copy = temp.filePath(QFileInfo(program).fileName());
             if (!QFile::copy(program, copy) || ::chmod(QFile::encodeName(copy).constData(), 0755) != 0)
@@ -61,7 +69,7 @@ public:
             if (::setgroups(0, nullptr) != 0 || ::setgid(kId) != 0 || ::setuid(kId) != 0)
                 ::_exit(125);
         });
-        p.start(program, {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + test});
+        p.start(program, args);
         if (p.waitForFinished(ms) && p.exitStatus() == QProcess::NormalExit)
             result.exitCode = p.exitCode();
         result.output = QString::fromLocal8Bit(p.readAll());

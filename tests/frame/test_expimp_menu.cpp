@@ -54,6 +54,40 @@ TEST(ExpImpMenu, PresetEditorMarksTheProjectChangedOnlyWhenSaved)
     }
 }
 
+// Another program holds the presets past the wait: the command says so once and opens no window
+// that could write what it did not read; once the file is free, the window opens.
+TEST(ExpImpMenu, PresetsHeldAreToldOnceAndOpenNoWindow)
+{
+    Installation inst;
+    fullPresets(inst);
+    frmMAIN frm;
+    {
+        Boxes none;
+        ASSERT_TRUE(frm.MDIForm_Load(inst.program));
+    }
+    const int previousLimit = db::setBusyWaitLimit(100);
+    db::ConnectionPtr holder = db::openDatabase(inst.daten + "/VORGABE.mdb");
+    holder->Execute("BEGIN EXCLUSIVE");
+    {
+        Boxes boxes;
+        boxes.answer(ui::vbOK);
+        frm.menuItem("mnuVVORGABEN")->trigger();
+        ASSERT_EQ(boxes.records().size(), 1u);
+        EXPECT_TRUE(
+            boxes.records()[0].text.endsWith("Die Vorgabewerte werden nicht geöffnet; es wurde nichts geändert."))
+            << boxes.records()[0].text.toStdString();
+    }
+    holder->Execute("ROLLBACK");
+    db::setBusyWaitLimit(previousLimit);
+    EXPECT_FALSE(frm.GEAENDERT());
+    Boxes boxes;
+    boxes.modal([&](QDialog &d) {
+        EXPECT_EQ(dynamic_cast<frmVVORGABEN &>(d).msgFLX(0)->TextMatrix(1, 1), "LB 20");
+        return 0;
+    });
+    frm.menuItem("mnuVVORGABEN")->trigger();
+}
+
 TEST(ExpImpMenu, ExportImportDisablesTheMenusWhileOpen)
 {
     Installation inst;

@@ -2,6 +2,7 @@
 #include "test_pagecmds_support.h"
 
 #include "common/FakePrintSystem.h"
+#include "common/FileCalls.h"
 
 #include "frame/PageCommands.h"
 #include "frame/StatusPanel.h"
@@ -23,6 +24,7 @@
 #include <QTimer>
 
 #include <optional>
+#include <sys/stat.h>
 
 using namespace vnt;
 using namespace vnt::test;
@@ -366,6 +368,26 @@ TEST(PageCommands, ScreenCopyAsksForTheNameAndSavesTheBitmapInTheProjectsPicture
         EXPECT_TRUE(boxes.records()[1].text.startsWith("VB-Error: 52\n"));
         EXPECT_FALSE(QFile::exists(w.inst.projekte + "/Demo/Bild.bmp"));
     }
+}
+
+// Another user's first screen copy makes the project's picture folder between this one's look
+// and its make: the folder is used as it is, and the copy is made into it.
+TEST(PageCommands, ScreenCopyUsesAPictureFolderMadeAnInstantBefore)
+{
+    SixPages w;
+    const QString folder = w.inst.projekte + "/Demo/JPG";
+    ASSERT_FALSE(QDir(folder).exists());
+    int made = 0;
+    FileCallsScope calls({.makeFolder = [&](const char *path) {
+        if (QFile::decodeName(path) == folder && made++ == 0)
+            ::mkdir(path, 0777);   // the other session's
+        return ::mkdir(path, 0777);
+    }});
+    Boxes boxes;
+    boxes.input("Bild");
+    w.frm->stbMAIN_PanelClick(12);
+    EXPECT_EQ(made, 1);
+    EXPECT_FALSE(QImage(folder + "/Bild.bmp").isNull());
 }
 
 // A name that is taken asks before the file there is replaced, as a print to a file does: Ja

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QProcess>
+#include <QSet>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -255,6 +256,34 @@ TEST(SaveEdges, EveryDamagedOrReshapedProjectIsReplacedAfterTheUsersJa)
     }
 }
 
+// A project stamped by one Save of the installation's run, then a Save of it (adding K7) killed
+// before the project held its write, or right after (before the working copy recorded that it did).
+static void killASave(Installation &inst, const char *mode, const char *at)
+{
+    fullProject(inst.projectDb());
+    sql(inst.projectDb(), QStringLiteral("PRAGMA journal_mode=%1; INSERT INTO E1 (ID, KEN, AKT) VALUES (1,'P1',0);")
+                              .arg(QLatin1String(mode)));
+    {
+        Boxes none;
+        frmMAIN first;
+        ASSERT_TRUE(first.MDIForm_Load(inst.program));
+        addRecord(first, 2, QStringLiteral("P2"));
+        ASSERT_TRUE(first.mnuSPEICHERN_Click());
+        first.endRun(1);
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VANTREL_KILLED_SAVE_RUN"), inst.root + QLatin1Char('|') + QLatin1String(at));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=SaveEdges.DISABLED_KilledSaveRun")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
+    EXPECT_EQ(names(inst.projectDb()), QString::fromLatin1(QByteArray(at) == "before" ? "P1,P2" : "P1,P2,K7"));
+}
+
 // A Save killed before the project held its write, or right after: the next start keeps the
 // interrupted copy (Ja), and its Save asks nothing, since nobody else saved the project.
 TEST(SaveEdges, ASaveKilledOnItsWayIsNotTakenForAnotherSessionsSave)
@@ -263,28 +292,9 @@ TEST(SaveEdges, ASaveKilledOnItsWayIsNotTakenForAnotherSessionsSave)
         for (const char *at : {"before", "after"}) {
             SCOPED_TRACE(std::string(mode) + ", killed " + at + " the project's commit");
             Installation inst;
-            fullProject(inst.projectDb());
-            sql(inst.projectDb(), QStringLiteral("PRAGMA journal_mode=%1; INSERT INTO E1 (ID, KEN, AKT) VALUES (1,'P1',0);")
-                                      .arg(QLatin1String(mode)));
-            {
-                Boxes none;
-                frmMAIN first;   // one Save of this run's own before: the project is stamped
-                ASSERT_TRUE(first.MDIForm_Load(inst.program));
-                addRecord(first, 2, QStringLiteral("P2"));
-                ASSERT_TRUE(first.mnuSPEICHERN_Click());
-                first.endRun(1);
-            }
-            QProcess child;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("VANTREL_KILLED_SAVE_RUN"), inst.root + QLatin1Char('|') + QLatin1String(at));
-            child.setProcessEnvironment(env);
-            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            child.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--gtest_also_run_disabled_tests"),
-                         QStringLiteral("--gtest_filter=SaveEdges.DISABLED_KilledSaveRun")});
-            ASSERT_TRUE(child.waitForFinished(60000));
-            ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
-            EXPECT_EQ(names(inst.projectDb()), QString::fromLatin1(QByteArray(at) == "before" ? "P1,P2" : "P1,P2,K7"));
+            killASave(inst, mode, at);
+            if (HasFatalFailure())
+                return;
 
             Boxes boxes;
             boxes.answer(ui::vbYes);   // keep the interrupted run's changes
@@ -298,6 +308,98 @@ TEST(SaveEdges, ASaveKilledOnItsWayIsNotTakenForAnotherSessionsSave)
             EXPECT_EQ(boxes.records().size(), 1u);
             again.endRun(1);
         }
+}
+
+// A Save killed right after the project's commit, before its working copy recorded it, leaves
+// the project with that Save's stamp. Another program that changes the project then leaves the
+// stamp as it was: the next start keeps the interrupted copy, and its Save asks before it
+// replaces that change (Nein keeps it, and the next Save asks again). Nobody else changed it: no
+// question, also where the copy was kept once more by a run that ended with changes of its own.
+TEST(SaveEdges, AChangeAfterASaveKilledPastItsCommitIsNotOverwrittenUnasked)
+{
+    for (const char *mode : kModes)
+        for (const bool changed : {true, false}) {
+            SCOPED_TRACE(std::string(mode) + (changed ? ", another program changed the project" : ", kept twice"));
+            Installation inst;
+            killASave(inst, mode, "after");
+            if (HasFatalFailure())
+                return;
+            Boxes boxes;
+            if (changed) {
+                sql(inst.projectDb(), QStringLiteral("UPDATE E1 SET KOM='von Hand' WHERE ID=1;"));
+            } else {
+                boxes.answer(ui::vbYes);   // keep the interrupted run's changes
+                frmMAIN kept;
+                ASSERT_TRUE(kept.MDIForm_Load(inst.program));
+                addRecord(kept, 8, QStringLiteral("K8"));
+                kept.endRun(2);   // the session ends: the changes stay for the next start
+            }
+            boxes.answer(ui::vbYes);
+            frmMAIN again;
+            ASSERT_TRUE(again.MDIForm_Load(inst.program));
+            const size_t before = boxes.records().size();
+            if (changed)
+                boxes.answer(ui::vbNo).answer(ui::vbYes);
+            EXPECT_EQ(again.mnuSPEICHERN_Click(), !changed);
+            if (changed) {
+                EXPECT_EQ(boxes.records().size(), before + 1);
+                if (boxes.records().size() > before)
+                    EXPECT_TRUE(boxes.records()[before].text.startsWith(
+                        QString::fromUtf8("Das Projekt Demo wurde von einer anderen Sitzung geändert")))
+                        << boxes.records()[before].text.toStdString();
+                EXPECT_EQ(scalar(inst.projectDb(), QStringLiteral("SELECT KOM FROM E1 WHERE ID=1")),
+                          QStringLiteral("von Hand"));
+                EXPECT_EQ(names(inst.projectDb()), QStringLiteral("P1,P2,K7"));
+                EXPECT_TRUE(again.mnuSPEICHERN_Click()) << "asked again: Ja";
+                EXPECT_EQ(boxes.records().size(), before + 2);
+                EXPECT_EQ(scalar(inst.projectDb(), QStringLiteral("SELECT count(KOM) FROM E1")), QStringLiteral("0"));
+            } else {
+                EXPECT_EQ(boxes.records().size(), before);
+                EXPECT_EQ(names(inst.projectDb()), QStringLiteral("P1,P2,K7,K8"));
+            }
+            again.endRun(1);
+        }
+}
+
+// A Save returns, and the user takes it as saved, only once the working copy's record of the
+// state it left in the project is on the disk: a power cut right after keeps what the next Save
+// compares the project with.
+TEST(SaveEdges, ASaveEndsOnlyOnceItsRecordOfTheProjectIsOnTheDisk)
+{
+    for (const char *mode : kModes) {
+        SCOPED_TRACE(mode);
+        Installation inst;
+        fullProject(inst.projectDb());
+        sql(inst.projectDb(), QStringLiteral("PRAGMA journal_mode=%1;").arg(QLatin1String(mode)));
+        QByteArray working;
+        QSet<QByteArray> unsynced;   // the working copy's files written since their last sync
+        const auto isWorking = [&](const char *name) {
+            return name && !working.isEmpty() && (name == working || name == working + "-wal");
+        };
+        // Before the run opens its working copy, so that its writes pass the layer too.
+        installHookedFiles({.beforeWrite =
+                                [&](const FileWrite &w) {
+                                    if (isWorking(w.name))
+                                        unsynced.insert(w.name);
+                                    return SQLITE_OK;
+                                },
+                            .beforeSync =
+                                [&](const char *name, int) {
+                                    if (isWorking(name))
+                                        unsynced.remove(name);
+                                    return SQLITE_OK;
+                                }},
+                           true);
+        Boxes none;
+        frmMAIN run;
+        ASSERT_TRUE(run.MDIForm_Load(inst.program));
+        working = QFile::encodeName(run.XMDBPFAD());
+        addRecord(run, 7, QStringLiteral("A7"));
+        ASSERT_TRUE(run.mnuSPEICHERN_Click());
+        EXPECT_TRUE(unsynced.isEmpty()) << unsynced.values().join(", ").toStdString();
+        run.endRun(1);
+        installHookedFiles({}, true);
+    }
 }
 
 // Run by the test above as a process of its own: a Save of the installation's run killed at its

@@ -113,7 +113,9 @@ TEST(UnchangedWrites, RecordCommandsThatChangeNothingCommitNothingOnEveryScreen)
         {
             SyncMeter startUp;
             ASSERT_TRUE(p.start());
-            EXPECT_EQ(startUp.counted().database, 1) << "start-up";   // the archive's program mark
+            // The archive's program mark, and the working copy's record of the project's state it
+            // stands on.
+            EXPECT_EQ(startUp.counted().database, 2) << "start-up";
         }
         Boxes none;
         // The record's first showing and first evaluation store what later ones find again.
@@ -141,9 +143,9 @@ TEST(UnchangedWrites, RecordCommandsThatChangeNothingCommitNothingOnEveryScreen)
         {
             SyncMeter save;
             ASSERT_TRUE(w.frm.mnuSPEICHERN_Click());
-            // The project takes the working copy in one commit of its own; the working copy's
-            // stamp is written unsynced.
-            EXPECT_EQ(save.counted().database, 1) << "Save";
+            // The project takes the working copy in one commit of its own, and the working copy
+            // records the state it left there; the stamp it carries there is written unsynced.
+            EXPECT_EQ(save.counted().database, 2) << "Save";
         }
     }
 }

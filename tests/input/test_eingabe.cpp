@@ -519,3 +519,41 @@ TEST_F(InputTest, EveryTabFitsAndRendersOffscreen)
         w->FLX(0).EINFUEGEN(0);
     }
 }
+
+// Another program holds the preset file past the wait while the window is made: the lists of
+// keys, which only offer keys, are waited for and told once and stay empty; a record, read from
+// the working copy, opens whole and saves as it was.
+TEST_F(InputTest, PresetsHeldWhileTheWindowIsMadeAreToldOnce)
+{
+    {
+        mdiEINGABE w(ctx);
+        enterRecord(w, QStringLiteral(","));
+        int32_t id = 4;
+        ASSERT_TRUE(w.OK(id));
+    }
+    const QString record = rows(QStringLiteral("SELECT * FROM E1")) + dump(cnn, QStringLiteral("SELECT * FROM E3"))
+                           + dump(cnn, QStringLiteral("SELECT * FROM E6"));
+    const int previousLimit = db::setBusyWaitLimit(100);
+    db::ConnectionPtr holder = db::openDatabase(cnnV->path());
+    holder->Execute(QStringLiteral("BEGIN EXCLUSIVE"));
+    {
+        Boxes boxes;
+        boxes.answer(ui::vbOK);
+        mdiEINGABE w(ctx);
+        ASSERT_EQ(boxes.records().size(), 1u);
+        EXPECT_EQ(boxes.records()[0].title, "Vorgabewerte");
+        EXPECT_TRUE(boxes.records()[0].text.contains(cnnV->path() + " wird von einer anderen Sitzung"))
+            << boxes.records()[0].text.toStdString();
+        EXPECT_EQ(w.cboKENK->count(), 0);
+        w.OEFFNEN(4);
+        EXPECT_EQ(w.cboKENK->currentText(), "K2");
+        EXPECT_EQ(column(w.msgFLX[0], 4), (QStringList{"T2", "T2", "T2"}));
+        int32_t id = 4;
+        EXPECT_TRUE(w.OK(id));
+    }
+    holder->Execute(QStringLiteral("ROLLBACK"));
+    db::setBusyWaitLimit(previousLimit);
+    EXPECT_EQ(rows(QStringLiteral("SELECT * FROM E1")) + dump(cnn, QStringLiteral("SELECT * FROM E3"))
+                  + dump(cnn, QStringLiteral("SELECT * FROM E6")),
+              record);
+}

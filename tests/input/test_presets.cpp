@@ -12,12 +12,13 @@
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
-#include <QScrollBar>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSet>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <functional>
 #include <sqlite3.h>
@@ -466,4 +467,114 @@ TEST(Presets, AFileHeldLongerThanTheWaitIsToldAndNothingWritten)
     e.dlg.cmdOK()->click();
     EXPECT_EQ(e.dlg.result(), QDialog::Accepted);
     EXPECT_EQ(p.dump("SELECT KENT FROM VANT_V11 WHERE IDT=0"), "LB 21");
+}
+
+namespace {
+
+// Another program's write that holds the preset file in rollback mode, where nobody may read it
+// meanwhile; every wait for it lasts limitMs at most.
+struct HeldPresets {
+    HeldPresets(const Presets &p, int limitMs)
+        : previousLimit(db::setBusyWaitLimit(limitMs)), holder(db::openDatabase(p.ctx.cnnV->path()))
+    {
+        holder->Execute("BEGIN EXCLUSIVE");
+    }
+    ~HeldPresets()
+    {
+        release();
+        db::setBusyWaitLimit(previousLimit);
+    }
+    void release()
+    {
+        if (std::exchange(held, false))
+            holder->Execute("ROLLBACK");
+    }
+    // Releases the file once a wait for it has begun (it shows the wait pointer).
+    void releaseDuringTheWait()
+    {
+        QTimer::singleShot(5, [this] {
+            if (sys::hourglass())
+                release();
+            else
+                releaseDuringTheWait();
+        });
+    }
+    int previousLimit;
+    db::ConnectionPtr holder;
+    bool held = true;
+};
+
+}   // namespace
+
+// The presets are held while the window loads them, and freed right after the user is told: the
+// window read nothing, says so once, and is not to be opened; a user who typed into it anyway
+// and pressed OK would change nothing in the file. A second attempt, with the file free, loads
+// every table and saves. A hold that ends during the load's wait lets it read every table.
+TEST(Presets, AFileHeldDuringTheLoadIsToldOnceAndNothingOfItWritten)
+{
+    Presets p;
+    const QStringList before = p.allTables();
+    {
+        HeldPresets held(p, 100);
+        BoxesMeanwhile boxes;
+        boxes.meanwhile = [&] { held.release(); };
+        boxes.answer(ui::vbOK);
+        Editor e(p);
+        ASSERT_EQ(boxes.records().size(), 1u);
+        EXPECT_EQ(boxes.records()[0].title, "Vorgabewerte");
+        EXPECT_EQ(
+            boxes.records()[0].text,
+            "Die Datenbank " + p.ctx.cnnV->path()
+                + " wird von einer anderen Sitzung oder einem anderen Programm benutzt, die sie länger als 1 "
+                  "Sekunden gesperrt hielt.\n\nDie Vorgabewerte werden nicht geöffnet; es wurde nichts geändert.");
+        EXPECT_FALSE(e.dlg.presetsRead());
+        EXPECT_FALSE(e.dlg.msgFLX(0)->isEnabled());
+        EXPECT_FALSE(e.dlg.cmdH(0)->isEnabled());
+        e.dlg.msgFLX(0)->setTextMatrix(1, 1, "LB 21");
+        e.dlg.cmdOK()->click();
+        EXPECT_EQ(p.allTables(), before);
+    }
+    Editor again(p);
+    EXPECT_TRUE(again.dlg.presetsRead());
+    EXPECT_EQ(again.cell(0, 3, 1), "BG 40");
+    again.dlg.msgFLX(0)->setTextMatrix(1, 1, "LB 21");
+    {
+        Boxes none;
+        again.dlg.cmdOK()->click();
+    }
+    EXPECT_EQ(again.dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(p.table(0), "0;LB 21;Drehbohrgerät;120,5|1;LB 28;Null;150|2;BG 40;groß;210");
+
+    HeldPresets held(p, 10000);
+    held.releaseDuringTheWait();
+    Boxes none;
+    Editor freed(p);
+    EXPECT_FALSE(held.held);
+    EXPECT_TRUE(freed.dlg.presetsRead());
+    EXPECT_EQ(freed.cell(0, 3, 1), "BG 40");
+    EXPECT_EQ(freed.cell(0, 3, 0), "2");
+}
+
+// A column the load cannot read (a table of an older file that lacks it): that table is shown as
+// far as it came, takes no input and is not written; the others are saved.
+TEST(Presets, ATableNotReadWholeIsNeverWritten)
+{
+    Presets p;
+    p.ctx.cnnV->Execute("ALTER TABLE VANT_V11 DROP COLUMN KOMT");
+    const QString rigs = p.table(0);
+    Boxes boxes;
+    boxes.answer(ui::vbOK);
+    Editor e(p);
+    ASSERT_EQ(boxes.records().size(), 1u);
+    EXPECT_EQ(boxes.records()[0].title, "Datenfehler");
+    EXPECT_TRUE(e.dlg.presetsRead());
+    EXPECT_FALSE(e.dlg.msgFLX(0)->isEnabled());
+    EXPECT_FALSE(e.dlg.cmdW(0)->isEnabled());
+    EXPECT_TRUE(e.dlg.msgFLX(4)->isEnabled());
+    e.dlg.msgFLX(0)->setTextMatrix(1, 1, "LB 21");
+    e.dlg.msgFLX(4)->setTextMatrix(1, 2, "Gneis");
+    e.dlg.cmdOK()->click();
+    EXPECT_EQ(e.dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(p.table(0), rigs);
+    EXPECT_EQ(p.dump("SELECT KOMG FROM VANT_V2"), "Gneis");
 }

@@ -276,6 +276,31 @@ TEST_F(MVorgaben, AFailedLoadIsToldOnceInTheAccessorsWordsAndLeavesNothingToEdit
     EXPECT_EQ(boxes.records().size(), 1u);
 }
 
+// Another program holds the preset file past the wait while the editor is made: the lists are
+// waited for and told once, and the editor takes no input, so the run goes on with the
+// combinations as stored.
+TEST_F(MVorgaben, PresetsHeldWhileTheEditorIsMadeAreToldOnce)
+{
+    cnn->Execute(QStringLiteral("INSERT INTO M2 (IDM, I1, KENG, KENT) VALUES (1, 0, 'S', 'T1');"));
+    const QString stored = rows(kM2);
+    const int previousLimit = db::setBusyWaitLimit(100);
+    db::ConnectionPtr holder = db::openDatabase(cnnV->path());
+    holder->Execute(QStringLiteral("BEGIN EXCLUSIVE"));
+    boxes.answer(ui::vbOK);
+    frmMVORGABEN f(ctx);
+    holder->Execute(QStringLiteral("ROLLBACK"));
+    db::setBusyWaitLimit(previousLimit);
+    ASSERT_EQ(boxes.records().size(), 1u);
+    EXPECT_EQ(boxes.records()[0].title, "Mehrfachauswertung");
+    EXPECT_TRUE(boxes.records()[0].text.contains(cnnV->path() + " wird von einer anderen Sitzung"))
+        << boxes.records()[0].text.toStdString();
+    EXPECT_FALSE(f.combinationsUnreadable());
+    EXPECT_FALSE(f.msgFLX()->Enabled());
+    EXPECT_FALSE(f.cmdH()->isEnabled());
+    f.cmdOK()->click();
+    EXPECT_EQ(rows(kM2), stored);
+}
+
 // Opened, the editor has the keyboard in its grid: the arrow keys move the current cell and a
 // key typed starts that cell's choice, with no Tab or click first. With no combination yet the
 // grid takes nothing, and the keyboard is on the button that makes the first row.

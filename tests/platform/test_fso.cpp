@@ -86,6 +86,12 @@ TEST(FileSystemObject, OperationsAndTheirFailures)
         {"create an existing folder", [](auto d, auto &fso) { fso.CreateFolder(d + "/sub"); }, 58, {}},
         {"create a folder in a missing one", [](auto d, auto &fso) { fso.CreateFolder(d + "/no/JPG"); }, 76,
          [](auto d) { EXPECT_FALSE(QDir(d + "/no").exists()); }},
+        {"make a folder that is there by then", [](auto d, auto &fso) { EXPECT_FALSE(fso.MakeFolder(d + "/sub")); }, 0,
+         [](auto d) { EXPECT_TRUE(QDir(d + "/sub").exists()); }},
+        {"make a folder where a file has the name", [](auto d, auto &fso) { fso.MakeFolder(d + "/a.mdb"); }, 58,
+         [](auto d) { EXPECT_EQ(read(d + "/a.mdb"), "AAAA"); }},
+        {"make a folder", [](auto d, auto &fso) { EXPECT_TRUE(fso.MakeFolder(d + "/JPG/")); }, 0,
+         [](auto d) { EXPECT_TRUE(QDir(d + "/JPG").exists()); }},
         {"size of a missing file", [](auto d, auto &fso) { fso.FileSize(d + "/none.mdb"); }, 53, {}},
         {"size of a folder", [](auto d, auto &fso) { fso.FileSize(d + "/sub"); }, 53, {}},
     };

@@ -18,10 +18,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -141,11 +143,12 @@ int run(const QString &program, const QStringList &arguments, QString *output = 
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
-// An ext4 file system of 1 kB blocks in an image file, mounted on a loop device for the life of
-// the object; `why` says what the machine did not allow.
+// A file system of 1 kB blocks of the type given (ext4, or ext2, which cannot allocate ahead) in an
+// image file, mounted on a loop device for the life of the object; `why` says what the machine did
+// not allow.
 class SmallDisk {
 public:
-    explicit SmallDisk(const QString &folder)
+    SmallDisk(const QString &folder, const QString &type)
         : image_(folder + QStringLiteral("/disk.img")), mount_(folder + QStringLiteral("/disk"))
     {
         if (::geteuid() != 0) {
@@ -159,12 +162,12 @@ public:
             return;
         }
         image.close();
-        if (run(QStringLiteral("mkfs.ext4"),
+        if (run(QStringLiteral("mkfs.") + type,
                 {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-b"), QStringLiteral("1024"),
                  QStringLiteral("-m"), QStringLiteral("0"), image_},
                 &output)
             != 0) {
-            why_ = QStringLiteral("mkfs.ext4 failed: ") + output;
+            why_ = QStringLiteral("mkfs.") + type + QStringLiteral(" failed: ") + output;
             return;
         }
         if (run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), image_, mount_}, &output)
@@ -193,10 +196,25 @@ public:
         const long long room = free();
         if (room > bytes) {
             const int fd = ::open(QFile::encodeName(filler).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-            if (fd >= 0) {
-                ::fallocate(fd, 0, 0, off_t(room - bytes));
-                ::close(fd);
+            // ext2 allocates no blocks ahead: they are written, and the blocks that keep track of
+            // them take more room, given back at the end.
+            if (fd >= 0 && ::fallocate(fd, 0, 0, off_t(room - bytes)) != 0) {
+                static const char zeros[65536] = {};
+                for (long long at = 0; at < room - bytes;) {
+                    const ssize_t n = ::write(fd, zeros, size_t(std::min<long long>(sizeof zeros, room - bytes - at)));
+                    if (n <= 0)
+                        break;
+                    at += n;
+                }
+                for (int trim = 0; trim < 8 && free() < bytes; ++trim) {
+                    struct stat st {};
+                    if (::fstat(fd, &st) != 0
+                        || ::ftruncate(fd, std::max<off_t>(0, st.st_size - (bytes - free()))) != 0)
+                        break;
+                }
             }
+            if (fd >= 0)
+                ::close(fd);
         }
         return free();
     }
@@ -218,58 +236,63 @@ private:
 
 // The Save of a project in WAL mode into a disk of 1 kB blocks with a few kilobytes left, from
 // less room than its shared memory needs to more than its whole write: each either lands or
-// says the disk is full, naming the project, and a second Save once there is room lands.
+// says the disk is full, naming the project, and a second Save once there is room lands. On ext4,
+// and on ext2, whose blocks the shared memory gets by zeros written into them.
 TEST(SharedMemoryRoom, ASaveOnANearlyFullDiskOfSmallBlocksNeverDies)
 {
-    QTemporaryDir dir;
-    SmallDisk disk(dir.path());
-    if (!disk.why().isEmpty())
-        GTEST_SKIP()
-            << "no small disk of 1 kB blocks: " << disk.why().toStdString()
-            << " (the seam of SharedMemoryRoom.ASaveWithoutRoomForTheSharedMemoryIsToldAsWhatItLacks stands in)";
-    const QString original = dir.filePath(QStringLiteral("original.mdb")),
-                  working = dir.filePath(QStringLiteral("X.mdb"));
-    test::sql(original, QStringLiteral("PRAGMA journal_mode=WAL; CREATE TABLE E1 (ID INTEGER, B BLOB);"
-                                       "INSERT INTO E1 VALUES (1, zeroblob(3000));"));
-    ASSERT_TRUE(QFile::copy(original, working));
-    const qint64 old = contentVersion(original);
-    test::sql(working, QStringLiteral("UPDATE E1 SET B = randomblob(1000)"));
-    const qint64 wanted = contentVersion(working);
-    const QString project = disk.path(QStringLiteral("VANT.mdb"));
-    int full = 0, saved = 0;
-    // Where the system's layer alone lets the Save die: from about 24 to 44 kB.
-    for (long long room = 16384; room <= 53248; room += 4096) {
-        disk.freeAll();
-        for (const char *suffix : {"", "-wal", "-shm"})
-            QFile::remove(project + QLatin1String(suffix));
-        ASSERT_TRUE(QFile::copy(original, project));
-        const long long left = disk.leaveFree(room);
-        SCOPED_TRACE(std::to_string(left) + " bytes free");
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VANTREL_SMALL_DISK_CHILD"), working + QLatin1Char('|') + project);
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SharedMemoryRoom.Child")});
-        ASSERT_TRUE(child.waitForFinished(60000)) << "the Save hangs";
-        const QString out = QString::fromUtf8(child.readAllStandardOutput());
-        ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << "the Save died: " << out.toStdString();
-        const qsizetype at = out.indexOf(QLatin1String("OUTCOME: "));
-        ASSERT_GE(at, 0) << out.toStdString();
-        const QString outcome = out.mid(at + 9).section(QLatin1Char('\n'), 0, 0);
-        if (outcome == QLatin1String("ok")) {
-            ++saved;
-        } else {
-            ++full;
-            EXPECT_TRUE(outcome.startsWith(QStringLiteral("61: ")) && outcome.contains(project))
-                << outcome.toStdString();
+    for (const QString &type : {QStringLiteral("ext4"), QStringLiteral("ext2")}) {
+        SCOPED_TRACE(type.toStdString());
+        QTemporaryDir dir;
+        SmallDisk disk(dir.path(), type);
+        if (!disk.why().isEmpty())
+            GTEST_SKIP()
+                << "no small disk of 1 kB blocks: " << disk.why().toStdString()
+                << " (the seam of SharedMemoryRoom.ASaveWithoutRoomForTheSharedMemoryIsToldAsWhatItLacks stands in)";
+        const QString original = dir.filePath(QStringLiteral("original.mdb")),
+                      working = dir.filePath(QStringLiteral("X.mdb"));
+        test::sql(original, QStringLiteral("PRAGMA journal_mode=WAL; CREATE TABLE E1 (ID INTEGER, B BLOB);"
+                                           "INSERT INTO E1 VALUES (1, zeroblob(3000));"));
+        ASSERT_TRUE(QFile::copy(original, working));
+        const qint64 old = contentVersion(original);
+        test::sql(working, QStringLiteral("UPDATE E1 SET B = randomblob(1000)"));
+        const qint64 wanted = contentVersion(working);
+        const QString project = disk.path(QStringLiteral("VANT.mdb"));
+        int full = 0, saved = 0;
+        // Where the system's layer alone lets the Save die: from about 24 to 44 kB, on either.
+        for (long long room = 16384; room <= 53248; room += 4096) {
             disk.freeAll();
-            EXPECT_EQ(contentVersion(project), old);
-            EXPECT_EQ(writeDatabaseOver(working, project, old, nullptr), Overwrite::Written);
+            for (const char *suffix : {"", "-wal", "-shm"})
+                QFile::remove(project + QLatin1String(suffix));
+            ASSERT_TRUE(QFile::copy(original, project));
+            const long long left = disk.leaveFree(room);
+            SCOPED_TRACE(std::to_string(left) + " bytes free");
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("VANTREL_SMALL_DISK_CHILD"), working + QLatin1Char('|') + project);
+            child.setProcessEnvironment(env);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--gtest_filter=SharedMemoryRoom.Child")});
+            ASSERT_TRUE(child.waitForFinished(60000)) << "the Save hangs";
+            const QString out = QString::fromUtf8(child.readAllStandardOutput());
+            ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << "the Save died: " << out.toStdString();
+            const qsizetype at = out.indexOf(QLatin1String("OUTCOME: "));
+            ASSERT_GE(at, 0) << out.toStdString();
+            const QString outcome = out.mid(at + 9).section(QLatin1Char('\n'), 0, 0);
+            if (outcome == QLatin1String("ok")) {
+                ++saved;
+            } else {
+                ++full;
+                EXPECT_TRUE(outcome.startsWith(QStringLiteral("61: ")) && outcome.contains(project))
+                    << outcome.toStdString();
+                disk.freeAll();
+                EXPECT_EQ(contentVersion(project), old);
+                EXPECT_EQ(writeDatabaseOver(working, project, old, nullptr), Overwrite::Written);
+            }
+            EXPECT_EQ(contentVersion(project), wanted);
         }
-        EXPECT_EQ(contentVersion(project), wanted);
+        EXPECT_GT(full, 0) << "no run had too little room";
+        EXPECT_GT(saved, 0) << "no run had room enough";
     }
-    EXPECT_GT(full, 0) << "no run had too little room";
-    EXPECT_GT(saved, 0) << "no run had room enough";
 }
 
 // Run by the test above as a process of its own; does nothing when run otherwise.

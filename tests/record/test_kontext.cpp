@@ -12,6 +12,7 @@
 #include "pages/record/mdiSEITE2.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -304,6 +305,36 @@ TEST(Kontext1, WithoutUnitCostPresetsTheUserIsToldAndCanStillType)
     EXPECT_TRUE(hint);
     EXPECT_EQ(dlg.cboKENK->count(), 0);
     EXPECT_EQ(dlg.KENK(), "");
+}
+
+// Another program holds the preset file past the wait while the dialog opens: the sets and their
+// staff-cost marks are waited for and told once; the options are shown as stored, take no input,
+// and nothing is stored.
+TEST(Kontext1, PresetsHeldWhileTheDialogOpensAreToldOnceAndNothingStored)
+{
+    test::Boxes boxes;
+    Fixture f;
+    f.setOptions("'K2'", "3", "1");
+    const int previousLimit = db::setBusyWaitLimit(100);
+    db::ConnectionPtr holder = db::openDatabase(f.ctx.cnnV->path());
+    holder->Execute(QStringLiteral("BEGIN EXCLUSIVE"));
+    boxes.answer(ui::vbOK);
+    frmKONTEXT1 dlg(f.ctx);
+    holder->Execute(QStringLiteral("ROLLBACK"));
+    db::setBusyWaitLimit(previousLimit);
+    ASSERT_EQ(boxes.records().size(), 1u);
+    EXPECT_TRUE(boxes.records()[0].text.contains(f.ctx.cnnV->path() + " wird von einer anderen Sitzung"))
+        << boxes.records()[0].text.toStdString();
+    EXPECT_EQ(dlg.cboKENK->currentText(), "K2");
+    EXPECT_TRUE(dlg.optK[3]->isChecked());
+    EXPECT_TRUE(dlg.optZAUF[1]->isChecked());
+    EXPECT_FALSE(dlg.fraK->isEnabled());
+    EXPECT_FALSE(dlg.cmdOK->isEnabled());
+    dlg.optK[1]->setChecked(true);
+    dlg.cmdOK->click();
+    EXPECT_EQ(f.stored("KENK").text(), "K2");
+    EXPECT_EQ(f.stored("K").toInt(), 3);
+    EXPECT_EQ(f.stored("ZAUF").toInt(), 1);
 }
 
 // ---- page layout --------------------------------------------------------------------------
