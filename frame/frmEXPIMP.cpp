@@ -271,6 +271,21 @@ void frmEXPIMP::dirEXP_Change(const QString &folder)
         return;
     }
     closeExternal(QString());
+    // Another computer working on the other project over a share that keeps each computer's
+    // locks to itself would lose what the export writes there, or the export what it saves.
+    SharedFolder shared(folder);
+    if (!shared.joined()) {
+        noExternal_ = shared.refusal(false);
+        if (!shared.other()) {
+            try {
+                raiseNoScratch(shared.error(), folder + QStringLiteral("/.vnt-computer"));
+            } catch (const VbError &e) {
+                noExternal_ = e.description;
+            }
+        }
+        ui::MsgBox(noExternal_, ui::vbOKOnly | ui::vbExclamation, kCopyTitle);
+        return;
+    }
     auto cnn = std::make_shared<db::Connection>();
     cnn->ConnectionTimeout = 30;
     // Checked once here, so that no copy later runs into a table or column that is not there.
@@ -304,6 +319,7 @@ void frmEXPIMP::dirEXP_Change(const QString &folder)
         return;
     }
     external_ = cnn;
+    externalFolder_.emplace(std::move(shared));
     noExternal_.clear();
     fraEXP_->setTitle((sprache_ == 1 ? QStringLiteral("Project ") : QStringLiteral("Projekt ")) + fso_.GetBaseName(folder));
 }
@@ -314,6 +330,7 @@ void frmEXPIMP::closeExternal(const QString &why)
     if (external_)
         external_->Close();
     external_.reset();
+    externalFolder_.reset();
     noExternal_ = why;
     fraEXP_->setTitle(text("Externes Projekt", "External Project"));
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/RunContext.h"
+#include "platform/SharedFolder.h"
 #include "platform/db/Database.h"
 #include "platform/fso.h"
 
@@ -88,6 +89,7 @@ private:
     RunContext &ctx_;
     FileSystemObject fso_;
     db::ConnectionPtr external_;
+    std::optional<SharedFolder> externalFolder_;   // the external project's folder, joined while it is open
     QString noExternal_;   // while no external project is open: why, in the dialog's language
     // The copy order of a record's tables.
     const QStringList tables_ = {QStringLiteral("E1"), QStringLiteral("E2"), QStringLiteral("E3"), QStringLiteral("E4"),

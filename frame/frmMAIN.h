@@ -8,15 +8,18 @@
 #include "StatusPanel.h"
 #include "mdiAUTOSTART.h"
 #include "platform/RunContext.h"
+#include "platform/SharedFolder.h"
 #include "platform/errors.h"
 #include "platform/fso.h"
 
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QLockFile;
@@ -144,6 +147,10 @@ private:
     bool refuseUserFolder(const QString &folder, int error);
     // Asks whether the lock of a run on another machine may go; true when the user says so.
     bool foreignLockMayGo(const QString &file, const QString &host);
+    // The run's place in a folder whose locks stay on each computer, before anything is written
+    // there; false after the box that says why the run cannot work there now (raises where the
+    // folder takes no mark).
+    bool joinSharedFolder(const QString &folder);
     bool inputMayBeDiscarded();                 // asks before typed input of the input window or an editor is lost
     void loseDatabase();                        // the working copy could not be opened again
     bool refuseDatabase(const QString &file, const QString &defect);   // the message, then abandonStart
@@ -154,6 +161,7 @@ private:
     bool readRunSettings(Guard &g);   // beep, language, decimal sign, development mode
     bool openArchiveAndPresets(Guard &g);
     bool readUserRow(Guard &g);   // the project and editor the frame program chose
+    bool sharedFolderJoined(Guard &g, const QString &folder);   // joinSharedFolder
     bool projectFolderAndTemplateExist(Guard &g);
     bool openWorkingCopy(Guard &g);   // lock, clean-up, copy or keep, open
     bool interruptedChangesKept();    // asks whether a working copy left behind is kept
@@ -207,6 +215,8 @@ private:
     bool databaseLost_ = false;   // the working copy could not be opened again
     std::optional<ProjectVersion> projectBase_;   // unknown: Save asks nothing
     std::unique_ptr<QLockFile> runLock_;
+    std::vector<SharedFolder> sharedFolders_;
+    QSet<QByteArray> endedComputers_;   // whose marks the user said are left over (OtherComputer::computer)
     bool ended_ = false;
     bool quitAnswered_ = false;   // the quit's question was answered by quitConfirmed()
     bool unsavedToldAtQuit_ = false;   // the quit has told that the project was not saved

@@ -1,11 +1,12 @@
 // The run's lock beside the working copy: one run per user and project. A lock nobody can
 // hold any more is taken over; one of another machine is left to the user; a folder that
 // takes no file is named, and so is a full disk under it, because the run cannot go on without
-// its lock.
+// its lock. And the run's place in each folder it writes whose locks stay on each computer.
 #include "frame/frmMAIN.h"
 
 #include "frame/FrameRules.h"
 #include "frame/frmMAIN_Shared.h"
+#include "platform/ScratchFile.h"
 #include "platform/fso.h"
 #include "platform/ui.h"
 
@@ -15,6 +16,7 @@
 #include <QSysInfo>
 
 #include <cerrno>
+#include <csignal>
 
 namespace vnt {
 
@@ -26,16 +28,19 @@ struct LockHolder {
     bool readable = false;   // a process id, a program and a machine could be read
     bool here = true;        // the machine named is this one (or none is named)
     QString host;
+    qint64 pid = 0;
 };
+
+// The process of this machine the lock names has ended.
+bool processGone(const LockHolder &h) { return h.pid > 0 && ::kill(pid_t(h.pid), 0) != 0 && errno == ESRCH; }
 
 // Who holds the lock, as the lock file says. The machine is told by its id where the file
 // carries one, as the lock itself judges it: a renamed machine is still this one.
 LockHolder lockHolder(const QLockFile &lock, const QString &path)
 {
     LockHolder h;
-    qint64 pid = 0;
     QString program;
-    h.readable = lock.getLockInfo(&pid, &h.host, &program);
+    h.readable = lock.getLockInfo(&h.pid, &h.host, &program);
     if (!h.readable)
         return h;
     h.here = h.host.isEmpty() || h.host == QSysInfo::machineHostName();
@@ -75,6 +80,10 @@ bool frmMAIN::takeRunLock(const QString &working)
             // a lock still held there (where the file system tells) stays, and so is reported
             if (lock->removeStaleLockFile())
                 lock->tryLock(0);
+        } else if (holder.readable && processGone(holder) && removeIfUnheld(path)) {
+            // The lock of an ended run that the toolkit could not remove: a share that removes no
+            // file while it is open, as the toolkit holds it for the removal, keeps it otherwise.
+            lock->tryLock(0);
         }
     }
     if (lock->isLocked()) {
@@ -120,6 +129,33 @@ bool frmMAIN::refuseUserFolder(const QString &folder, int error)
         text += english ? QStringLiteral("the folder must be writable.") : u("der Ordner muss beschreibbar sein.");
     ui::MsgBox(text, ui::vbOKOnly | ui::vbExclamation, title());
     return false;
+}
+
+bool frmMAIN::joinSharedFolder(const QString &folder)
+{
+    for (;;) {
+        SharedFolder shared(folder);
+        if (shared.error())
+            raiseNoScratch(shared.error(), folder + QStringLiteral("/.vnt-computer"));
+        if (shared.joined()) {
+            sharedFolders_.push_back(std::move(shared));
+            return true;
+        }
+        // The user has said the program ended on that computer: its marks in the other folders
+        // of the installation go without a question each.
+        const QByteArray who = shared.other()->computer();
+        const bool ended = !who.isEmpty() && endedComputers_.contains(who);
+        if (!ended
+            && ui::MsgBox(shared.refusal(true), ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton2, title())
+                   != ui::vbYes)
+            return false;
+        endedComputers_ << who;
+        // A mark the share still holds open, or one made anew meanwhile, is not left over.
+        if (!SharedFolder::removeMark(*shared.other())) {
+            ui::MsgBox(shared.refusal(false), ui::vbOKOnly | ui::vbExclamation, title());
+            return false;
+        }
+    }
 }
 
 bool frmMAIN::foreignLockMayGo(const QString &file, const QString &host)

@@ -240,6 +240,7 @@ void frmMAIN::MDIForm_Unload()
     // hidden window must not stay behind as a process without a face.
     ended_ = true;
     runLock_.reset();
+    sharedFolders_.clear();
     hide();
     emit programEnded();
 }

@@ -76,6 +76,14 @@ bool shortOfMemory(const Guard &g, bool done) { return !done && g.lastError() ==
 
 } // namespace
 
+bool frmMAIN::sharedFolderJoined(Guard &g, const QString &folder)
+{
+    bool joined = false;
+    if (!g.step([&] { joined = joinSharedFolder(folder); }) || !joined)
+        return abandonStart();
+    return true;
+}
+
 bool frmMAIN::abandonStart()
 {
     // Nothing of the run may stay behind invisibly; the working database is left as it is,
@@ -87,6 +95,7 @@ bool frmMAIN::abandonStart()
         c->reset();
     }
     runLock_.reset();
+    sharedFolders_.clear();
     hide();
     return false;
 }
@@ -142,7 +151,8 @@ bool frmMAIN::MDIForm_Load(const QString &programFolder)
     if (!readRunSettings(g))
         return false;
     if (!developmentMode_) {
-        if (!openArchiveAndPresets(g) || !readUserRow(g) || !projectFolderAndTemplateExist(g))
+        if (!sharedFolderJoined(g, DATENBANKPFAD()) || !openArchiveAndPresets(g) || !readUserRow(g)
+            || !projectFolderAndTemplateExist(g) || !sharedFolderJoined(g, projektspfad_ + QLatin1Char('/') + projekt_))
             return false;
     } else {
         if (!g.step([&] {
@@ -298,6 +308,9 @@ bool frmMAIN::openWorkingCopy(Guard &g)
         return abandonStart();
     if (working.isEmpty())
         return abandonStart();
+    if ((developmentMode_ && !sharedFolderJoined(g, projektspfad_ + QLatin1Char('/') + projekt_))
+        || !sharedFolderJoined(g, fsoX.GetParentFolderName(working)))
+        return false;
     if (!takeRunLock(working))
         return abandonStart();
     removeScratchFiles(working, projectDatabase());

@@ -44,7 +44,31 @@ bool nameLeadsTo(const QByteArray &path, int fd)
            && named.st_ino == opened.st_ino;
 }
 
-bool removeIfStill(int fd, const QByteArray &path) { return nameLeadsTo(path, fd) && ::unlink(path.constData()) == 0; }
+bool sameFile(const struct stat &a, const struct stat &b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+bool stillNamed(const QByteArray &path, const struct stat &file)
+{
+    struct stat named {};
+    return ::lstat(path.constData(), &named) == 0 && sameFile(named, file);
+}
+
+bool removeIfStill(int fd, const QByteArray &path)
+{
+    return nameLeadsTo(path, fd) && removeFile(path.constData()) == 0;
+}
+
+// removeIfStill, where a share that removes no open file (EBUSY) has it removed once fd is closed,
+// while the name still leads to it; fd is -1 then.
+bool removeIfStillOrClosed(int &fd, const QByteArray &path)
+{
+    if (removeIfStill(fd, path))
+        return true;
+    struct stat held {};
+    if (errno != EBUSY || ::fstat(fd, &held) != 0)
+        return false;
+    ::close(std::exchange(fd, -1));
+    return stillNamed(path, held) && onceReleased([&] { return removeFile(path.constData()); }) == 0;
+}
 
 // Removes path when it is a scratch file nobody holds. Only a regular file is one, and it is opened
 // without waiting: a FIFO under such a name would hold the clearing up for good. Every check after
@@ -54,13 +78,14 @@ bool removeUnheld(const QByteArray &path)
     struct stat named {};
     if (::lstat(path.constData(), &named) != 0 || !S_ISREG(named.st_mode))
         return false;
-    const int fd = openToLock(path);
+    int fd = openToLock(path);
     if (fd < 0)
         return false;
     struct stat opened {};
     const bool removed = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && lockScratch(fd, LockFor::Clearing) == 0
-                         && removeIfStill(fd, path);
-    ::close(fd);
+                         && removeIfStillOrClosed(fd, path);
+    if (fd >= 0)
+        ::close(fd);
     return removed;
 }
 
@@ -71,15 +96,16 @@ void removeOrphanJournal(const QByteArray &journal, const QByteArray &scratch)
     struct stat st {};
     if (::lstat(journal.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return;
-    const int claim = ::open(scratch.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    int claim = ::open(scratch.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (claim < 0)
         return;
     const int locked = lockScratch(claim, LockFor::Making);
     if (locked == 0 && ::fstat(claim, &st) == 0 && st.st_nlink > 0)
-        ::unlink(journal.constData());
+        onceReleased([&] { return removeFile(journal.constData()); });
     if (locked != EWOULDBLOCK)
-        removeIfStill(claim, scratch);   // another run's clearing took it otherwise, and removes it
-    ::close(claim);
+        removeIfStillOrClosed(claim, scratch);   // another run's clearing took it otherwise, and removes it
+    if (claim >= 0)
+        ::close(claim);
 }
 
 QString folderOf(const QString &path) { return QFileInfo(path).absolutePath(); }
@@ -113,7 +139,34 @@ ssize_t copyFileRange(int in, off_t *from, int out, size_t size)
                              : ::copy_file_range(in, reinterpret_cast<loff_t *>(from), out, nullptr, size, 0);
 }
 
+int renameFile(const char *from, const char *to, unsigned flags)
+{
+    if (calls().rename)
+        return calls().rename(from, to, flags);
+    return flags ? ::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags) : ::rename(from, to);
+}
+
+int removeFile(const char *path) { return calls().remove ? calls().remove(path) : ::unlink(path); }
+
+int onceReleased(const std::function<int()> &call)
+{
+    // Some milliseconds as a rule; two seconds in all before the refusal stands.
+    static const int kWaitsMs[] = {2, 5, 10, 20, 40, 80, 160, 320, 500, 500, 500};
+    int rc = call();
+    for (const int wait : kWaitsMs) {
+        if (rc == 0 || errno != EBUSY)
+            break;
+        sys::Sleep(wait);
+        rc = call();
+    }
+    return rc;
+}
+
 bool removeHeld(int fd, const QString &path) { return removeIfStill(fd, QFile::encodeName(path)); }
+
+bool removeHeldOrClosed(int &fd, const QString &path) { return removeIfStillOrClosed(fd, QFile::encodeName(path)); }
+
+bool removeIfUnheld(const QString &path) { return removeUnheld(QFile::encodeName(path)); }
 
 int openToLock(const QByteArray &path)
 {
@@ -222,28 +275,42 @@ ScratchFile::ScratchFile(const QString &destination, ScratchKind kind, const std
 
 ScratchFile::~ScratchFile()
 {
-    if (fd_ < 0)
-        return;
     remove();
-    ::close(fd_);
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 void ScratchFile::remove()
 {
-    if (fd_ >= 0 && !placed_)
-        removeHeld(fd_, path_);
+    if (placed_ || path_.isEmpty())
+        return;
     placed_ = true;
+    const QByteArray path = QFile::encodeName(path_);
+    if (fd_ >= 0)
+        removeIfStillOrClosed(fd_, path);
+    else if (stillNamed(path, released_))
+        onceReleased([&] { return removeFile(path.constData()); });
+}
+
+bool ScratchFile::release()
+{
+    if (fd_ >= 0) {
+        if (::fstat(fd_, &released_) != 0)
+            return false;
+        ::close(std::exchange(fd_, -1));
+    }
+    return !path_.isEmpty() && stillNamed(QFile::encodeName(path_), released_);
 }
 
 void ScratchFile::putInPlace(const QString &destination, const QStringList &companionSuffixes, bool onDisk)
 {
-    FileSystemObject().PutInPlace(path_, destination, companionSuffixes, onDisk);
+    FileSystemObject().PutInPlace(path_, destination, companionSuffixes, onDisk, [this] { return release(); });
     placed_ = true;
 }
 
 void ScratchFile::putInPlaceNew(const QString &destination)
 {
-    FileSystemObject().PutInPlaceNew(path_, destination);
+    FileSystemObject().PutInPlaceNew(path_, destination, [this] { return release(); });
     placed_ = true;
 }
 

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace vnt {
@@ -39,21 +40,28 @@ public:
     // file (ENOSPC, EACCES, ...), or its file system cannot lock files (ENOLCK). Nothing was left.
     int error() const { return error_; }
     QString path() const { return path_; }
-    // The file, open for writing; -1 when none could be made.
+    // The file, open for writing; -1 when none could be made, or once released.
     int descriptor() const { return fd_; }
-    // FileSystemObject::PutInPlace / PutInPlaceNew of this file, while it is still locked.
+    // FileSystemObject::PutInPlace / PutInPlaceNew of this file, while it is still locked: on a
+    // share that renames no open file, once it is released.
     void putInPlace(const QString &destination, const QStringList &companionSuffixes = {}, bool onDisk = false);
     void putInPlaceNew(const QString &destination);
     // The file took a name by other means while it was held: it is no longer this object's.
     void placed() { placed_ = true; }
-    // Removes the file now, while it is still held.
+    // Removes the file now, while it is still held; on a share that removes no open file, once
+    // it is closed while its name still leads to it.
     void remove();
+    // Closes the file, for a share that renames and removes no open file: its lock goes with it,
+    // and the file is known by its name alone from now on, as long as that leads to it. False where
+    // it no longer does.
+    bool release();
 
 private:
     QString path_;
     int fd_ = -1;
     int error_ = 0;
     bool placed_ = false;
+    struct stat released_ {};
 };
 
 // The failure of a scratch file that could not be made beside destination, told as what it is:
@@ -81,6 +89,12 @@ enum class LockFor { Making, Clearing, Replacing };
 int lockScratch(int fd, LockFor why);
 // Removes the file open on fd, whose lock this run holds, while path still leads to that very file.
 bool removeHeld(int fd, const QString &path);
+// removeHeld, where a share that removes no open file has it removed once fd is closed (fd is -1
+// then), while path still leads to that very file.
+bool removeHeldOrClosed(int &fd, const QString &path);
+// Removes the regular file at path when nobody holds its lock (as above), while path still leads
+// to that very file: also on a share that removes no open file. False where it stays.
+bool removeIfUnheld(const QString &path);
 // Opens a file whose lock is to be taken, without waiting and without following a link: for
 // writing where it can be, since a file system that turns the lock into one of the file's bytes
 // (NFS) gives the exclusive one only to a writer. -1 with errno where it cannot be opened.
@@ -95,20 +109,30 @@ void shareLikeFolder(int fd, const QString &folder);
 // The calls of the system whose moment decides between sessions, for tests to delay or fail one
 // of them: the lock above (flock, exclusive, without waiting), the sync of a file before it takes
 // its name (fdatasync), the exchange of a file for the user with the one it replaces (renameat2
-// with RENAME_EXCHANGE), the copy of a database's bytes into a scratch file inside the kernel
-// (copy_file_range), where a full disk shows, and the making of a folder that another session
-// may make at the same instant (mkdir). Each returns as the system's call does, -1 with errno on
-// failure; an empty one is the system's own. Returns the calls it replaced.
+// with RENAME_EXCHANGE), the rename that puts a finished file in place (renameat2; flags 0:
+// rename) and the removal of a file (unlink), which a share may refuse for a file that is open,
+// the copy of a database's bytes into a scratch file inside the kernel (copy_file_range), where a
+// full disk shows, and the making of a folder that another session may make at the same instant
+// (mkdir). Each returns as the system's call does, -1 with errno on failure; an empty one is the
+// system's own. Returns the calls it replaced.
 struct FileCalls {
     std::function<int(int fd, LockFor why)> lock;
     std::function<int(int fd)> syncData;
     std::function<int(const char *from, const char *to)> exchange;
+    std::function<int(const char *from, const char *to, unsigned flags)> rename;
+    std::function<int(const char *path)> remove;
     std::function<int(const char *path)> makeFolder;
     std::function<ssize_t(int in, off_t *from, int out, size_t size)> copyRange;
 };
 FileCalls setFileCalls(FileCalls calls);
 int syncFileData(int fd);
 int exchangeFiles(const char *from, const char *to);
+int renameFile(const char *from, const char *to, unsigned flags = 0);
+int removeFile(const char *path);
+// A share that still holds a file open on its server for a moment after its last close here (SMB
+// through FUSE) refuses to rename or remove it meanwhile (EBUSY): call, a rename or a removal, is
+// tried again while that lasts, two seconds at most. Not for a file this run still holds open.
+int onceReleased(const std::function<int()> &call);
 int makeFolder(const char *path);
 ssize_t copyFileRange(int in, off_t *from, int out, size_t size);
 

@@ -89,10 +89,10 @@ void writeScratch(const PendingFile &file, const QByteArray &bytes)
 }
 
 // Gives the finished file the name while nothing has it; false where something has.
-bool placedIfFree(const QString &finished, const QString &name)
+bool placedIfFree(ScratchFile &finished, const QString &name)
 {
     try {
-        FileSystemObject().PutInPlaceNew(finished, name);
+        finished.putInPlaceNew(name);
         return true;
     } catch (const VbError &e) {
         if (e.number != err::FileAlreadyExists)
@@ -194,7 +194,7 @@ void PendingFile::commit(const std::function<bool(const QString &)> &whole)
     putInPlace([&] {
         if (target_.isEmpty())
             raiseNoAccess(path_);
-        FileSystemObject().PutInPlace(scratch(), target_);
+        scratch_.putInPlace(target_);
         return true;
     });
 }
@@ -204,7 +204,7 @@ QString PendingFile::commitNew(const std::function<bool(const QString &)> &whole
 {
     requireWhole(whole);
     putInPlace([&] {
-        while (!placedIfFree(scratch(), path_))
+        while (!placedIfFree(scratch_, path_))
             path_ = nextName();
         return true;
     });
@@ -219,7 +219,7 @@ bool PendingFile::commitOver(const std::function<bool(const QString &)> &whole, 
             raiseNoAccess(path_);
         // A folder is no file to replace: the rename is refused, as it always was.
         if (QFileInfo(target_).isDir()) {
-            FileSystemObject().PutInPlace(scratch(), target_);
+            scratch_.putInPlace(target_);
             return true;
         }
         if (agreed.present) {
@@ -227,7 +227,7 @@ bool PendingFile::commitOver(const std::function<bool(const QString &)> &whole, 
             if (replaced)
                 return *replaced;
         }
-        return placedIfFree(scratch(), target_);
+        return placedIfFree(scratch_, target_);
     });
 }
 
@@ -248,8 +248,8 @@ std::optional<bool> PendingFile::replaceIfStill(const FileStamp &agreed)
     if (!sameFile(there, agreed))
         return false;
     // Only a regular file is opened: an open may wait on anything else, or act on a device.
-    const int held = S_ISREG(there.st_mode) ? openToLock(to) : -1;
-    const auto release = qScopeGuard([held] {
+    int held = S_ISREG(there.st_mode) ? openToLock(to) : -1;
+    const auto release = qScopeGuard([&held] {
         if (held >= 0)
             ::close(held);
     });
@@ -262,8 +262,14 @@ std::optional<bool> PendingFile::replaceIfStill(const FileStamp &agreed)
         if (errno == ENOENT)
             return std::nullopt;
         // A file system that cannot exchange two names: the look just taken stands for the
-        // instant before the rename, which also says why one is refused.
-        FileSystemObject().PutInPlace(scratch(), target_, {}, true);
+        // instant before the rename, which also says why one is refused. One that renames no open
+        // file has both files closed first.
+        FileSystemObject().PutInPlace(scratch(), target_, {}, true, [&] {
+            if (held >= 0)
+                ::close(std::exchange(held, -1));
+            return scratch_.release();
+        });
+        scratch_.placed();
         return true;
     }
     struct stat moved {};

@@ -2,6 +2,7 @@
 // callers' error boxes show. Paths are separated by "/".
 #include "fso.h"
 #include "errors.h"
+#include "system.h"
 
 #include <QFile>
 #include <cerrno>
@@ -40,10 +41,28 @@ constexpr int PathFileAccessError = 75;
           name.isEmpty() ? standardDescription(number) : standardDescription(number) + QStringLiteral(": ") + name);
 }
 
+// A file system that renames and removes no file while it is open (an SMB share through FUSE)
+// refused: no permission is missing, and the user learns which folder that is and why.
+[[noreturn]] void failBusy(const fs::path &where)
+{
+    const QString name = QFile::decodeName(QByteArray::fromStdString(where.string()));
+    const QString folder = QFile::decodeName(QByteArray::fromStdString(where.parent_path().string()));
+    const bool en = sys::languageCode() == 1;
+    raise(PathFileAccessError,
+          standardDescription(PathFileAccessError) + QStringLiteral(": ") + name + QLatin1Char('\n')
+              + (en ? QStringLiteral("The file is open in another program or session, and the file system of the "
+                                     "folder %1 neither renames nor removes a file while it is open.")
+                    : QStringLiteral("Die Datei ist in einem anderen Programm oder einer anderen Sitzung geöffnet, "
+                                     "und das Dateisystem des Ordners %1 benennt keine geöffnete Datei um und "
+                                     "löscht keine."))
+                    .arg(folder));
+}
+
 // Errors of the system that the operation could not avoid by its own checks.
 [[noreturn]] void failWith(const std::error_code &ec, const fs::path &where, int notFound = err::PathNotFound)
 {
     switch (ec.value()) {
+    case EBUSY: failBusy(where);
     case ENOENT: fail(notFound, where);
     case ENOTDIR: fail(err::PathNotFound, where);
     case EEXIST: fail(err::FileAlreadyExists, where);
@@ -52,7 +71,6 @@ constexpr int PathFileAccessError = 75;
     case EACCES:
     case EPERM:
     case EROFS:
-    case EBUSY:
     case ETXTBSY:
     case EISDIR: fail(err::PermissionDenied, where);
     default: fail(PathFileAccessError, where);
@@ -234,8 +252,28 @@ QString FileSystemObject::CheckedCopyTarget(const QString &source, const QString
 
 void FileSystemObject::RemoveScratchBeside(const QString &destination) const { clearScratchBeside(destination); }
 
-void FileSystemObject::PutInPlace(const QString &finished, const QString &destination, const QStringList &companionSuffixes,
-                                  bool onDisk) const
+namespace {
+
+// A rename or removal that a share refused for a file this run holds open: tried again once
+// release closed it, for as long as the share still holds it after that.
+int afterRelease(const std::function<int()> &call, const std::function<bool()> &release)
+{
+    if (call() == 0)
+        return 0;
+    if (errno != EBUSY || !release)
+        return -1;
+    if (!release()) {
+        errno = ENOENT;
+        return -1;
+    }
+    return onceReleased(call);
+}
+
+}   // namespace
+
+void FileSystemObject::PutInPlace(const QString &finished, const QString &destination,
+                                  const QStringList &companionSuffixes, bool onDisk,
+                                  const std::function<bool()> &release) const
 {
     const fs::path from = toPath(finished), to = toPath(destination);
     if (!isFile(from))
@@ -243,28 +281,26 @@ void FileSystemObject::PutInPlace(const QString &finished, const QString &destin
     if (!onDisk)
         flush(from, false, to);
     for (const QString &suffix : companionSuffixes) {
-        std::error_code ec;
         const fs::path companion = toPath(destination + suffix);
-        if (present(companion) && !fs::remove(companion, ec) && ec)
-            failWith(ec, companion, err::FileNotFound);
+        if (present(companion) && onceReleased([&] { return removeFile(companion.c_str()); }) != 0 && errno != ENOENT)
+            failWith(std::error_code(errno, std::generic_category()), companion, err::FileNotFound);
     }
-    std::error_code ec;
-    fs::rename(from, to, ec);
-    if (ec)
-        failWith(ec, to, err::FileNotFound);
+    if (afterRelease([&] { return renameFile(from.c_str(), to.c_str()); }, release) != 0)
+        failWith(std::error_code(errno, std::generic_category()), to, err::FileNotFound);
     // The rename itself is an entry of the folder: without this a power failure could bring
     // back the old file after the program reported the copy done.
     const fs::path folder = to.parent_path().empty() ? fs::current_path() : to.parent_path();
     flush(folder, true, folder);
 }
 
-void FileSystemObject::PutInPlaceNew(const QString &finished, const QString &destination) const
+void FileSystemObject::PutInPlaceNew(const QString &finished, const QString &destination,
+                                     const std::function<bool()> &release) const
 {
     const fs::path from = toPath(finished), to = toPath(destination);
     if (!isFile(from))
         fail(err::FileNotFound, to);
     flush(from, false, to);
-    int rc = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    int rc = afterRelease([&] { return renameFile(from.c_str(), to.c_str(), RENAME_NOREPLACE); }, release);
     if (rc != 0 && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
         // A file system that cannot refuse a rename over a name still refuses a second link
         // under it; one without links still makes a file only under a name nobody has. That
@@ -272,19 +308,21 @@ void FileSystemObject::PutInPlaceNew(const QString &finished, const QString &des
         // the name followed by a rename would replace a file another writer put there between.
         rc = ::link(from.c_str(), to.c_str());
         if (rc == 0) {
-            ::unlink(from.c_str());
+            afterRelease([&] { return removeFile(from.c_str()); }, release);   // else the next clearing's
         } else if (errno == EPERM || errno == ENOTSUP || errno == EMLINK) {
             const int taken = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (taken >= 0) {
-                rc = ::rename(from.c_str(), to.c_str());
-                const int error = errno;
+                // Closed before the rename: a share renames nothing over a file that is open.
                 struct stat held {};
+                const bool known = ::fstat(taken, &held) == 0;
+                ::close(taken);
+                rc = afterRelease([&] { return renameFile(from.c_str(), to.c_str()); }, release);
+                const int error = errno;
                 struct stat named {};
                 // The name goes back to nobody where the finished file could not take it.
-                if (rc != 0 && ::fstat(taken, &held) == 0 && ::lstat(to.c_str(), &named) == 0
-                    && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
-                    ::unlink(to.c_str());
-                ::close(taken);
+                if (rc != 0 && known && ::lstat(to.c_str(), &named) == 0 && held.st_dev == named.st_dev
+                    && held.st_ino == named.st_ino)
+                    removeFile(to.c_str());
                 errno = error;
             }
         }
@@ -317,9 +355,8 @@ void FileSystemObject::DeleteFile(const QString &path, bool force) const
         fail(err::FileNotFound, p);
     if (!force && readOnly(p))
         fail(err::PermissionDenied, p);
-    std::error_code ec;
-    if (!fs::remove(p, ec) && ec)
-        failWith(ec, p, err::FileNotFound);
+    if (onceReleased([&] { return removeFile(p.c_str()); }) != 0)
+        failWith(std::error_code(errno, std::generic_category()), p, err::FileNotFound);
 }
 
 void FileSystemObject::MoveFile(const QString &source, const QString &destination) const

@@ -38,11 +38,14 @@ public:
     // the finished file flushed to disk and renamed over the destination, after the
     // destination's companion files (its name + each suffix) are removed; a caller that has
     // flushed the finished file itself says so (onDisk), and it is not flushed again.
+    // A share that renames no open file (EBUSY) has the caller close the finished file it holds
+    // (release; false: the name no longer leads to that file), and the rename is tried again.
     void PutInPlace(const QString &finished, const QString &destination, const QStringList &companionSuffixes = {},
-                    bool onDisk = false) const;
+                    bool onDisk = false, const std::function<bool()> &release = {}) const;
     // the finished file flushed to disk and given the destination's name only while nothing has
-    // that name, not even a file made there an instant before (58 otherwise).
-    void PutInPlaceNew(const QString &finished, const QString &destination) const;
+    // that name, not even a file made there an instant before (58 otherwise); release as above.
+    void PutInPlaceNew(const QString &finished, const QString &destination,
+                       const std::function<bool()> &release = {}) const;
     void DeleteFile(const QString &path, bool force = false) const;
     void MoveFile(const QString &source, const QString &destination) const;
     int64_t FileSize(const QString &path) const;          // GetFile(path).Size

@@ -1,5 +1,7 @@
 // Creation and filling of the demo databases over the SQLite C API.
 #include "DemoDatabase.h"
+#include "platform/ScratchFile.h"
+#include "platform/db/FileLayer.h"
 
 #include <QDate>
 #include <QFile>
@@ -27,6 +29,9 @@ struct OpenFile {
     sqlite3 *db = nullptr;
     OpenFile(const QString &p, int flags)
     {
+        // The program's own file layer, so that the engine's removal of its journal waits out a
+        // share that still holds the file a moment after its close, as the program's does.
+        db::useProgramFileLayer();
         if (sqlite3_open_v2(QFile::encodeName(p).constData(), &db, flags, nullptr) != SQLITE_OK)
             fail(db, QStringLiteral("cannot open %1").arg(p));
         sqlite3_busy_timeout(db, 30000);
@@ -107,9 +112,9 @@ void DemoDatabase::create(const QString &path, const QStringList &sqlFiles,
             throw;
         }
     }
-    QFile::remove(path);
-    if (!QFile::rename(tmp, path)) {
-        QFile::remove(tmp);
+    const QByteArray from = QFile::encodeName(tmp), to = QFile::encodeName(path);
+    if (onceReleased([&] { return renameFile(from.constData(), to.constData()); }) != 0) {
+        onceReleased([&] { return removeFile(from.constData()); });
         throw DemoError(QStringLiteral("cannot write %1").arg(path).toStdString());
     }
 }

@@ -10,6 +10,7 @@
 // other error of the file.
 #include "FileLayer.h"
 #include "DatabaseInternal.h"
+#include "EngineUnlink.h"
 
 #include <sqlite3.h>
 
@@ -329,6 +330,7 @@ void useProgramFileLayer()
     std::call_once(once, [] {
         sqlite3_initialize();
         g_base = sqlite3_vfs_find(nullptr);
+        routeEngineUnlink(g_base);
         makeLogsWhole(g_base);
         g_layer.iVersion = g_base->iVersion;
         g_layer.szOsFile = int(sizeof(LayerFile)) + g_base->szOsFile;

@@ -1,6 +1,8 @@
 // The demo installation command: the layout the program's start-up looks for, a second
 // run that keeps the user's data, and sample records the evaluation can complete.
 #include "SqlFile.h"
+#include "app/demo/DemoDatabase.h"
+#include "common/FileCalls.h"
 #include "common/OtherUser.h"
 
 #include "platform/registry.h"
@@ -183,6 +185,27 @@ TEST_F(Demo, AFurtherUserOfASharedInstallationJoins)
     vnt::registry::setSettingsFile(own.filePath("KORVANE.ini"));
     EXPECT_EQ(vnt::registry::GetSetting("KORVANE", "Extras", "Datenbankpfad"), root() + "/DATEN");
     vnt::registry::setSettingsFile({});
+}
+
+// On a share that renames and removes no file for a moment after its last close (SMB through
+// FUSE), a database the command makes is put in place, one it replaces too, and the engine's
+// journal goes: the refusals are waited out, and no scratch file or journal is left.
+TEST(DemoDatabase, WorksWhereAShareHoldsAFileAMomentAfterItsClose)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ARCHIV.mdb");
+    vnt::test::OpenFilesStay share{.afterClose = 2};
+    vnt::test::FileCallsScope calls(share.calls());
+    using vnt::demo::DemoDatabase;
+    for (const char *value : {"made", "replaced"})
+        DemoDatabase::create(path, {}, [&](DemoDatabase &d) {
+            d.exec("CREATE TABLE T (A TEXT)");
+            d.insert("T", {vnt::demo::txt(value)});
+        });
+    DemoDatabase::update(path, [](DemoDatabase &d) { d.insert("T", {vnt::demo::txt("added")}); });
+    EXPECT_GT(share.refused, 0);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"ARCHIV.mdb"});
+    EXPECT_EQ(SqlFile(path).one("SELECT group_concat(A) FROM T"), "replaced,added");
 }
 
 TEST_F(Demo, ReportsAMissingProgramOrBadArguments)

@@ -1,6 +1,7 @@
 // Export and import of records between the open project's working copy and another project.
 #include "common/DbDump.h"
 #include "common/DiskFullRuns.h"
+#include "common/ShareMount.h"
 #include "common/Shots.h"
 #include "common/TestSupport.h"
 #include "frame/frmEXPIMP.h"
@@ -167,6 +168,36 @@ TEST(ExpImp, LoadListsTheOpenProject)
     Dialog english(p);
     EXPECT_EQ(english.dlg.fraIMP()->title(), "Selected Projekt: Demo");
     EXPECT_EQ(english.dlg.cmdSCHLIESSEN()->text(), "Quit");
+}
+
+// An external project on a share that keeps each computer's locks to itself, in use by the program
+// on another computer: the export opens it not, names the folder and that computer, and writes
+// nothing there; once that computer has left it, it opens.
+TEST(ExpImp, AnExternalProjectAnotherComputerWorksInIsNotOpened)
+{
+    Projects p;
+    const QString folder = p.projekte + "/TE0001.00";
+    const QString before = everything(p.other);
+    ShareMount share(p.root);
+    share.computer = kComputerB;
+    auto held = std::make_unique<SharedFolder>(folder);
+    share.computer = kComputerA;
+    Dialog d(p);
+    {
+        Boxes boxes;
+        boxes.answer(ui::vbOK);
+        d.dlg.dirEXP_Change(folder);
+        ASSERT_EQ(boxes.records().size(), 1u);
+        const QString told = boxes.records()[0].text;
+        EXPECT_TRUE(told.contains(folder + " ")) << told.toStdString();
+        EXPECT_TRUE(told.contains("rechner-b")) << told.toStdString();
+    }
+    EXPECT_EQ(d.dlg.fraEXP()->title(), "Externes Projekt");
+    EXPECT_EQ(d.dlg.lstEXP()->count(), 0);
+    EXPECT_EQ(everything(p.other), before);
+    held.reset();
+    d.dlg.dirEXP_Change(folder);
+    EXPECT_EQ(d.dlg.fraEXP()->title(), "Projekt TE0001");
 }
 
 // "M" is an ordinary record name, on either side and in either case: only the multiple

@@ -326,3 +326,49 @@ TEST(WholeFile, AFileChangedAtTheExchangeGoesBackUnderItsName)
             EXPECT_EQ(filesIn(dir.path()), "Bild.bmp");
         }
 }
+
+// A share that renames and removes no file while it is open, nor for a moment after its close, and
+// knows neither a rename that refuses to replace nor an exchange of names (SMB through FUSE): each
+// file for the user is written there whole under its name, and no scratch file stays.
+TEST(WholeFile, AShareThatKeepsOpenFilesInPlaceGetsTheFileWhole)
+{
+    test::OpenFilesStay share{.afterClose = 1};
+    FileCalls smb = share.calls();
+    smb.exchange = exchangeUnsupported;
+    smb.rename = [rename = smb.rename](const char *from, const char *to, unsigned flags) {
+        if (flags) {
+            errno = EINVAL;
+            return -1;
+        }
+        return rename(from, to, 0);
+    };
+    test::FileCallsScope calls(smb);
+    const struct {
+        const char *what;
+        std::function<QString(const QString &dir)> write;
+    } writes[] = {
+        {"a file",
+         [](const QString &d) {
+             writeWholeFile(d + "/Bild.bmp", "neu");
+             return d + "/Bild.bmp";
+         }},
+        {"a new file",
+         [](const QString &d) {
+             return writeNewFile([&](int n) { return d + "/Seite " + QString::number(n) + ".fodt"; }, "neu");
+         }},
+        {"over the agreed file",
+         [](const QString &d) {
+             put(d + "/Bild.bmp", "alt");
+             EXPECT_TRUE(writeWholeFileOver(d + "/Bild.bmp", "neu", FileStamp::of(d + "/Bild.bmp")));
+             return d + "/Bild.bmp";
+         }},
+    };
+    for (const auto &w : writes) {
+        SCOPED_TRACE(w.what);
+        QTemporaryDir dir;
+        const QString name = w.write(dir.path());
+        EXPECT_EQ(contents(name), "neu");
+        EXPECT_EQ(filesIn(dir.path()), QFileInfo(name).fileName().toStdString());
+    }
+    EXPECT_GT(share.refused, 0);
+}

@@ -1,0 +1,407 @@
+// One computer at a time in a folder whose locks stay on each computer: the mark of the computer
+// that works there.
+#include "SharedFolder.h"
+#include "ScratchFile.h"
+#include "fso.h"
+#include "system.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSysInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace vnt {
+
+namespace {
+
+ShareLook &look()
+{
+    static ShareLook l;
+    return l;
+}
+
+const QString kMark = QStringLiteral(".vnt-computer");
+
+struct Mount {
+    QString point, type, source, options;
+    QByteArray device;   // "major:minor"
+};
+
+// The mount table escapes blanks and the like as octal \ooo.
+QString unescaped(const QByteArray &field)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            bool ok = false;
+            const int c = field.mid(i + 1, 3).toInt(&ok, 8);
+            if (ok) {
+                out += char(c);
+                i += 3;
+                continue;
+            }
+        }
+        out += field[i];
+    }
+    return QFile::decodeName(out);
+}
+
+std::vector<Mount> mounts()
+{
+    QByteArray table;
+    if (look().mountTable) {
+        table = look().mountTable();
+    } else {
+        QFile f(QStringLiteral("/proc/self/mountinfo"));
+        if (f.open(QIODevice::ReadOnly))
+            table = f.readAll();
+    }
+    std::vector<Mount> out;
+    for (const QByteArray &line : table.split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype dash = fields.indexOf("-");
+        if (dash < 6 || dash + 2 >= fields.size())
+            continue;
+        Mount m;
+        m.device = fields[2];
+        m.point = unescaped(fields[4]);
+        m.type = QString::fromUtf8(fields[dash + 1]);
+        m.source = unescaped(fields[dash + 2]);
+        m.options = QString::fromUtf8(fields[5]);
+        if (dash + 3 < fields.size())
+            m.options += QLatin1Char(',') + QString::fromUtf8(fields[dash + 3]);
+        out.push_back(m);
+    }
+    return out;
+}
+
+// The mount the folder lies on: the last of those mounted at the longest part of its path.
+std::optional<Mount> mountOf(const QString &folder)
+{
+    const QString path = QFileInfo(folder).canonicalFilePath();
+    if (path.isEmpty())
+        return std::nullopt;
+    std::optional<Mount> found;
+    for (const Mount &m : mounts()) {
+        const bool under =
+            m.point == QLatin1String("/") || path == m.point || path.startsWith(m.point + QLatin1Char('/'));
+        if (under && (!found || m.point.size() >= found->point.size()))
+            found = m;
+    }
+    return found;
+}
+
+// Where the kernel keeps the locks of the file system on this computer alone: FUSE does for every
+// file system it serves that takes no locks itself (sshfs, smbnetfs, ...), NFS without its lock
+// service or with local locks, SMB with byte-range locks off, and 9p.
+bool locksStay(const Mount &m)
+{
+    const QStringList options = m.options.split(QLatin1Char(','));
+    const auto has = [&](const char *o) { return options.contains(QLatin1String(o)); };
+    if (m.type == QLatin1String("fuse") || m.type.startsWith(QLatin1String("fuse.")))
+        return true;
+    if (m.type == QLatin1String("nfs") || m.type == QLatin1String("nfs4"))
+        return has("nolock") || has("local_lock=all") || has("local_lock=posix") || has("local_lock=flock");
+    if (m.type == QLatin1String("cifs") || m.type == QLatin1String("smb3"))
+        return has("nobrl");
+    return m.type == QLatin1String("9p");
+}
+
+ThisComputer thisComputer()
+{
+    if (look().computer)
+        return look().computer();
+    return {QSysInfo::machineHostName(), QSysInfo::machineUniqueId(), QSysInfo::bootUniqueId()};
+}
+
+QByteArray deviceOf(const QString &folder)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+        return {};
+    return QByteArray::number(major(st.st_dev)) + ':' + QByteArray::number(minor(st.st_dev));
+}
+
+// What a mark says, one "key=value" a line.
+QByteArray field(const QByteArray &content, const char *key)
+{
+    const QByteArray start = QByteArray(key) + '=';
+    for (const QByteArray &line : content.split('\n'))
+        if (line.startsWith(start))
+            return line.mid(start.size());
+    return {};
+}
+
+QByteArray readFrom(int fd)
+{
+    char buffer[4096];
+    qsizetype done = 0;
+    for (;;) {
+        const ssize_t n = ::pread(fd, buffer + done, sizeof buffer - size_t(done), off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0 || (done += n) == qsizetype(sizeof buffer))
+            break;
+    }
+    return QByteArray(buffer, done);
+}
+
+QByteArray readMark(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    const QByteArray content = readFrom(fd);
+    ::close(fd);
+    return content;
+}
+
+int lockWaiting(int fd, int how)
+{
+    int rc;
+    do
+        rc = ::flock(fd, how);
+    while (rc != 0 && errno == EINTR);
+    return rc == 0 ? 0 : errno;
+}
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t w = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return false;
+        done += w;
+    }
+    return true;
+}
+
+bool sameFile(int fd, const QString &path)
+{
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(QFile::encodeName(path).constData(), &named) == 0
+           && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// The mount a mark of this boot names is still there.
+bool stillMounted(const QByteArray &content)
+{
+    const QByteArray device = field(content, "device"), mount = field(content, "mount");
+    for (const Mount &m : mounts())
+        if (m.device == device && QFile::encodeName(m.source) + " on " + QFile::encodeName(m.point) == mount)
+            return true;
+    return false;
+}
+
+}   // namespace
+
+QByteArray OtherComputer::computer() const
+{
+    if (field(content, "machine").isEmpty())
+        return {};
+    return field(content, "machine") + '\n' + field(content, "boot") + '\n' + field(content, "device");
+}
+
+ShareLook setShareLook(ShareLook l) { return std::exchange(look(), std::move(l)); }
+
+QString locksStayOnComputer(const QString &folder)
+{
+    const std::optional<Mount> m = mountOf(folder);
+    return m && locksStay(*m) ? m->type : QString();
+}
+
+SharedFolder::SharedFolder(const QString &folder) : folder_(folder)
+{
+    const std::optional<Mount> mount = mountOf(folder);
+    if (!mount || !locksStay(*mount))
+        return;
+    fileSystem_ = mount->type;
+    const ThisComputer me = thisComputer();
+    const QByteArray device = deviceOf(folder);
+    mark_ = QDir(folder).filePath(kMark);
+    const QByteArray path = QFile::encodeName(mark_);
+    const QByteArray ours = "host=" + me.host.toUtf8() + "\nmachine=" + me.machine + "\nboot=" + me.boot
+                            + "\ndevice=" + device + "\nmount=" + QFile::encodeName(mount->source) + " on "
+                            + QFile::encodeName(mount->point) + '\n';
+    const auto isOurs = [&](const QByteArray &content) { return content.startsWith(ours); };
+    // One mark a folder, made only where none is: the server alone decides that, whatever the
+    // computer's own view of the folder still shows. The runs of the computer that made it share
+    // it, each holding it shared; the one that leaves it last removes it. It is written whole
+    // under the exclusive lock, so that no run of this computer reads it half written.
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        int fd = look().makeMark ? look().makeMark(path.constData())
+                                 : ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            lockWaiting(fd, LOCK_EX);
+            writeAll(fd, ours + "made=" + QByteArray::number(QRandomGenerator::system()->generate64(), 16) + '\n');
+            shareLikeFolder(fd, folder);
+            lockWaiting(fd, LOCK_SH);
+            fd_ = fd;
+            return;
+        }
+        // A share may refuse to make a file that is there as it refuses what it does not allow
+        // (sshfs: EPERM): only a folder that takes no file at all is one this user cannot write
+        // into, so that nothing written there goes unprotected.
+        const int refused = errno;
+        const auto noWrite = [](int error) { return error == EACCES || error == EPERM || error == EROFS; };
+        if (noWrite(refused)) {
+            const int probe = folderWriteError(folder);
+            if (noWrite(probe))
+                return;
+            if (probe != 0) {
+                error_ = probe;
+                return;
+            }
+        } else if (refused != EEXIST) {
+            error_ = refused;
+            return;
+        }
+        fd = openToLock(path);
+        if (fd < 0 && errno == ENOENT) {
+            // Left by the last run that held it an instant ago; or there, and not yet known here.
+            sys::Sleep(std::min(10 * attempt, 200));
+            continue;
+        }
+        if (fd < 0) {
+            error_ = errno;
+            return;
+        }
+        lockWaiting(fd, LOCK_SH);
+        // Another computer's run may be writing its mark this very moment: its lock does not
+        // reach this one, and the mark is read again while it is empty, a second at most.
+        QByteArray content = readFrom(fd);
+        for (const int wait : {10, 20, 50, 100, 200, 300, 300}) {
+            if (!content.isEmpty())
+                break;
+            sys::Sleep(wait);
+            content = readFrom(fd);
+        }
+        if (!sameFile(fd, mark_)) {
+            ::close(fd);
+            continue;
+        }
+        if (isOurs(content)) {
+            fd_ = fd;
+            return;
+        }
+        ::close(fd);
+        OtherComputer o;
+        o.mark = mark_;
+        o.content = content;
+        o.host = QString::fromUtf8(field(content, "host"));
+        o.mount = QFile::decodeName(field(content, "mount"));
+        o.thisMachine = !me.machine.isEmpty() && field(content, "machine") == me.machine;
+        // A mark of this machine from an earlier boot, or of a mount of it that is gone, is left
+        // by no run that still goes on.
+        if (o.thisMachine && (field(content, "boot") != me.boot || !stillMounted(content)) && removeMark(o))
+            continue;
+        other_ = o;
+        return;
+    }
+    error_ = EAGAIN;
+}
+
+SharedFolder::~SharedFolder() { leave(); }
+
+SharedFolder::SharedFolder(SharedFolder &&o) noexcept
+    : folder_(std::move(o.folder_)), fileSystem_(std::move(o.fileSystem_)), mark_(std::move(o.mark_)),
+      fd_(std::exchange(o.fd_, -1)), error_(o.error_), other_(std::move(o.other_))
+{}
+
+SharedFolder &SharedFolder::operator=(SharedFolder &&o) noexcept
+{
+    if (this != &o) {
+        leave();
+        folder_ = std::move(o.folder_);
+        fileSystem_ = std::move(o.fileSystem_);
+        mark_ = std::move(o.mark_);
+        fd_ = std::exchange(o.fd_, -1);
+        error_ = o.error_;
+        other_ = std::move(o.other_);
+    }
+    return *this;
+}
+
+void SharedFolder::leave()
+{
+    if (fd_ < 0)
+        return;
+    // Held by another run of this computer: its to remove.
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0)
+        removeHeldOrClosed(fd_, mark_);
+    if (fd_ >= 0)
+        ::close(std::exchange(fd_, -1));
+}
+
+bool SharedFolder::removeMark(const OtherComputer &other)
+{
+    // Taken away under a name of this run's first, so that a mark made anew in the meantime is
+    // never the one removed: it goes back under its name.
+    const QByteArray path = QFile::encodeName(other.mark);
+    const QByteArray aside = path + ".gone-" + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+    if (readMark(other.mark) != other.content)
+        return false;
+    if (onceReleased([&] { return renameFile(path.constData(), aside.constData()); }) != 0)
+        return errno == ENOENT;
+    if (readMark(QFile::decodeName(aside)) == other.content)
+        return onceReleased([&] { return removeFile(aside.constData()); }) == 0;
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0)
+        renameFile(aside.constData(), path.constData());
+    return false;
+}
+
+QString SharedFolder::refusal(bool question) const
+{
+    if (!other_)
+        return {};
+    const bool en = sys::languageCode() == 1;
+    const QString folder = QDir::toNativeSeparators(folder_), mark = QDir::toNativeSeparators(other_->mark);
+    QString who;
+    if (other_->thisMachine)
+        who = en ? QStringLiteral("this computer, through another mount of the share (%1)").arg(other_->mount)
+                 : QStringLiteral("diesem Rechner über eine andere Einbindung der Freigabe (%1)").arg(other_->mount);
+    else if (!other_->host.isEmpty())
+        who = en ? QStringLiteral("the computer %1").arg(other_->host)
+                 : QStringLiteral("dem Rechner %1").arg(other_->host);
+    else
+        who = en ? QStringLiteral("another computer") : QStringLiteral("einem anderen Rechner");
+    QString text =
+        en ? QStringLiteral("The folder %1 is in use by the program on %2.\nIts file system (%3) keeps the locks of "
+                            "each computer to itself: the program works there from one computer at a time, or saved "
+                            "changes of one would be lost to the other.\n")
+                 .arg(folder, who, fileSystem_)
+           : QStringLiteral("Der Ordner %1 wird vom Programm auf %2 benutzt.\nSein Dateisystem (%3) hält die Sperren "
+                            "jedes Rechners für sich: das Programm arbeitet dort von einem Rechner aus zur Zeit, "
+                            "sonst gingen gespeicherte Änderungen des einen an den anderen verloren.\n")
+                 .arg(folder, who, fileSystem_);
+    if (question)
+        text +=
+            en ? QStringLiteral("Whether the program still runs there cannot be checked from here. If it has "
+                                "ended there, its mark %1 can be removed.\n\nRemove the mark and go on?")
+                     .arg(mark)
+               : QStringLiteral("Ob das Programm dort noch läuft, lässt sich von hier aus nicht prüfen. Ist es dort "
+                                "beendet, kann seine Markierung %1 entfernt werden.\n\nMarkierung entfernen und "
+                                "fortfahren?")
+                     .arg(mark);
+    else
+        text += en ? QStringLiteral("If the program has ended there, remove its mark %1.").arg(mark)
+                   : QStringLiteral("Ist das Programm dort beendet, entfernen Sie seine Markierung %1.").arg(mark);
+    return text;
+}
+
+}   // namespace vnt
