@@ -153,49 +153,56 @@ TEST(WalCopies, TheConnectionsOfACheckReadOneCommittedState)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        QTemporaryDir dir;
-        const QString project = dir.filePath(QStringLiteral("VANT.mdb"));
-        ASSERT_EQ(sqlite3_open(QFile::encodeName(project).constData(), &writer), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(writer,
-                               "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
-                               "CREATE TABLE A (N INTEGER, B BLOB); CREATE TABLE B (N INTEGER, B BLOB);"
-                               "CREATE TABLE C (N INTEGER, K TEXT); CREATE INDEX IC ON C (K);"
-                               "CREATE TABLE D (N INTEGER, K TEXT); CREATE INDEX ID ON D (K);"
-                               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200)"
-                               " INSERT INTO A SELECT i, randomblob(1500) FROM n;"
-                               "INSERT INTO B SELECT * FROM A; INSERT INTO C SELECT N, hex(randomblob(30)) FROM A;"
-                               "INSERT INTO D SELECT * FROM C; PRAGMA wal_checkpoint(TRUNCATE);",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        // A reader of an earlier state keeps a later commit in the log, out of the file.
-        sqlite3 *reader = nullptr;
-        if (c.logKept) {
-            ASSERT_EQ(sqlite3_open(QFile::encodeName(project).constData(), &reader), SQLITE_OK);
-            ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM A;", nullptr, nullptr, nullptr), SQLITE_OK);
+        // On a loaded machine every read of a round may fall before the other session's first
+        // chance to commit: such a round shows nothing, and is run again.
+        for (int round = 0; round < 5; ++round) {
+            QTemporaryDir dir;
+            const QString project = dir.filePath(QStringLiteral("VANT.mdb"));
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(project).constData(), &writer), SQLITE_OK);
             ASSERT_EQ(sqlite3_exec(writer,
-                                   "INSERT INTO A SELECT max(N) + 1, zeroblob(5000) FROM A;"
-                                   "INSERT INTO B SELECT max(N), B FROM A;",
+                                   "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                                   "CREATE TABLE A (N INTEGER, B BLOB); CREATE TABLE B (N INTEGER, B BLOB);"
+                                   "CREATE TABLE C (N INTEGER, K TEXT); CREATE INDEX IC ON C (K);"
+                                   "CREATE TABLE D (N INTEGER, K TEXT); CREATE INDEX ID ON D (K);"
+                                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200)"
+                                   " INSERT INTO A SELECT i, randomblob(1500) FROM n;"
+                                   "INSERT INTO B SELECT * FROM A; INSERT INTO C SELECT N, hex(randomblob(30)) FROM A;"
+                                   "INSERT INTO D SELECT * FROM C; PRAGMA wal_checkpoint(TRUNCATE);",
                                    nullptr, nullptr, nullptr),
                       SQLITE_OK);
+            // A reader of an earlier state keeps a later commit in the log, out of the file.
+            sqlite3 *reader = nullptr;
+            if (c.logKept) {
+                ASSERT_EQ(sqlite3_open(QFile::encodeName(project).constData(), &reader), SQLITE_OK);
+                ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM A;", nullptr, nullptr, nullptr), SQLITE_OK);
+                ASSERT_EQ(sqlite3_exec(writer,
+                                       "INSERT INTO A SELECT max(N) + 1, zeroblob(5000) FROM A;"
+                                       "INSERT INTO B SELECT max(N), B FROM A;",
+                                       nullptr, nullptr, nullptr),
+                          SQLITE_OK);
+            }
+            commits = 0;
+            const QString copy = dir.filePath(QStringLiteral("COPY.mdb"));
+            qint64 version = -1;
+            armed = true;
+            const QString defect = c.copy ? copyCheckedDatabase(project, copy, {}, &version) : databaseDefect(project);
+            armed = false;
+            EXPECT_EQ(defect.toStdString(), "");
+            if (c.copy && defect.isEmpty()) {
+                EXPECT_EQ(scalar(copy, "PRAGMA quick_check"), QStringLiteral("ok"));
+                EXPECT_EQ(scalar(copy, "SELECT (SELECT count(*) FROM A) = (SELECT count(*) FROM B)"),
+                          QStringLiteral("1"))
+                    << "one commit, whole";
+                EXPECT_EQ(version, contentVersion(copy)) << "the version of what was copied";
+            }
+            if (reader)
+                sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(reader);
+            sqlite3_close(writer);
+            writer = nullptr;
+            if (commits > 0)
+                break;
         }
-        commits = 0;
-        const QString copy = dir.filePath(QStringLiteral("COPY.mdb"));
-        qint64 version = -1;
-        armed = true;
-        const QString defect = c.copy ? copyCheckedDatabase(project, copy, {}, &version) : databaseDefect(project);
-        armed = false;
-        EXPECT_EQ(defect.toStdString(), "");
         EXPECT_GT(commits, 0) << "the other session went on beside the check";
-        if (c.copy && defect.isEmpty()) {
-            EXPECT_EQ(scalar(copy, "PRAGMA quick_check"), QStringLiteral("ok"));
-            EXPECT_EQ(scalar(copy, "SELECT (SELECT count(*) FROM A) = (SELECT count(*) FROM B)"), QStringLiteral("1"))
-                << "one commit, whole";
-            EXPECT_EQ(version, contentVersion(copy)) << "the version of what was copied";
-        }
-        if (reader)
-            sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(reader);
-        sqlite3_close(writer);
-        writer = nullptr;
     }
 }
