@@ -33,6 +33,8 @@ std::atomic<long> g_newFailsAt{0}, g_newCounted{0};
 
 } // namespace
 
+// The sanitizer brings its own allocator, whose pairs of new and delete must stay its own.
+#if !defined(__SANITIZE_ADDRESS__)
 void *operator new(std::size_t size)
 {
     const long at = g_newFailsAt.load(std::memory_order_relaxed);
@@ -44,6 +46,7 @@ void *operator new(std::size_t size)
 }
 void operator delete(void *p) noexcept { std::free(p); }
 void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+#endif
 
 namespace {
 
