@@ -5,6 +5,7 @@
 
 #include "DemoData.h"
 #include "DemoDatabase.h"
+#include "platform/SharedFolder.h"
 #include "platform/registry.h"
 #include "platform/system.h"
 
@@ -12,7 +13,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <cstring>
 #include <filesystem>
+#include <vector>
 #include <unistd.h>
 
 namespace vnt::demo {
@@ -113,6 +116,21 @@ QStringList install(const InstallOptions &o)
 
     for (const QString &dir : {programDir, dataDir, projectDir, userDir})
         makeFolder(dir);
+
+    // On a share whose locks stay on each computer, the data is written from one computer at a
+    // time, as the program works there: another computer's runs keep this command out until they
+    // end, and its own mark keeps theirs out while it writes.
+    std::vector<SharedFolder> sharedFolders;
+    for (const QString &dir : {dataDir, projectDir}) {
+        SharedFolder folder(dir);
+        if (folder.other())
+            throw DemoError(folder.refusal(false).toStdString());
+        if (folder.error())
+            throw DemoError(QStringLiteral("cannot mark %1/.vnt-computer: %2")
+                                .arg(dir, QString::fromLocal8Bit(std::strerror(folder.error())))
+                                .toStdString());
+        sharedFolders.push_back(std::move(folder));
+    }
 
     // The build's own files: refreshed by whoever may write the program folder. A further user,
     // who may only read it, finds them as its owner last put them there.

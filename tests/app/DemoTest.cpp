@@ -2,8 +2,10 @@
 // run that keeps the user's data, and sample records the evaluation can complete.
 #include "SqlFile.h"
 #include "app/demo/DemoDatabase.h"
+#include "app/demo/DemoInstall.h"
 #include "common/FileCalls.h"
 #include "common/OtherUser.h"
+#include "common/ShareMount.h"
 
 #include "platform/registry.h"
 #include "platform/system.h"
@@ -332,4 +334,46 @@ TEST_F(Demo, SampleRecordsAreCompleteForTheEvaluation)
     EXPECT_NE(pre.one("SELECT COUNT(*) FROM VANT_V3 WHERE KENKPG=1"), "0");
     // Logger values are numbered from 0 without gaps.
     EXPECT_EQ(pre.one("SELECT COUNT(*) = MAX(MNR) + 1 FROM VANT_VE2 WHERE IDK=1"), "1");
+}
+
+// On a share whose locks stay on each computer, the command writes the installation's data from
+// one computer at a time, as the program works there: while a run of another computer works in
+// the data folder, a further user's command there is refused, naming the folder and the other
+// computer, and adds nothing to the archive; once that run has ended, the command adds the row.
+TEST(DemoOnAShare, AnotherComputerWorkingThereKeepsTheCommandOut)
+{
+    QTemporaryDir tmp;
+    const QString previousSettings = vnt::registry::settingsFile();
+    vnt::registry::setSettingsFile(tmp.path() + "/settings.ini");
+    struct Back {
+        QString file;
+        ~Back() { vnt::registry::setSettingsFile(file); }
+    } back{previousSettings};
+    vnt::test::ShareMount share(tmp.path());
+    vnt::demo::InstallOptions options;
+    options.root = tmp.path() + "/inst";
+    options.schemaDir = vnt::demo::defaultSchemaDir();
+    ASSERT_NO_THROW(vnt::demo::install(options));
+    const QString daten = options.root + "/DATEN", archive = daten + "/ARCHIV.mdb";
+    // The user of this command is one the archive does not know yet.
+    SqlFile(archive).exec("DELETE FROM ADMIN");
+    const auto rows = [&] { return SqlFile(archive).one("SELECT COUNT(*) FROM ADMIN"); };
+    ASSERT_EQ(rows(), "0");
+    {
+        const vnt::SharedFolder working(daten);   // a run of computer A works there
+        ASSERT_TRUE(working.joined());
+        share.computer = vnt::test::kComputerB;
+        try {
+            vnt::demo::install(options);
+            ADD_FAILURE() << "the command wrote beside another computer's run";
+        } catch (const vnt::demo::DemoError &e) {
+            const QString told = QString::fromLocal8Bit(e.what());
+            EXPECT_TRUE(told.contains(daten + " ")) << told.toStdString();
+            EXPECT_TRUE(told.contains("rechner-a")) << told.toStdString();
+        }
+        EXPECT_EQ(rows(), "0");
+    }
+    ASSERT_NO_THROW(vnt::demo::install(options));
+    EXPECT_EQ(rows(), "1");
+    EXPECT_FALSE(QFileInfo::exists(daten + "/.vnt-computer")) << "the command's mark went with it";
 }
