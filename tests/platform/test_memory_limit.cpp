@@ -94,6 +94,24 @@ QString outcome(const QByteArray &operation, const QString &file, const QString 
     }
 }
 
+// Runs the test that filter names as a process of its own, given dir through variable: it
+// must end, print no line "WRONG …", and have met at least one shortage.
+void runShortagesChild(const char *variable, const QString &dir, const char *filter, int timeoutMs)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(variable), dir);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + QLatin1String(filter)});
+    ASSERT_TRUE(child.waitForFinished(timeoutMs)) << filter << " hangs";
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
+    for (const QString &line : out.split(QLatin1Char('\n')))
+        EXPECT_FALSE(line.startsWith(QLatin1String("WRONG "))) << line.toStdString();
+    ASSERT_TRUE(out.contains(QLatin1String("SHORTAGES: "))) << out.toStdString();
+    EXPECT_FALSE(out.contains(QLatin1String("SHORTAGES: 0\n"))) << "no allocation failed";
+}
+
 } // namespace
 
 // Where the system gives fewer threads than the work is meant for, or none, the work is done
@@ -220,18 +238,7 @@ TEST(EngineMemory, AShortageInTheChecksOfTheStartUpIsToldAsOne)
                                      "INSERT INTO VANT_V11 VALUES ('T1', 1.5);")
                           .arg(m));
     }
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VANTREL_ENGINE_MEMORY_CHILD"), dir.path());
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=EngineMemory.Child")});
-    ASSERT_TRUE(child.waitForFinished(300000)) << "a check hangs";
-    const QString out = QString::fromUtf8(child.readAllStandardOutput());
-    ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
-    for (const QString &line : out.split(QLatin1Char('\n')))
-        EXPECT_FALSE(line.startsWith(QLatin1String("WRONG "))) << line.toStdString();
-    ASSERT_TRUE(out.contains(QLatin1String("SHORTAGES: "))) << out.toStdString();
-    EXPECT_FALSE(out.contains(QLatin1String("SHORTAGES: 0\n"))) << "no allocation failed";
+    runShortagesChild("VANTREL_ENGINE_MEMORY_CHILD", dir.path(), "EngineMemory.Child", 300000);
 }
 
 // Run by the test above as a process of its own; does nothing when run otherwise.
@@ -288,18 +295,7 @@ TEST(ProgramMemory, AShortageInsideTheEnginesReadsLeavesNoLockBehind)
     GTEST_SKIP() << "the sanitizer brings its own allocator";
 #endif
     QTemporaryDir dir;
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VANTREL_PROGRAM_MEMORY_CHILD"), dir.path());
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ProgramMemory.Child")});
-    ASSERT_TRUE(child.waitForFinished(120000)) << "a run hangs";
-    const QString out = QString::fromUtf8(child.readAllStandardOutput());
-    ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
-    for (const QString &line : out.split(QLatin1Char('\n')))
-        EXPECT_FALSE(line.startsWith(QLatin1String("WRONG "))) << line.toStdString();
-    ASSERT_TRUE(out.contains(QLatin1String("SHORTAGES: "))) << out.toStdString();
-    EXPECT_FALSE(out.contains(QLatin1String("SHORTAGES: 0\n"))) << "no allocation failed";
+    runShortagesChild("VANTREL_PROGRAM_MEMORY_CHILD", dir.path(), "ProgramMemory.Child", 120000);
 }
 
 // Run by the test above as a process of its own; does nothing when run otherwise.
