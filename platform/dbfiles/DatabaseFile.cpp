@@ -89,12 +89,13 @@ qint64 versionUnderLock(sqlite3 *db, const ReadLock &lock, const QString &path)
 }
 
 // Puts the commits of a database's log into its file as far as no reader keeps them there, without
-// waiting for anybody; nothing for a database in rollback mode.
+// waiting for anybody; nothing for a database in rollback mode. A file another connection holds
+// at this instant is passed over: this look waits for nobody, so it tells of no wait either.
 void checkpointWithoutWaiting(const QString &path)
 {
     RawCloser cnn;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &cnn.db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
-        && inWal(cnn.db))
+        && firstText(cnn.db, "PRAGMA main.journal_mode").compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
         sqlite3_wal_checkpoint_v2(cnn.db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 

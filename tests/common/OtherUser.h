@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -61,6 +62,14 @@ public:
                 return result;
             program = copy;
         }
+        // So is the schema folder the test main found in the checkout: the child gets a copy of it.
+        const QString schema = e.value(QStringLiteral("VANTREL_SCHEMA_DIR"));
+        if (!schema.isEmpty() && !othersReach(schema + QStringLiteral("/."))) {
+            const QString copy = temp.filePath(QStringLiteral("schema"));
+            if (!copyFolder(schema, copy))
+                return result;
+            e.insert(QStringLiteral("VANTREL_SCHEMA_DIR"), copy);
+        }
         QProcess p;
         p.setProcessEnvironment(e);
         p.setProcessChannelMode(QProcess::MergedChannels);
@@ -77,6 +86,19 @@ public:
     }
 
 private:
+    // The files of a folder (not its subfolders) into a new folder every user may read.
+    static bool copyFolder(const QString &from, const QString &to)
+    {
+        if (!QDir().mkpath(to) || ::chmod(QFile::encodeName(to).constData(), 0755) != 0)
+            return false;
+        for (const QFileInfo &f : QDir(from).entryInfoList(QDir::Files)) {
+            const QString target = to + QLatin1Char('/') + f.fileName();
+            if (!QFile::copy(f.absoluteFilePath(), target) || ::chmod(QFile::encodeName(target).constData(), 0644) != 0)
+                return false;
+        }
+        return true;
+    }
+
     // Whether a user neither owner nor in the group can run the file: it and every folder above it
     // let others pass.
     static bool othersReach(const QString &file)

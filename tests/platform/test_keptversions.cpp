@@ -196,16 +196,27 @@ TEST(KeptVersions, TwoWritesOfOneWorkingCopyAtOnceEachLeaveTheirProjectsVersion)
         QString projects[2];
         qint64 written[2] = {-1, -1};
         std::thread writers[2];
+        std::string failures[2];
         for (int i = 0; i < 2; ++i) {
             projects[i] = dir.filePath(QStringLiteral("P%1-%2.mdb").arg(round).arg(i));
             makeDatabase(projects[i], QStringLiteral("project"), "WAL");
         }
+        // A write that fails is a finding of this test, never a terminate that takes the rest of
+        // the suite with it.
         for (int i = 0; i < 2; ++i)
-            writers[i] = std::thread([&, i] { writeDatabaseOver(working, projects[i], kWhateverItHolds, &written[i]); });
+            writers[i] = std::thread([&, i] {
+                try {
+                    writeDatabaseOver(working, projects[i], kWhateverItHolds, &written[i]);
+                } catch (const std::exception &e) {
+                    failures[i] = e.what();
+                }
+            });
         for (std::thread &t : writers)
             t.join();
-        for (int i = 0; i < 2; ++i)
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(failures[i], "") << "write " << i;
             EXPECT_EQ(written[i], contentVersion(projects[i]));
+        }
         held.exec(QStringLiteral("UPDATE PAD SET B = randomblob(900) WHERE rowid % 7 = %1").arg(round));
     }
 }
