@@ -11,7 +11,11 @@
 #include "platform/errors.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QUuid>
+
+#include <sys/stat.h>
 
 #include <optional>
 
@@ -29,6 +33,26 @@ const QString kUnstamped = QStringLiteral("-");
 // Beside it, once a later run took the copy up: the version of the pages that Save wrote into the
 // project where its write arrived, as text; NULL when not known.
 const QString kWritten = QStringLiteral("GESCHRIEBEN");
+// Beside the stamp of a Save under way: the working copy's mark as that Save's stamp left it
+// (copyMark), so that a later run tells whether anything wrote the copy since; NULL when not known.
+const QString kMark = QStringLiteral("KOPIESTAND");
+
+// What tells whether the database file at path was written since: its change counter (ahead by
+// the commits still to come) and the file it is; "" where the counter stays over commits (a file
+// in WAL mode) or cannot be read.
+QString copyMark(const QString &path, int ahead)
+{
+    QFile file(path);
+    struct stat st {};
+    if (!file.open(QIODevice::ReadOnly) || ::fstat(file.handle(), &st) != 0)
+        return {};
+    const QByteArray header = file.read(28);
+    if (header.size() < 28 || header[18] == 2 || header[19] == 2)
+        return {};
+    const auto *p = reinterpret_cast<const uchar *>(header.constData()) + 24;
+    const quint32 counter = quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
+    return QStringLiteral("%1:%2").arg(quint32(counter + quint32(ahead))).arg(quint64(st.st_ino));
+}
 
 // The connection's sync setting for the span of one write (OFF, or FULL: a commit on the disk
 // before it returns, in WAL mode too), put back however it is left.
@@ -67,7 +91,7 @@ void makeTable(const db::ConnectionPtr &cnn)
                  + QStringLiteral("] ([STEMPEL] TEXT, [BENUTZER] TEXT COLLATE NOCASE, [BEARBEITER] TEXT, "
                                   "[ZEIT] DATETIME, [")
                  + kContents + QStringLiteral("] TEXT, [") + kBase + QStringLiteral("] TEXT)"));
-    for (const QString &column : {kContents, kBase, kWritten}) {
+    for (const QString &column : {kContents, kBase, kWritten, kMark}) {
         db::Recordset rs;
         const Variant names[] = {Variant(kTable), Variant(column)};
         rs.Open(QStringLiteral("SELECT [name] FROM pragma_table_info(?) WHERE [name]=?"), names, cnn,
@@ -81,10 +105,10 @@ void makeTable(const db::ConnectionPtr &cnn)
 }
 
 // The row: the state v the file carries, and the project's state base the working copy stands
-// on where that is another (a Save under way); the contents are the base's, and written the
-// version of the pages the Save of v wrote (-1: not known).
+// on where that is another (a Save under way); the contents are the base's, written the version
+// of the pages the Save of v wrote (-1: not known), and mark the copy's as this write leaves it.
 void writeStamp(const db::ConnectionPtr &cnn, const ProjectVersion &v, const ProjectVersion *base, qint64 written,
-                bool synced)
+                bool synced, const QString &mark = {})
 {
     const WriteSync sync(cnn, synced);
     db::TransactionScope unit(cnn);
@@ -108,6 +132,8 @@ void writeStamp(const db::ConnectionPtr &cnn, const ProjectVersion &v, const Pro
             rs.setField(kBase, Variant(base->stamp.isEmpty() ? kUnstamped : base->stamp));
         if (base && written >= 0)
             rs.setField(kWritten, Variant(QString::number(written)));
+        if (base && !mark.isEmpty())
+            rs.setField(kMark, Variant(mark));
         rs.Update();
         rs.Close();
     }
@@ -126,8 +152,9 @@ qint64 versionIn(const Variant &field)
 
 // The stamp's row of the database at path: the state it names, with the contents it remembers
 // (-1 when none), and in base the stamp a working copy stood on while a Save was under way, in
-// written the version of the pages that Save wrote where known.
-ProjectVersion readRow(const QString &path, std::optional<QString> *base = nullptr, qint64 *written = nullptr)
+// written the version of the pages that Save wrote where known, in mark the copy's mark its stamp left.
+ProjectVersion readRow(const QString &path, std::optional<QString> *base = nullptr, qint64 *written = nullptr,
+                       QString *mark = nullptr)
 {
     ProjectVersion v;
     db::ConnectionPtr cnn = db::openDatabase(path);
@@ -145,6 +172,8 @@ ProjectVersion readRow(const QString &path, std::optional<QString> *base = nullp
                     v.contents = versionIn(rs.Fields(i));
                 } else if (written && rs.FieldName(i).compare(kWritten, Qt::CaseInsensitive) == 0) {
                     *written = versionIn(rs.Fields(i));
+                } else if (mark && rs.FieldName(i).compare(kMark, Qt::CaseInsensitive) == 0) {
+                    *mark = text(rs.Fields(i));
                 } else if (base && rs.FieldName(i).compare(kBase, Qt::CaseInsensitive) == 0
                            && !rs.Fields(i).isNull()) {
                     const QString stamp = text(rs.Fields(i));
@@ -218,10 +247,15 @@ ProjectVersion readRememberedBase(const QString &working)
 {
     std::optional<QString> base;
     qint64 written = -1;
-    ProjectVersion v = readRow(working, &base, &written);
+    QString mark;
+    ProjectVersion v = readRow(working, &base, &written, &mark);
     if (base) {
         v.pending = v.stamp;
         v.pendingPages = written;
+        // A run that took the copy up records the pages only where they were proven; else they
+        // are the copy's own only while nothing wrote it since the stamp (a run of an earlier
+        // version, or one whose record failed after its Save, may have).
+        v.pendingProven = written >= 0 || (!mark.isEmpty() && mark == copyMark(working, 0));
         v.stamp = *base;
         v.user.clear();
         v.editor.clear();
@@ -238,7 +272,8 @@ ProjectVersion stampNewVersion(const db::ConnectionPtr &working, const QString &
     v.user = user;
     v.editor = editor;
     v.savedAt = toDayCount(QDateTime::currentDateTime());
-    writeStamp(working, v, &base, -1, false);
+    // The stamp's own commit moves the copy's counter on by one.
+    writeStamp(working, v, &base, -1, false, copyMark(working->path(), 1));
     return v;
 }
 
@@ -250,7 +285,7 @@ void rememberBase(const db::ConnectionPtr &working, const ProjectVersion &base)
     }
     ProjectVersion pending;
     pending.stamp = base.pending;
-    writeStamp(working, pending, &base, base.pendingPages, true);
+    writeStamp(working, pending, &base, base.pendingProven ? base.pendingPages : -1, true);
 }
 
 QString overwriteQuestion(const ProjectVersion &now, const ProjectVersion &base, const QString &project, int sprache)
@@ -279,6 +314,48 @@ QString overwriteQuestion(const ProjectVersion &now, const ProjectVersion &base,
                              + QString::fromUtf8(") gespeichert, nachdem diese Sitzung es geöffnet oder zuletzt "
                                                  "gespeichert hat.");
     return what + replacingTail(english);
+}
+
+QString unprovenSaveQuestion(const ProjectVersion &now, const QString &project, int sprache)
+{
+    const bool english = sprache == 1;
+    QString who = now.editor.isEmpty() ? now.user : now.editor;
+    const QString when = datetext::show(now.savedAt);
+    const QString saved = who.isEmpty() ? when : who + QStringLiteral(", ") + when;
+    return (english ? QStringLiteral("Project %1 holds the state this working copy saved (%2) when its session ended, "
+                                     "but other data than the working copy. The working copy did not record what it "
+                                     "wrote into the project then: whether the project or only the working copy "
+                                     "changed since cannot be told.")
+                    : QString::fromUtf8("Das Projekt %1 trägt den Stand, den diese Arbeitskopie gespeichert hat (%2), "
+                                        "als ihre Sitzung endete, aber andere Daten als die Arbeitskopie. Diese hat "
+                                        "nicht vermerkt, was sie damals ins Projekt schrieb: ob seitdem das Projekt "
+                                        "geändert wurde oder nur die Arbeitskopie, lässt sich nicht feststellen."))
+               .arg(project, saved)
+           + replacingTail(english);
+}
+
+QString unrecordedSaveText(const QString &project, const QString &folder, const QString &cause, bool saved,
+                           int sprache)
+{
+    const QString where = QDir::toNativeSeparators(folder);
+    if (sprache == 1)
+        return saved ? QStringLiteral("Project %1 was saved, but the working copy in %2 could not record the state it "
+                                      "left there (%3). Should this session end unexpectedly before a Save "
+                                      "succeeds again, the next session may ask before it overwrites the project.")
+                           .arg(project, where, cause)
+                     : QStringLiteral("Project %1 was not saved: the working copy in %2 cannot record the state it "
+                                      "would leave there (%3). Your changes stay in the working copy; save again once "
+                                      "it can be written there.")
+                           .arg(project, where, cause);
+    return saved ? QString::fromUtf8("Das Projekt %1 wurde gespeichert, doch die Arbeitskopie in %2 konnte nicht "
+                                     "vermerken, welchen Stand sie dort hinterlassen hat (%3). Endet diese Sitzung "
+                                     "unvorhergesehen, bevor das nächste Speichern gelingt, so fragt die nächste "
+                                     "Sitzung womöglich, bevor sie das Projekt überschreibt.")
+                       .arg(project, where, cause)
+                 : QString::fromUtf8("Das Projekt %1 wurde nicht gespeichert: die Arbeitskopie in %2 kann nicht "
+                                     "vermerken, welchen Stand sie dort hinterließe (%3). Ihre Änderungen bleiben in "
+                                     "der Arbeitskopie; speichern Sie noch einmal, sobald sie sich dort schreiben lässt.")
+                       .arg(project, where, cause);
 }
 
 QString unreadableStateQuestion(const QString &project, const QString &reason, int sprache)

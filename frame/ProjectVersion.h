@@ -20,6 +20,8 @@ struct ProjectVersion {
                                  // ended, which the project may or may not hold ("" when none was)
     qint64 pendingPages = -1;    // with pending: the db::pagesVersion of what that Save wrote, where its write
                                  // arrived (the working copy's pages as the next run found them); -1 when not known
+    bool pendingProven = false;  // with pendingPages: known to be what that Save wrote, not pages the copy
+                                 // took on since (a run that recorded nothing, or a record that failed)
 
     // Another state than base: another save's stamp, or (where both are known) other contents
     // under the same stamp (a run that writes none, an export into the project, another program).
@@ -61,6 +63,16 @@ void rememberBase(const db::ConnectionPtr &working, const ProjectVersion &base);
 // The question before a Save replaces the project's state now, which differs from the state
 // base this run stands on; sprache 1 English, else German.
 QString overwriteQuestion(const ProjectVersion &now, const ProjectVersion &base, const QString &project, int sprache);
+
+// The question before a Save replaces the project that holds the stamp of the Save pending in
+// base, in other contents than the working copy, which cannot prove what it held at that Save.
+QString unprovenSaveQuestion(const ProjectVersion &now, const QString &project, int sprache);
+
+// What the user is told where the working copy (in folder) refused the record of the state a
+// Save leaves in the project (cause: why): saved, the project was written all the same; else
+// nothing was written.
+QString unrecordedSaveText(const QString &project, const QString &folder, const QString &cause, bool saved,
+                           int sprache);
 
 // The question before a Save replaces the project whose state cannot be read (reason: why), so
 // that whether another run or program wrote it since cannot be told.

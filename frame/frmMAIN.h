@@ -190,8 +190,13 @@ private:
     bool holdsPendingSave();
     // The box of a Save that wrote nothing for the error e.
     void tellNotSaved(const VbError &e, const QString &title);
-    // copiedContents: the version of the contents the copy left in the project.
-    void movedOnBySave(bool copied, const std::optional<ProjectVersion> &stamped, qint64 copiedContents);
+    // copiedContents: the version of the contents the copy left in the project. The error where
+    // the working copy refused the record of what a copy that arrived left there.
+    std::optional<VbError> movedOnBySave(bool copied, const std::optional<ProjectVersion> &stamped,
+                                         qint64 copiedContents);
+    // Where the working copy refused the record of a Save (e): what it left in the project when
+    // saved, else that nothing was written; handed to copyFailure where given.
+    void tellUnrecorded(const VbError &e, bool saved, std::optional<VbError> *copyFailure);
     // Save; with copyFailure a failed copy back is handed there instead of to Save's own box
     // (the quit tells it, with what becomes of the changes).
     bool save(std::optional<VbError> *copyFailure);

@@ -76,12 +76,17 @@ bool frmMAIN::save(std::optional<VbError> *copyFailure)
     }
     bool attempted = false;
     g.step([&] { sys::setHourglass(true); });
-    // The stamp is an aid: a working copy that refuses it is saved all the same.
+    // Without its stamp a copy kept after a crash could not tell this Save from another
+    // session's: a working copy that refuses it has nothing written into the project.
     std::optional<ProjectVersion> stamped;
     if (!g.left() && cnnX_ && cnnX_->isOpen()) {
         try {
             stamped = stampNewVersion(cnnX_, BENUTZER(), bearbeiter_, projectBase_ ? *projectBase_ : ProjectVersion{});
-        } catch (const VbError &) {
+        } catch (const VbError &e) {
+            sys::setHourglass(false);
+            copyBackFailed_ = true;
+            tellUnrecorded(e, false, copyFailure);
+            return false;
         }
     }
     bool told = false;
@@ -120,9 +125,23 @@ bool frmMAIN::save(std::optional<VbError> *copyFailure)
         copyBackFailed_ = true;
     }
     saveDeclined_ = declined;
-    movedOnBySave(copied, stamped, copiedContents);
+    const std::optional<VbError> unrecorded = movedOnBySave(copied, stamped, copiedContents);
     g.always([&] { sys::setHourglass(false); });
+    if (copied && unrecorded)
+        tellUnrecorded(*unrecorded, true, nullptr);
     return copied;
+}
+
+void frmMAIN::tellUnrecorded(const VbError &e, bool saved, std::optional<VbError> *copyFailure)
+{
+    const QString text =
+        unrecordedSaveText(projekt_, fsoX.GetParentFolderName(XMDBPFAD()), e.description, saved, sprache_);
+    // The quit tells it with the file the changes stay in, under the number of no full disk of the
+    // project's own.
+    if (copyFailure)
+        *copyFailure = VbError(75, text);
+    else
+        ui::MsgBox(text, ui::vbOKOnly | ui::vbExclamation, caption(QStringLiteral("mnuSPEICHERN")));
 }
 
 void frmMAIN::tellNotSaved(const VbError &e, const QString &title)
@@ -159,13 +178,15 @@ bool frmMAIN::noteProjectVersion(const QString &working, std::optional<qint64> c
         return false;
     // The run ended during a Save, before the copy recorded where it went: the copy's pages are
     // what that Save wrote, if its write arrived, until this run changes them.
+    // Where the project is a WAL file of another page size, that Save wrote them made over in it.
     try {
         const Hourglass busy;
-        projectBase_->pendingPages = db::pagesVersion(working);
+        projectBase_->pendingPages = db::pagesVersionWrittenInto(working, projectDatabase());
     } catch (const VbError &) {
         return false;   // the project is asked about at the next Save
     }
-    return true;
+    // Pages the copy may have taken on since that Save are no record of it.
+    return projectBase_->pendingProven;
 }
 
 void frmMAIN::rememberProjectVersion()
@@ -212,8 +233,10 @@ bool frmMAIN::overwriteAllowed(const QString &title, qint64 *accepted)
             if (holdsPendingSave()) {
                 projectBase_ = now;
                 projectBase_->pending.clear();
-            } else {
+            } else if (projectBase_->pendingProven) {
                 question = overwriteQuestion(now, now, projekt_, sprache_);   // changed under that stamp
+            } else {
+                question = unprovenSaveQuestion(now, projekt_, sprache_);
             }
         }
         if (question.isEmpty()) {
@@ -243,13 +266,14 @@ bool frmMAIN::holdsPendingSave()
     }
 }
 
-void frmMAIN::movedOnBySave(bool copied, const std::optional<ProjectVersion> &stamped, qint64 copiedContents)
+std::optional<VbError> frmMAIN::movedOnBySave(bool copied, const std::optional<ProjectVersion> &stamped,
+                                              qint64 copiedContents)
 {
     if (!copied) {
         // The working copy goes on standing on the state it stood on before.
         if (stamped)
             rememberProjectVersion();
-        return;
+        return std::nullopt;
     }
     // The copy told the contents it left, so that a write landing in the project right after it
     // shows at the next Save, and the project is not read once more for them.
@@ -260,7 +284,14 @@ void frmMAIN::movedOnBySave(bool copied, const std::optional<ProjectVersion> &st
         if (projectBase_)
             projectBase_->contents = -1;
     }
-    rememberProjectVersion();
+    if (!projectBase_ || !cnnX_ || !cnnX_->isOpen())
+        return std::nullopt;
+    try {
+        rememberBase(cnnX_, *projectBase_);
+    } catch (const VbError &e) {
+        return e;
+    }
+    return std::nullopt;
 }
 
 void frmMAIN::mnuKOMPRIMIEREN_Click()

@@ -85,4 +85,9 @@ qint64 contentVersion(const QString &path);
 // write set for itself. Read as contentVersion reads; every page is read.
 qint64 pagesVersion(const QString &path);
 
+// The pagesVersion of what writeDatabaseOver writes from source into target as target is now:
+// source's own, or where target is a database in WAL mode of another page size, source's made
+// over in that size (nothing is written into target).
+qint64 pagesVersionWrittenInto(const QString &source, const QString &target);
+
 } // namespace vnt::db

@@ -107,10 +107,13 @@ class SourceInPageSize {
 public:
     // target: the target's connection where the target is in WAL mode, else null.
     SourceInPageSize(const QString &source, sqlite3 *target, const QString &targetPath)
+        : SourceInPageSize(source, target ? pageSizeOf(target) : 0, targetPath)
+    {}
+    // size: the page size of a WAL target, 0 where the target is none.
+    SourceInPageSize(const QString &source, int size, const QString &targetPath)
     {
-        if (!target)
+        if (size <= 0)
             return;
-        const int size = pageSizeOf(target);
         Connection from;
         from.Open(connectionStringFor(source));
         if (size <= 0 || size == pageSizeOf(from.handle()))
@@ -286,6 +289,27 @@ Overwrite writeOver(const QString &source, const QString &target, qint64 expecte
 Overwrite writeDatabaseOver(const QString &source, const QString &target, qint64 expected, qint64 *writtenVersion)
 {
     return tellingShortage(Work::Write, target, [&] { return writeOver(source, target, expected, writtenVersion); });
+}
+
+qint64 pagesVersionWrittenInto(const QString &source, const QString &target)
+{
+    // A file in WAL mode keeps its page size until it leaves that mode: its header tells it
+    // without a lock, and without the shared memory a connection to it would make.
+    int size = 0;
+    QFile file(target);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray header = file.read(100);
+        if (header.size() == 100 && header.startsWith(QByteArrayLiteral("SQLite format 3")) && walHeader(header)) {
+            const auto *p = reinterpret_cast<const uchar *>(header.constData()) + 16;
+            size = int(p[0]) << 8 | int(p[1]);
+            if (size == 1)
+                size = 65536;
+        }
+    }
+    return tellingShortage(Work::Read, source, [&] {
+        const SourceInPageSize paged(source, size, target);
+        return pagesVersion(paged.path(source));
+    });
 }
 
 } // namespace vnt::db
