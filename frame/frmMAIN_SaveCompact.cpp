@@ -182,10 +182,13 @@ bool frmMAIN::noteProjectVersion(const QString &working, std::optional<qint64> c
     try {
         const Hourglass busy;
         projectBase_->pendingPages = db::pagesVersionWrittenInto(working, projectDatabase());
+        // Pages the copy may have taken on since that Save are no record of it, unless the
+        // project holds them now.
+        if (!projectBase_->pendingProven)
+            projectBase_->pendingProven = db::pagesVersion(projectDatabase()) == projectBase_->pendingPages;
     } catch (const VbError &) {
         return false;   // the project is asked about at the next Save
     }
-    // Pages the copy may have taken on since that Save are no record of it.
     return projectBase_->pendingProven;
 }
 

@@ -666,9 +666,12 @@ TEST(SaveEdges, AChangeAfterASaveKilledPastItsCommitIsNotOverwrittenUnasked)
             EXPECT_EQ(again.mnuSPEICHERN_Click(), !changed);
             if (changed) {
                 EXPECT_EQ(boxes.records().size(), before + 1);
+                // A copy in WAL mode cannot prove that nothing wrote it since that Save: the
+                // question then says what is known.
                 if (boxes.records().size() > before)
-                    EXPECT_TRUE(boxes.records()[before].text.startsWith(
-                        QString::fromUtf8("Das Projekt Demo wurde von einer anderen Sitzung geändert")))
+                    EXPECT_TRUE(boxes.records()[before].text.startsWith(QString::fromUtf8(
+                        std::string(mode) == "WAL" ? "Das Projekt Demo trägt den Stand, den diese Arbeitskopie"
+                                                   : "Das Projekt Demo wurde von einer anderen Sitzung geändert")))
                         << boxes.records()[before].text.toStdString();
                 EXPECT_EQ(scalar(inst.projectDb(), QStringLiteral("SELECT KOM FROM E1 WHERE ID=1")),
                           QStringLiteral("von Hand"));
