@@ -27,6 +27,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include <memory>
+
 using namespace vnt;
 using namespace vnt::test;
 
@@ -204,6 +206,22 @@ void runCommand(DemoWindow &w, const char *menuItem)
     QCoreApplication::processEvents();
 }
 
+// The demo with BP-101 its only active record, the main window on it and the record's pages
+// loaded by Neuberechnen.
+struct OneRecordDemo {
+    LocaleScope german{QLocale::German};
+    DemoInstallation inst;
+    std::unique_ptr<DemoWindow> window;
+    OneRecordDemo()
+    {
+        if (!inst.ok)
+            return;
+        sql(inst.project(), QStringLiteral("UPDATE E1 SET AKT = (ID = 1)"));
+        window = std::make_unique<DemoWindow>(inst);
+        runCommand(*window, "mnuNEUBERECHNEN");
+    }
+};
+
 } // namespace
 
 // A record's pages still open from an earlier command are not what a new command computed:
@@ -213,12 +231,10 @@ TEST(DemoPages, ACommandWithTheRecordPagesOpenShowsWhatItComputed)
 {
     for (const char *command : {"mnuNEUBERECHNEN", "mnuBERECHNEN"}) {
         SCOPED_TRACE(command);
-        LocaleScope german(QLocale::German);
-        DemoInstallation inst;
-        ASSERT_TRUE(inst.ok) << inst.output.toStdString();
-        sql(inst.project(), QStringLiteral("UPDATE E1 SET AKT = (ID = 1)"));
-        DemoWindow w(inst);
-        runCommand(w, "mnuNEUBERECHNEN");
+        OneRecordDemo demo;
+        ASSERT_TRUE(demo.inst.ok) << demo.inst.output.toStdString();
+        const DemoInstallation &inst = demo.inst;
+        DemoWindow &w = *demo.window;
         const QStringList before = printedRecordPages(w);
 
         sql(inst.root + QStringLiteral("/DATEN/VORGABE.mdb"),
@@ -242,12 +258,10 @@ TEST(DemoPages, ACommandWithTheRecordPagesOpenShowsWhatItComputed)
 // the same command shows the pages.
 TEST(DemoPages, BerechnenBesideHeldPresetsTellsItOnceAndShowsNoPage)
 {
-    LocaleScope german(QLocale::German);
-    DemoInstallation inst;
-    ASSERT_TRUE(inst.ok) << inst.output.toStdString();
-    sql(inst.project(), QStringLiteral("UPDATE E1 SET AKT = (ID = 1)"));
-    DemoWindow w(inst);
-    runCommand(w, "mnuNEUBERECHNEN");
+    OneRecordDemo demo;
+    ASSERT_TRUE(demo.inst.ok) << demo.inst.output.toStdString();
+    const DemoInstallation &inst = demo.inst;
+    DemoWindow &w = *demo.window;
     w.frm.stbMAIN_PanelClick(15);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     w.frm.mnuAUSWERTEN_Click();
