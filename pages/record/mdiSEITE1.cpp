@@ -5,6 +5,7 @@
 #include "data/clsDATEN.h"
 #include "drawing/clsGRAFIK.h"
 #include "pages/common/FigureFrame.h"
+#include "pages/record/PresetsRead.h"
 #include "pages/record/frmKONTEXT1.h"
 #include "pages/record/mdiSEITE2.h"
 #include "platform/system.h"
@@ -79,7 +80,13 @@ void mdiSEITE1::Form_Load()
         D_.BONEU = true;
 
     ctx_.setProgress(42);
-    DATENEINGABE(D_, zugriffe_, [this](int v) { ctx_.setProgress(v); });
+    {
+        // Another program rewrites the presets while the page reads them section by section: their
+        // comments and costs are taken from one state of the file, or the page is not shown.
+        std::optional<WholeRead> presets;
+        beginPagePresetsRead(presets, ctx_, zugriffe_.V3->connection());
+        DATENEINGABE(D_, zugriffe_, [this](int v) { ctx_.setProgress(v); });
+    }
 
     KOPFFUSS(0);
     sys::DoEvents();
@@ -132,7 +139,12 @@ QList<ResultPage::Figure> mdiSEITE1::figures()
 void mdiSEITE1::NEUZEICHNEN()
 {
     BusyScope busy;
-    OPTIONENNEULESEN(D_, zugriffe_);
+    {
+        std::optional<WholeRead> presets;
+        if (!beginRedrawPresetsRead(presets, ctx_, zugriffe_.V3->connection()))
+            return;
+        OPTIONENNEULESEN(D_, zugriffe_);
+    }
     const std::function<void()> bilder[] = {
         [this] { BILD12(0, 0, 0); }, [this] { BILD13(0, 0, 0); }, [this] { BILD14(0, 0, 0); },
         [this] { BILD15(0, 0, 0); }, [this] { BILD16(0, 0, 0); },

@@ -4,6 +4,7 @@
 #include "data/clsDATEN.h"
 #include "drawing/TabelleLayout.h"
 #include "pages/common/TextTable.h"
+#include "pages/record/PresetsRead.h"
 #include "platform/system.h"
 
 namespace vnt {
@@ -92,9 +93,14 @@ void mdiSEITE2::Form_Load()
     }
 
     ctx_.setProgress(81);
+    // Each table's columns are read apart while another program may rewrite the file: all from
+    // one state of it, or the page is not shown.
+    std::optional<WholeRead> presets;
+    beginPagePresetsRead(presets, ctx_, accessors_[0]->connection());
     DATENEINGABE(T_, {accessors_[0].get(), accessors_[1].get(), accessors_[2].get(), accessors_[3].get(),
                       accessors_[4].get(), accessors_[5].get()},
                  [this](int v) { ctx_.setProgress(v); });
+    presets.reset();
 
     KOPFFUSS(0);
     sys::DoEvents();

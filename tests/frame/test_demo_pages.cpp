@@ -12,6 +12,7 @@
 #include "input/Evaluation.h"
 #include "pages/multiple/frmMVORGABEN.h"
 #include "platform/Variant.h"
+#include "platform/db/Database.h"
 #include "platform/printer.h"
 
 #include <QAction>
@@ -22,8 +23,11 @@
 
 #include <QMdiSubWindow>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+
+#include <memory>
 
 using namespace vnt;
 using namespace vnt::test;
@@ -202,6 +206,22 @@ void runCommand(DemoWindow &w, const char *menuItem)
     QCoreApplication::processEvents();
 }
 
+// The demo with BP-101 its only active record, the main window on it and the record's pages
+// loaded by Neuberechnen.
+struct OneRecordDemo {
+    LocaleScope german{QLocale::German};
+    DemoInstallation inst;
+    std::unique_ptr<DemoWindow> window;
+    OneRecordDemo()
+    {
+        if (!inst.ok)
+            return;
+        sql(inst.project(), QStringLiteral("UPDATE E1 SET AKT = (ID = 1)"));
+        window = std::make_unique<DemoWindow>(inst);
+        runCommand(*window, "mnuNEUBERECHNEN");
+    }
+};
+
 } // namespace
 
 // A record's pages still open from an earlier command are not what a new command computed:
@@ -211,12 +231,10 @@ TEST(DemoPages, ACommandWithTheRecordPagesOpenShowsWhatItComputed)
 {
     for (const char *command : {"mnuNEUBERECHNEN", "mnuBERECHNEN"}) {
         SCOPED_TRACE(command);
-        LocaleScope german(QLocale::German);
-        DemoInstallation inst;
-        ASSERT_TRUE(inst.ok) << inst.output.toStdString();
-        sql(inst.project(), QStringLiteral("UPDATE E1 SET AKT = (ID = 1)"));
-        DemoWindow w(inst);
-        runCommand(w, "mnuNEUBERECHNEN");
+        OneRecordDemo demo;
+        ASSERT_TRUE(demo.inst.ok) << demo.inst.output.toStdString();
+        const DemoInstallation &inst = demo.inst;
+        DemoWindow &w = *demo.window;
         const QStringList before = printedRecordPages(w);
 
         sql(inst.root + QStringLiteral("/DATEN/VORGABE.mdb"),
@@ -233,6 +251,43 @@ TEST(DemoPages, ACommandWithTheRecordPagesOpenShowsWhatItComputed)
         EXPECT_NE(fresh, before);   // the change reaches the pages at all
         EXPECT_EQ(shown, fresh);
     }
+}
+
+// Another program holds the presets past the wait as Berechnen loads a record's pages: one wait,
+// one box that says so, and no page; the window is as before the command. Once the file is free,
+// the same command shows the pages.
+TEST(DemoPages, BerechnenBesideHeldPresetsTellsItOnceAndShowsNoPage)
+{
+    OneRecordDemo demo;
+    ASSERT_TRUE(demo.inst.ok) << demo.inst.output.toStdString();
+    const DemoInstallation &inst = demo.inst;
+    DemoWindow &w = *demo.window;
+    w.frm.stbMAIN_PanelClick(15);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    w.frm.mnuAUSWERTEN_Click();
+    ASSERT_TRUE(w.frm.menuItem(QStringLiteral("mnuBERECHNEN"))->isEnabled());
+
+    const QString presets = inst.root + QStringLiteral("/DATEN/VORGABE.mdb");
+    const int previousLimit = db::setBusyWaitLimit(100);
+    db::ConnectionPtr holder = db::openDatabase(presets);
+    holder->Execute(QStringLiteral("BEGIN EXCLUSIVE"));
+    {
+        Boxes boxes;
+        boxes.answer(ui::vbOK);
+        w.frm.menuItem(QStringLiteral("mnuBERECHNEN"))->trigger();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(boxes.records().size(), 1u);
+        EXPECT_TRUE(boxes.records()[0].text.endsWith(QStringLiteral("Die Ergebnisseiten werden nicht angezeigt.")))
+            << boxes.records()[0].text.toStdString();
+    }
+    holder->Execute(QStringLiteral("ROLLBACK"));
+    db::setBusyWaitLimit(previousLimit);
+    EXPECT_TRUE(w.frm.mdiArea()->findChildren<ResultPage *>().isEmpty());
+    EXPECT_FALSE(sys::hourglass());
+    EXPECT_TRUE(w.frm.startWindow()->pgbBERECHNEN()->isHidden());
+
+    runCommand(w, "mnuBERECHNEN");
+    EXPECT_EQ(w.frm.mdiArea()->findChildren<ResultPage *>(QStringLiteral("mdiSEITE1")).size(), 1);
 }
 
 // ---- legends: nothing a figure draws lies under its legend -----------------------------------

@@ -3,6 +3,7 @@
 #include "common/SchemaDb.h"
 #include "common/TestSupport.h"
 #include "LookSupport.h"
+#include "RewrittenPresets.h"
 #include "common/PageLook.h"
 #include "drawing/clsGRAFIK.h"
 #include "pages/record/mdiSEITE1.h"
@@ -10,6 +11,7 @@
 #include "pages/record/mdiSEITE2.h"
 #include "pages/record/ProfileLayout.h"
 #include "platform/NumberFormat.h"
+#include "platform/errors.h"
 #include "platform/printer.h"
 
 #include <QCoreApplication>
@@ -22,6 +24,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 
 using namespace vnt;
 
@@ -214,6 +217,126 @@ TEST(Page1Data, MissingValuesAndUnknownUnitCostSet)
     mdiSEITE1 page(f.ctx);
     EXPECT_EQ(page.daten().IMAX, 0);
     EXPECT_EQ(page.daten().Z.size(), 1u);
+}
+
+namespace {
+
+// State n of the presets: every comment "s<n>", every device cost n, the staff cost of each set n.
+QString presetState(int n)
+{
+    return QStringLiteral("UPDATE VANT_V11 SET KOMT='s%1', EKT=%1; UPDATE VANT_V12 SET KOMV='s%1', EKV=%1;"
+                          "UPDATE VANT_V13 SET KOML='s%1', EKL=%1; UPDATE VANT_V14 SET KOMF='s%1', EKF=%1;"
+                          "UPDATE VANT_V2 SET KOMG='s%1'; UPDATE VANT_V3 SET EKP=%1")
+        .arg(n);
+}
+
+// The states of the presets the figures of page 1 hold, one per value read (set K1: FKG 1.5, FKP 2):
+// the costs alone, or with the comments.
+std::set<int> statesShown(const Page1Data &D, bool comments = true)
+{
+    std::set<int> states;
+    for (size_t s = 0; s < D.KOMT.size(); ++s) {
+        if (comments)
+            for (const QString *kom : {&D.KOMT[s], &D.KOMV[s], &D.KOML[s], &D.KOMF[s], &D.KOMG[s]})
+                states.insert(kom->mid(1).toInt());
+        for (float ek : {D.EKT[s], D.EKV[s], D.EKL[s], D.EKF[s]})
+            states.insert(int(std::lround(ek / 1.5f)));
+    }
+    states.insert(int(std::lround(D.EKP / 2)));
+    return states;
+}
+
+} // namespace
+
+// Another program rewrites the presets, one whole state per commit, between every two reads of
+// the page: each load shows the costs and comments of one state, each redraw the costs of one. In rollback mode
+// its commits wait for the page's read; in WAL mode they land beside it, unseen by it.
+TEST(Page1Data, PresetsRewrittenDuringTheReadsShowOneStateOfThem)
+{
+    for (const bool wal : {false, true}) {
+        SCOPED_TRACE(wal ? "WAL" : "rollback");
+        test::Boxes boxes;
+        Fixture f;
+        if (wal)
+            f.ctx.cnnV->Execute(QStringLiteral("PRAGMA journal_mode=WAL"));
+        for (int i = 0; i < 4; ++i)
+            f.section(i, 10.0 * (i + 1), 1);
+        test::RewrittenPresets other(f.ctx.cnnV, presetState);
+        mdiSEITE1 page(f.ctx);
+        EXPECT_EQ(statesShown(page.daten()).size(), 1u);
+        EXPECT_GE(other.committed() + other.refused(), 4);
+
+        // The redraw reads the costs again, not the comments.
+        const int loaded = *statesShown(page.daten()).begin();
+        page.NEUZEICHNEN();
+        const std::set<int> redrawn = statesShown(page.daten(), false);
+        EXPECT_EQ(redrawn.size(), 1u);
+        if (wal)
+            EXPECT_GT(*redrawn.begin(), loaded);
+
+        const PresetTableTexts &T = page.followingPage()->tables();
+        std::set<int> onPage2;
+        for (const CellArray *body : {&T.ZEILENV11, &T.ZEILENV12, &T.ZEILENV13, &T.ZEILENV14, &T.ZEILENV2})
+            for (int r = 0; r < body->rows(); ++r)
+                onPage2.insert(body->at(1, r).toString().mid(1).toInt());
+        for (const CellArray *body : {&T.ZEILENV11, &T.ZEILENV12, &T.ZEILENV13, &T.ZEILENV14})
+            for (int r = 0; r < body->rows(); ++r)
+                onPage2.insert(int(std::lround(body->at(2, r).toDouble())));
+        onPage2.insert(int(std::lround(T.ZEILENV3.at(2, 0).toDouble() / 2)));
+        EXPECT_EQ(onPage2.size(), 1u);
+    }
+}
+
+// Another program holds the presets past the wait as a record's pages load: one wait, one box
+// that says so, and no page; the command gives the load up without a box of its own. A redraw of a
+// page shown keeps what it shows, told once.
+TEST(Page1Data, PresetsHeldPastTheWaitLoadNoPageAndAreToldOnce)
+{
+    Fixture f;
+    f.section(0, 10, 5);
+    std::unique_ptr<mdiSEITE1> shown;
+    {
+        test::Boxes none;
+        shown = std::make_unique<mdiSEITE1>(f.ctx);
+    }
+    const Page1Data before = shown->daten();
+    const int previousLimit = db::setBusyWaitLimit(100);
+    db::ConnectionPtr holder = db::openDatabase(f.ctx.cnnV->path());
+    holder->Execute(QStringLiteral("BEGIN EXCLUSIVE"));
+    const auto toldOnce = [&](const test::Boxes &boxes, const QString &consequence) {
+        ASSERT_EQ(boxes.records().size(), 1u);
+        EXPECT_EQ(boxes.records()[0].title, "Vorgabewerte");
+        EXPECT_TRUE(boxes.records()[0].text.contains(f.ctx.cnnV->path() + " wird von einer anderen Sitzung"))
+            << boxes.records()[0].text.toStdString();
+        EXPECT_TRUE(boxes.records()[0].text.endsWith("\n\n" + consequence)) << boxes.records()[0].text.toStdString();
+    };
+    const std::function<void()> loads[] = {[&] { mdiSEITE1 page(f.ctx); }, [&] { mdiSEITE2 page(f.ctx); }};
+    for (const auto &load : loads) {
+        test::Boxes boxes;
+        boxes.answer(ui::vbOK);
+        int number = 0;
+        try {
+            load();
+        } catch (const VbError &e) {
+            number = e.number;
+        }
+        EXPECT_EQ(number, err::DialogCancelled);
+        toldOnce(boxes, "Die Ergebnisseiten werden nicht angezeigt.");
+    }
+    {
+        test::Boxes boxes;
+        boxes.answer(ui::vbOK);
+        f.ctx.cnn->Execute(QStringLiteral("UPDATE E6 SET K = 3"));
+        shown->NEUZEICHNEN();
+        toldOnce(boxes, "Die Abbildungen werden nicht neu gezeichnet; sie zeigen, was sie bisher zeigten.");
+        EXPECT_EQ(shown->K(), before.K);
+        EXPECT_EQ(shown->daten().EKT, before.EKT);
+    }
+    holder->Execute(QStringLiteral("ROLLBACK"));
+    db::setBusyWaitLimit(previousLimit);
+    test::Boxes none;
+    shown->NEUZEICHNEN();
+    EXPECT_EQ(shown->K(), 3);
 }
 
 TEST(Page1Data, DefaultFramesOnlyAfterAnEvaluation)
