@@ -395,11 +395,13 @@ QString frmEXPIMP::notAProject(const db::ConnectionPtr &other, const QString &da
 
 void frmEXPIMP::LISTEFUELLEN(const db::ConnectionPtr &cnn, QListWidget *list)
 {
-    list->clear();
     db::Recordset rs;
     // The multiple evaluation's row is told by its id: "M" is a name a user may give a record
     // too. A row without an id stays in, so that the id check below refuses the database.
+    // A database that cannot be read (another program holds it past the wait) leaves the list
+    // as it showed it.
     rs.Open(QStringLiteral("SELECT * FROM [E1] WHERE ([ID]<>0 OR [ID] IS NULL) ORDER BY [KEN]"), cnn);
+    list->clear();
     if (!rs.isEOF()) {
         for (; !rs.isEOF(); rs.MoveNext()) {
             // The id is read before the entry is made: an id that is no Long leaves no entry behind.
@@ -425,7 +427,8 @@ bool frmEXPIMP::isOpenProject(const QString &database) const
     return sameFile(database, stored);
 }
 
-bool frmEXPIMP::KOPIEREN(const db::ConnectionPtr &source, QListWidget *list, const db::ConnectionPtr &target)
+bool frmEXPIMP::KOPIEREN(const db::ConnectionPtr &source, QListWidget *list, const db::ConnectionPtr &target,
+                         int *copiedCount)
 {
     bool unusable = false;
     Guard g(QStringLiteral("VB-Error: "), kCopyTitle);
@@ -525,6 +528,8 @@ bool frmEXPIMP::KOPIEREN(const db::ConnectionPtr &source, QListWidget *list, con
             copied << name;
     }
     sys::setHourglass(false);
+    if (copiedCount)
+        *copiedCount = int(copied.size());
     return !unusable;
 }
 
@@ -620,9 +625,14 @@ void frmEXPIMP::cmdIMP_Click()
 {
     if (cannotCopy(false, lstEXP_))
         return;
-    KOPIEREN(external_, lstEXP_, ctx_.cnnX());
-    Guard g(QStringLiteral("VB-Error: "), kCopyTitle);
-    g.step([&] { LISTEFUELLEN(ctx_.cnnX(), lstIMP_); });
+    int copied = 0;
+    KOPIEREN(external_, lstEXP_, ctx_.cnnX(), &copied);
+    // Only this run writes its working copy: without a record copied its list is as shown, and a
+    // working copy another program held through the copy would be waited for once more.
+    if (copied > 0) {
+        Guard g(QStringLiteral("VB-Error: "), kCopyTitle);
+        g.step([&] { LISTEFUELLEN(ctx_.cnnX(), lstIMP_); });
+    }
     imported_ = true;
 }
 

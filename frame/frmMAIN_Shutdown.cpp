@@ -153,7 +153,15 @@ bool frmMAIN::MDIForm_QueryUnload(int unloadMode)
                 return true;
         } else if (answer == ui::vbCancel) {
             return true;
+        } else {
+            // The user has let the changes go: a Save that failed earlier keeps no copy of them
+            // for the next start to offer as those of an interrupted run.
+            copyBackFailed_ = false;
         }
+    } else if (asking) {
+        // Nothing changed since the last Save or the start: a Save that failed in between left
+        // nothing unsaved behind.
+        copyBackFailed_ = false;
     }
     if (unloadMode == 0 || rahmenprogramm_) {
         g.step([&] {

@@ -212,6 +212,7 @@ void tellWait(const QString &file, int waitedMs, int limitMs)
     QCoreApplication *app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread())
         return;
+    WindowSystemDuringWait during;
     ShownWait &w = shownWait();
     if (!w.end) {
         w.end = new QTimer(app);
@@ -228,6 +229,7 @@ void tellWait(const QString &file, int waitedMs, int limitMs)
         waitNotice()(waitText(file, waitedMs, limitMs));
         w.text = true;
     }
+    during.run();
 }
 
 void printScreen(QWidget *w)

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QObject;
 class QWidget;
 
 namespace vnt::sys {
@@ -38,12 +39,30 @@ inline constexpr int kEventsIntervalMs = 30;
 
 // A wait for a database file that another session or program holds, told each time the wait goes on
 // (waitedMs so far, of limitMs at most): the wait pointer while it lasts, and from a second on the
-// wait notice's text naming the file. Nothing else of the program runs meanwhile: no event is
-// processed, so that a close, a timer, a posted call or a key waits until the command that waits
-// has returned. Both go by themselves once no wait has been told for a moment and the program's
-// loop runs again. Only the application's own thread shows anything; other threads' waits are
-// waited silently.
+// wait notice's text naming the file. The windows repaint and answer the desktop meanwhile
+// (WindowSystemDuringWait), and nothing else of the program runs: a timer and a posted call wait
+// until the command that waits has returned. Both go by themselves once no wait has been told for
+// a moment and the program's loop runs again. Only the application's own thread shows anything;
+// other threads' waits are waited silently.
 void tellWait(const QString &file, int waitedMs, int limitMs);
+
+// While one lives, on the application's thread and outside another: what the user types or
+// clicks is dropped, since the window it was aimed at may be changed or gone once the command
+// that waits has returned, and a close of a window is kept and made once that command has
+// returned, box or not. run() lets the window system's events run once (where the toolkit's
+// loop can keep timers and posted calls back; otherwise nothing runs): the windows repaint and
+// answer the desktop's pings.
+class WindowSystemDuringWait {
+public:
+    WindowSystemDuringWait();
+    ~WindowSystemDuringWait();
+    WindowSystemDuringWait(const WindowSystemDuringWait &) = delete;
+    WindowSystemDuringWait &operator=(const WindowSystemDuringWait &) = delete;
+    void run();
+
+private:
+    QObject *filter_ = nullptr;
+};
 // What shows the text of a wait on the window ("" takes it away), painting it at once: the
 // window's own events do not run during the wait. Returns the one it replaces.
 using WaitNotice = std::function<void(const QString &text)>;

@@ -213,7 +213,8 @@ protected:
     // so that a full disk there refuses nothing; frames it could not store are not the
     // command's failure, since every drawing works them out again.
     enum class Pass { Stored, Shown };
-    void drawingPass(const std::function<void()> &pass, Pass kind = Pass::Stored);
+    // A print's pass names its job, which a working copy held past the wait abandons.
+    void drawingPass(const std::function<void()> &pass, Pass kind = Pass::Stored, PrintJob *job = nullptr);
     // Draws the figures again; Shown when nothing but the box changed (a new size), so that the
     // pass leaves the working copy alone as a print does.
     void redrawFigures(Pass kind = Pass::Stored);

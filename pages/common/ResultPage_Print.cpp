@@ -108,7 +108,7 @@ QList<QRectF> ResultPage::figureAreas(int AUSGABE)
     return out;
 }
 
-void ResultPage::drawingPass(const std::function<void()> &pass, Pass kind)
+void ResultPage::drawingPass(const std::function<void()> &pass, Pass kind, PrintJob *job)
 {
     // A working copy that refuses the frames refuses them all: one box says so for the pass.
     OneWriteFailureTold oneBox;
@@ -120,7 +120,17 @@ void ResultPage::drawingPass(const std::function<void()> &pass, Pass kind)
             // for paper as they are shown, they are not even written.
             writes.emplace(cnn, kind == Pass::Shown ? db::TransactionScope::Unchanged::Untouched
                                                     : db::TransactionScope::Unchanged::Discard);
-        } catch (const VbError &) {
+        } catch (const VbError &e) {
+            // A working copy another program holds past the wait would be waited for once more
+            // at every frame the pass reads: it is told once, and the pass draws nothing, nor
+            // does the rest of a print.
+            if (e.number == err::DatabaseHeld) {
+                Guard g(QStringLiteral("VB-Fehler: "), QStringLiteral("Bildrahmen"));
+                g.step([&] { throw e; });
+                if (job)
+                    job->abandon();
+                return;
+            }
             // Without a transaction every frame value is written on its own, as before.
         }
     }
@@ -154,12 +164,12 @@ void ResultPage::DRUCKEN()
 {
     PrintJob job;
     job.setName(pageTitle());
-    drawingPass([&] { drucken(job, true); }, Pass::Shown);
+    drawingPass([&] { drucken(job, true); }, Pass::Shown, &job);
 }
 
 void ResultPage::DRUCKEN(PrintJob &job)
 {
-    drawingPass([&] { drucken(job, false); }, Pass::Shown);
+    drawingPass([&] { drucken(job, false); }, Pass::Shown, &job);
 }
 
 void ResultPage::drucken(PrintJob &job, bool endsDocument)

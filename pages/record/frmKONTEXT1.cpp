@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <optional>
 
 namespace vnt {
@@ -243,22 +244,37 @@ void frmKONTEXT1::cmdOK_Click()
 {
     if (!presetsRead_)
         return;   // the options shown could not be checked against the sets: nothing is stored
-    // The options are one choice and are stored as one: a run ended half-way through leaves
-    // them as they were. Each write is still its own step, so a failed one has shown its box
-    // and the others are made; what went through is committed once.
+    // The options are one choice and are stored as one, or not at all: a run ended half-way
+    // through, a write refused or a file another program holds leaves them as they were, and
+    // the choice stays in the dialog to be confirmed again. The unit takes the file's write lock
+    // as it begins, so that a file held past the wait is one wait and one box, before any write.
     std::optional<db::TransactionScope> unit;
-    guarded([&] { unit.emplace(ctx_.cnnX(), db::TransactionScope::Unchanged::Discard); });
+    guarded([&] {
+        unit.emplace(*ctx_.cnnX(), db::TransactionScope::Unchanged::Discard, db::TransactionScope::Lock::AtBegin);
+    });
+    if (!unit)
+        return;
+    // A write that fails has shown its box; none after it is made.
+    bool written = true;
+    const auto write = [&](const std::function<bool()> &f) {
+        if (written) {
+            written = false;
+            guarded([&] { written = f(); });
+        }
+    };
     // The field shows only a set that is there: a stored key whose set has gone, or that is
     // spelled in another case, is the user's until another is chosen or the field is emptied.
     if (keyChosen_)
-        guarded([&] { e6_->DVTT(QStringLiteral("KENK"), KENK_); });
-    guarded([&] { e6_->DVTI(QStringLiteral("K"), K_); });
-    guarded([&] { e6_->DVTI(QStringLiteral("ZAUF"), ZAUF_); });
-    if (unit)
-        guarded([&] { unit->commit(); });
-    // A write the disk refused has said so; the choice stays in the dialog to be confirmed
-    // again once there is room.
-    if (unit && unit->failed())
+        write([&] { return e6_->DVTT(QStringLiteral("KENK"), KENK_); });
+    write([&] { return e6_->DVTI(QStringLiteral("K"), K_); });
+    write([&] { return e6_->DVTI(QStringLiteral("ZAUF"), ZAUF_); });
+    bool committed = false;
+    if (written)
+        guarded([&] {
+            unit->commit();
+            committed = true;
+        });
+    if (!committed)
         return;
     accept();
 }

@@ -86,6 +86,30 @@ QByteArray schemaVersions(sqlite3 *db)
     return pragmaText(db, "PRAGMA main.schema_version") + '/' + pragmaText(db, "PRAGMA temp.schema_version");
 }
 
+// The same as the unit begins: the unit's first read of the file, which waits for another
+// session's lock as any read does. A file held past that wait is told as held here, so that the
+// unit neither begins on a version it could not read nor waits once more at its first write.
+QByteArray schemaVersionsAtBegin(Connection &cnn)
+{
+    sqlite3 *db = cnn.handle();
+    const auto version = [&](const char *pragma) {
+        sqlite3_stmt *st = nullptr;
+        QByteArray out;
+        int rc = sqlite3_prepare_v2(db, pragma, -1, &st, nullptr);
+        if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW)
+            out = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))).toLower();
+        if (rc != SQLITE_ROW) {
+            const int code = sqlite3_extended_errcode(db);
+            const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+            sqlite3_finalize(st);
+            cnn.raiseFailed(code, message);
+        }
+        sqlite3_finalize(st);
+        return out;
+    };
+    return version("PRAGMA main.schema_version") + '/' + version("PRAGMA temp.schema_version");
+}
+
 } // namespace
 
 TransactionScope::TransactionScope(Connection &cnn, Unchanged unchanged, Lock lock) : cnn_(cnn)
@@ -97,9 +121,9 @@ TransactionScope::TransactionScope(Connection &cnn, Unchanged unchanged, Lock lo
     // start, and a first write would then be refused at once where another writer holds the file
     // instead of waiting for it. Nothing of this connection runs in between.
     QByteArray schemaBefore;
-    if (unchanged != Unchanged::Keep && outermost && cnn_.handle())
-        schemaBefore = schemaVersions(cnn_.handle());
     try {
+        if (unchanged != Unchanged::Keep && outermost && cnn_.handle())
+            schemaBefore = schemaVersionsAtBegin(cnn_);
         cnn_.BeginTrans(lock == Lock::AtBegin);
     } catch (...) {
         journalBackOnDisk();

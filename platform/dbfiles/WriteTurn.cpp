@@ -1,5 +1,6 @@
 // The wait for the write lock of a database others write unit after unit.
 #include "WriteTurn.h"
+#include "../system.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -43,6 +44,7 @@ struct Turn {
     Marks seen;
     QElapsedTimer sinceCommit;
     bool told = false;
+    qint64 shownAt = -1;   // when the wait was last shown, of sinceCommit
 };
 
 int waitForTurnOrThrow(void *state)
@@ -51,12 +53,18 @@ int waitForTurnOrThrow(void *state)
     if (const Marks now = marksOf(turn.database); now != turn.seen) {
         turn.seen = now;
         turn.sinceCommit.restart();
+        turn.shownAt = -1;
     }
     if (turn.sinceCommit.elapsed() >= turn.timeoutMs)
         return 0;
     if (!turn.told && turn.waiting) {
         turn.told = true;
         turn.waiting(true);
+    }
+    // Shown as every wait for a file is, every few tens of milliseconds rather than at each look.
+    if (const qint64 waited = turn.sinceCommit.elapsed(); waited >= 200 && waited - turn.shownAt >= 50) {
+        turn.shownAt = waited;
+        sys::tellWait(QFile::decodeName(turn.database), int(waited), int(turn.timeoutMs));
     }
     // Looked at often: between two units of another session the lock is free only for a moment.
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

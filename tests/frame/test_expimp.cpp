@@ -7,6 +7,7 @@
 #include "frame/frmEXPIMP.h"
 #include "platform/RunContext.h"
 #include "platform/db/Database.h"
+#include "platform/system.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -284,6 +285,37 @@ TEST(ExpImp, ImportBackMarksTheProjectChanged)
     EXPECT_TRUE(d.dlg.imported());
     d.dlg.cmdSCHLIESSEN_Click();
     EXPECT_EQ(p.ctx.tag, "OK");
+}
+
+// Another program holds the working copy through an import: the wait is shown with its count,
+// one box names the file as held, and the open project's list stays as it was, neither waited
+// for once more nor emptied.
+TEST(ExpImp, AnImportIntoAHeldWorkingCopyIsOneWaitAndOneBox)
+{
+    Projects p;
+    Dialog d(p);
+    d.dlg.dirEXP_Change(p.projekte + "/TE0001.00");
+    d.select(d.dlg.lstEXP(), {"X1 (alt)"});
+    const QStringList before = d.entries(d.dlg.lstIMP());
+    p.ctx.cnn->ConnectionTimeout = 2;   // the count shows from the first second on
+    const int previousLimit = db::setBusyWaitLimit(300);
+    db::ConnectionPtr holder = db::openDatabase(p.ctx.cnn->path());
+    holder->Execute("BEGIN EXCLUSIVE");
+    QStringList shown;
+    sys::WaitNotice previous = sys::setWaitNotice([&](const QString &text) { shown << text; });
+    Boxes boxes;
+    boxes.answer(ui::vbOK);
+    d.dlg.cmdIMP_Click();
+    sys::setWaitNotice(std::move(previous));
+    holder->Execute("ROLLBACK");
+    db::setBusyWaitLimit(previousLimit);
+    ASSERT_EQ(boxes.records().size(), 1u);
+    EXPECT_TRUE(boxes.records()[0].text.startsWith("Die Datenbank " + p.ctx.cnn->path() + " wird von einer anderen"))
+        << boxes.records()[0].text.toStdString();
+    EXPECT_EQ(d.entries(d.dlg.lstIMP()), before);
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.value(0).startsWith("Warte auf die Datenbank " + p.ctx.cnn->path())) << shown.value(0).toStdString();
+    EXPECT_EQ(dump(p.ctx.cnn, "SELECT COUNT(*) FROM E1"), "4");
 }
 
 TEST(ExpImp, RefusesTheWorkingCopyAndExportIntoTheOpenProject)

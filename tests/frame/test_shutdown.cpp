@@ -208,6 +208,49 @@ TEST(Save, FailedCopyBackKeepsTheFlagAndTheWorkingDatabase)
     EXPECT_EQ(scalar(run.inst.working(), QStringLiteral("SELECT KEN FROM E1 WHERE ID=7")), QStringLiteral("NEU"));
 }
 
+// A Save that failed earlier keeps the working copy only where the quit's answer asks for the
+// changes: after No, or with nothing changed since, the run ends as an ended run, and the next
+// start asks no question about an interrupted one.
+TEST(Shutdown, AFailedSaveKeepsTheWorkingCopyOnlyWhereTheAnswerAsksForIt)
+{
+    const struct {
+        bool changed; int answer; bool kept;
+    } cases[] = {
+        {true, ui::vbNo, false},
+        {true, ui::vbYes, true},   // the Save at the quit fails too: the changes stay
+        {false, 0, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.changed << ' ' << c.answer);
+        StartedRun run(c.changed);
+        const QString aside = run.inst.projectDb() + QStringLiteral(".aside");
+        ASSERT_TRUE(QFile::rename(run.inst.projectDb(), aside));
+        QDir().mkpath(run.inst.projectDb());
+        Boxes boxes;
+        boxes.answer(ui::vbOK);
+        EXPECT_FALSE(run.frm.mnuSPEICHERN_Click());
+        if (c.answer)
+            boxes.answer(c.answer);
+        if (c.answer == ui::vbYes)
+            boxes.answer(ui::vbOK);   // the quit's box that the changes stay
+        run.frm.menuItem(QStringLiteral("mnuBEENDEN"))->trigger();
+        ASSERT_TRUE(run.frm.ended());
+        EXPECT_EQ(QFile::exists(run.inst.working()), c.kept);
+
+        QDir(run.inst.projectDb()).removeRecursively();
+        ASSERT_TRUE(QFile::rename(aside, run.inst.projectDb()));
+        if (c.kept)
+            boxes.answer(ui::vbNo);
+        const qsizetype before = boxes.records().size();
+        frmMAIN next;
+        next.MDIForm_Load(run.inst.program);
+        const bool interrupted =
+            boxes.records().size() > before
+            && boxes.records()[before].text.startsWith(QString::fromUtf8("Programm wurde während der Ausführung unterbrochen!"));
+        EXPECT_EQ(interrupted, c.kept);
+    }
+}
+
 // The box of a failed Save names the folder that is gone, in the error box's own form; the quit
 // still offers to save, and the changes stay for the next start.
 TEST(Save, ProjectFolderGoneIsNamedInTheErrorBox)

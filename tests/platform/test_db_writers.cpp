@@ -177,3 +177,31 @@ TEST(Writers, AWaitBeforeAndAfterAUnitInTurnIsShown)
     setBusyWaitLimit(previous);
     EXPECT_EQ(vnt::test::dump(openDatabase(file), QStringLiteral("SELECT [N] FROM [Z]")), "1");
 }
+
+// Another program holds the file past the wait as a unit that reads the schema begins: the unit
+// does not begin, and the file is told as held, whatever kind of unit it is; a unit begun on a version it could not read would wait once more at each
+// write and refuse its commit as a change it cannot write again.
+TEST(Writers, AUnitOnAFileHeldPastTheWaitDoesNotBegin)
+{
+    QTemporaryDir dir;
+    const QString file = makeCounter(dir, false);
+    const ConnectionPtr cnn = openDatabase(file);
+    const int previous = setBusyWaitLimit(300);
+    sqlite3 *other = nullptr;
+    sqlite3_open(QFile::encodeName(file).constData(), &other);
+    sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+    for (const auto kind : {TransactionScope::Unchanged::Discard, TransactionScope::Unchanged::Untouched}) {
+        EXPECT_EQ(vnt::test::errorOf([&] { TransactionScope unit(*cnn, kind); }), err::DatabaseHeld);
+        EXPECT_FALSE(cnn->inTransaction());
+    }
+    sqlite3_close(other);
+    setBusyWaitLimit(previous);
+    // The wait pointer goes once the program's loop runs again.
+    QElapsedTimer idle;
+    for (idle.start(); sys::hourglass() && idle.elapsed() < 2000;)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    TransactionScope unit(*cnn, TransactionScope::Unchanged::Untouched);
+    cnn->Execute(QStringLiteral("UPDATE [Z] SET [N]=[N]+1"));
+    unit.commit();
+    EXPECT_EQ(vnt::test::dump(openDatabase(file), QStringLiteral("SELECT [N] FROM [Z]")), "1");
+}

@@ -11,6 +11,10 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QTimer>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QWindow>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -137,4 +141,56 @@ TEST(System, PrintScreenPutsThePictureOnTheClipboard)
     sys::printScreen(&w);
     const QImage img = QGuiApplication::clipboard()->image();
     EXPECT_EQ(img.size(), w.grab().size());
+}
+
+// During a wait for a locked file the window system's events run, and the window keeps to the
+// command that waits: a close of the window is kept and made only once the command has
+// returned, not inside a box it ended in; a key typed meanwhile is dropped; a timer of the
+// program and a posted call run after the wait, never inside it.
+TEST(System, AWaitKeepsACloseForAfterTheCommandAndDropsWhatWasTyped)
+{
+    struct Window : QWidget {
+        QStringList seen;
+        void closeEvent(QCloseEvent *) override { seen << QStringLiteral("close"); }
+        void keyPressEvent(QKeyEvent *) override { seen << QStringLiteral("key"); }
+    } window;
+    window.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window.windowHandle());
+
+    bool insideWait = false;
+    QStringList inside;
+    const auto note = [&](const QString &what) {
+        if (insideWait)
+            inside << what;
+    };
+    QTimer::singleShot(0, &window, [&] { note(QStringLiteral("timer")); });
+    QMetaObject::invokeMethod(&window, [&] { note(QStringLiteral("posted call")); }, Qt::QueuedConnection);
+    sys::WaitNotice previous = sys::setWaitNotice([&](const QString &text) {
+        if (text.isEmpty())
+            return;
+        // As the window system hands them on while the wait goes on.
+        QCloseEvent close;
+        QCoreApplication::sendEvent(window.windowHandle(), &close);
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &key);
+    });
+    insideWait = true;
+    sys::tellWait(QStringLiteral("/x/VANT.mdb"), 1500, 30000);
+    insideWait = false;
+    sys::setWaitNotice(std::move(previous));
+    // The box the command ends in: its own loop runs until the user answers it.
+    QEventLoop box;
+    QTimer::singleShot(300, &box, &QEventLoop::quit);
+    box.exec();
+    EXPECT_EQ(window.seen, QStringList()) << "nothing reached the window inside the command";
+    EXPECT_EQ(inside, QStringList()) << inside.join(QStringLiteral(", ")).toStdString();
+
+    QElapsedTimer t;
+    t.start();
+    while (window.seen.isEmpty() && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(window.seen, QStringList{QStringLiteral("close")});
 }

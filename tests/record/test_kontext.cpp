@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <utility>
 
 using namespace vnt;
 
@@ -335,6 +336,46 @@ TEST(Kontext1, PresetsHeldWhileTheDialogOpensAreToldOnceAndNothingStored)
     EXPECT_EQ(f.stored("KENK").text(), "K2");
     EXPECT_EQ(f.stored("K").toInt(), 3);
     EXPECT_EQ(f.stored("ZAUF").toInt(), 1);
+}
+
+// Another program holds the working copy past the wait as OK is pressed, and lets it go while the
+// user reads the box: one box names the file as held, nothing of the choice is stored, neither
+// then nor half after the hold, and the dialog keeps the choice for another OK.
+TEST(Kontext1, OkOnAHeldWorkingCopyIsOneBoxAndStoresNothing)
+{
+    struct ReleasingBoxes : test::Boxes {
+        std::function<void()> atBox;
+        int msgBox(const QString &prompt, int style, const QString &title) override
+        {
+            if (atBox)
+                std::exchange(atBox, nullptr)();
+            return test::Boxes::msgBox(prompt, style, title);
+        }
+    } boxes;
+    Fixture f;
+    f.setOptions("'K1'", "0", "1");
+    frmKONTEXT1 dlg(f.ctx);
+    dlg.optK[1]->click();
+    dlg.optZAUF[0]->click();
+    const int previousLimit = db::setBusyWaitLimit(100);
+    db::ConnectionPtr holder = db::openDatabase(f.ctx.cnn->path());
+    holder->Execute(QStringLiteral("BEGIN EXCLUSIVE"));
+    boxes.atBox = [&] { holder->Execute(QStringLiteral("ROLLBACK")); };
+    boxes.answer(ui::vbOK);
+    dlg.cmdOK->click();
+    db::setBusyWaitLimit(previousLimit);
+    ASSERT_EQ(boxes.records().size(), 1u);
+    EXPECT_TRUE(boxes.records()[0].text.contains(f.ctx.cnn->path() + " wird von einer anderen Sitzung"))
+        << boxes.records()[0].text.toStdString();
+    EXPECT_EQ(f.stored("K").toInt(), 0);
+    EXPECT_EQ(f.stored("ZAUF").toInt(), 1);
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+    EXPECT_TRUE(dlg.optK[1]->isChecked());
+
+    dlg.cmdOK->click();
+    EXPECT_EQ(f.stored("K").toInt(), 1);
+    EXPECT_EQ(f.stored("ZAUF").toInt(), 0);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
 }
 
 // ---- page layout --------------------------------------------------------------------------
