@@ -12,8 +12,13 @@
 #include <QSysInfo>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -118,11 +123,52 @@ bool locksStay(const Mount &m)
     return m.type == QLatin1String("9p");
 }
 
+// The namespaces a process sees mounts and processes through: two containers of one machine
+// differ in them.
+QByteArray namespaces()
+{
+    const QString mnt = QFile::symLinkTarget(QStringLiteral("/proc/self/ns/mnt"));
+    const QString pid = QFile::symLinkTarget(QStringLiteral("/proc/self/ns/pid"));
+    if (mnt.isEmpty() || pid.isEmpty())
+        return {};
+    return QFileInfo(mnt).fileName().toUtf8() + ' ' + QFileInfo(pid).fileName().toUtf8();
+}
+
 ThisComputer thisComputer()
 {
     if (look().computer)
         return look().computer();
-    return {QSysInfo::machineHostName(), QSysInfo::machineUniqueId(), QSysInfo::bootUniqueId()};
+    return {QSysInfo::machineHostName(), QSysInfo::machineUniqueId(), QSysInfo::bootUniqueId(), namespaces()};
+}
+
+// When the process started, in the kernel's ticks since boot; empty where it cannot be read. A
+// process id the kernel hands out again is told apart by it.
+QByteArray processStart(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray stat = f.readAll();
+    // The program's name in brackets may hold blanks and brackets of its own.
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0)
+        return {};
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    return fields.size() > 19 ? fields[19] : QByteArray();
+}
+
+// The process a mark names has ended: none has its id, or the one that has is another. A process
+// this run may not look at (another user's, where /proc hides them) still goes on.
+bool processEnded(const QByteArray &pidText, const QByteArray &start)
+{
+    bool ok = false;
+    const qint64 pid = pidText.toLongLong(&ok);
+    if (!ok || pid <= 0 || pid > INT_MAX || start.isEmpty())
+        return false;
+    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+        return true;
+    const QByteArray now = processStart(pid);
+    return !now.isEmpty() && now != start;
 }
 
 QByteArray deviceOf(const QString &folder)
@@ -197,13 +243,116 @@ bool sameFile(int fd, const QString &path)
            && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
-// The mount a mark of this boot names is still there.
-bool stillMounted(const QByteArray &content)
+// The lock of a run, named after its mark's token, that every process of the run holds shared
+// while it works in the folder; empty where the token is none the run made.
+QByteArray runLockPath(const QByteArray &made)
 {
-    const QByteArray device = field(content, "device"), mount = field(content, "mount");
-    for (const Mount &m : mounts())
-        if (m.device == device && QFile::encodeName(m.source) + " on " + QFile::encodeName(m.point) == mount)
-            return true;
+    if (made.isEmpty() || made.size() > 32
+        || !std::all_of(made.begin(), made.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+        return {};
+    const QString runs = look().runs.isEmpty() ? QStringLiteral("/dev/shm") : look().runs;
+    return QFile::encodeName(runs) + "/vantrel-run-" + made;
+}
+
+int openRunLock(const QByteArray &path, bool make)
+{
+    if (path.isEmpty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::open(path.constData(), flags);
+    if (fd < 0 && errno == ENOENT && make) {
+        // Every user's processes of the run take it, whatever this one's mask.
+        fd = ::open(path.constData(), flags | O_CREAT | O_EXCL, 0444);
+        if (fd >= 0)
+            ::fchmod(fd, 0444);
+        else if (errno == EEXIST)
+            fd = ::open(path.constData(), flags);
+    }
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+// Takes the run's lock shared; a run taking over the mark holds it alone for an instant. -1 with
+// EWOULDBLOCK where that lasts, -1 with another error where there is no lock to take.
+int holdRun(const QByteArray &made)
+{
+    const int fd = openRunLock(runLockPath(made), true);
+    if (fd < 0)
+        return -1;
+    for (const int wait : {0, 10, 20, 50, 100, 200, 300, 500, 500, 500}) {
+        sys::Sleep(wait);
+        if (::flock(fd, LOCK_SH | LOCK_NB) == 0)
+            return fd;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            break;
+    }
+    ::close(fd);
+    errno = EWOULDBLOCK;
+    return -1;
+}
+
+// Removes the run's lock where no process of the run holds it any more.
+void dropRunLock(int fd, const QByteArray &made)
+{
+    const QByteArray path = runLockPath(made);
+    struct stat held {};
+    struct stat named {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && ::lstat(path.constData(), &named) == 0
+        && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+        ::unlink(path.constData());
+}
+
+// A mark of this very computer (its machine id and name), its current boot and its namespaces,
+// made through another mount of the share by a run none of whose processes goes on. Everything
+// else, a mark without these (of an earlier version) too, might be a run that still writes.
+bool provenEnded(const QByteArray &content, const ThisComputer &me)
+{
+    return !me.machine.isEmpty() && !me.boot.isEmpty() && !me.spaces.isEmpty()
+           && field(content, "machine") == me.machine && field(content, "host") == me.host.toUtf8()
+           && field(content, "boot") == me.boot && field(content, "spaces") == me.spaces
+           && processEnded(field(content, "pid"), field(content, "start"));
+}
+
+// Puts a mark taken aside back under its name, unless another was made there meanwhile.
+void putBack(const QByteArray &aside, const QByteArray &path)
+{
+    if (renameFile(aside.constData(), path.constData(), RENAME_NOREPLACE) == 0 || errno == EEXIST)
+        return;
+    // A share that knows no such rename: the moment between the look and the rename is left.
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0)
+        renameFile(aside.constData(), path.constData());
+}
+
+// Removes the mark at path while it says content. It is taken away under a name of this run's
+// first, so that a mark made anew in the meantime, which may have the old one's inode number on a
+// share, is never the one removed: it goes back under its name. A share that renames and removes
+// no open file has held (the run's own open mark) closed first; it is -1 then.
+bool removeSaying(const QByteArray &path, const QByteArray &content, int *held)
+{
+    const QByteArray aside = path + ".gone-" + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+    const auto once = [&](const std::function<int()> &call) {
+        const int rc = call();
+        if (rc == 0 || errno != EBUSY)
+            return rc;
+        if (held && *held >= 0)
+            ::close(std::exchange(*held, -1));
+        return onceReleased(call);
+    };
+    if (readMark(QFile::decodeName(path)) != content)
+        return false;
+    if (once([&] { return renameFile(path.constData(), aside.constData()); }) != 0)
+        return errno == ENOENT;
+    if (readMark(QFile::decodeName(aside)) == content)
+        return once([&] { return removeFile(aside.constData()); }) == 0;
+    putBack(aside, path);
     return false;
 }
 
@@ -236,21 +385,26 @@ SharedFolder::SharedFolder(const QString &folder) : folder_(folder)
     const QByteArray path = QFile::encodeName(mark_);
     const QByteArray ours = "host=" + me.host.toUtf8() + "\nmachine=" + me.machine + "\nboot=" + me.boot
                             + "\ndevice=" + device + "\nmount=" + QFile::encodeName(mount->source) + " on "
-                            + QFile::encodeName(mount->point) + '\n';
+                            + QFile::encodeName(mount->point) + "\nspaces=" + me.spaces + '\n';
     const auto isOurs = [&](const QByteArray &content) { return content.startsWith(ours); };
     // One mark a folder, made only where none is: the server alone decides that, whatever the
     // computer's own view of the folder still shows. The runs of the computer that made it share
     // it, each holding it shared; the one that leaves it last removes it. It is written whole
-    // under the exclusive lock, so that no run of this computer reads it half written.
+    // under the exclusive lock, so that no run of this computer reads it half written. It names
+    // the process that made it and a token of its own, which the run's lock is named after.
     for (int attempt = 0; attempt < 40; ++attempt) {
         int fd = look().makeMark ? look().makeMark(path.constData())
                                  : ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             lockWaiting(fd, LOCK_EX);
-            writeAll(fd, ours + "made=" + QByteArray::number(QRandomGenerator::system()->generate64(), 16) + '\n');
+            const QByteArray made = QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+            content_ = ours + "pid=" + QByteArray::number(::getpid()) + "\nstart=" + processStart(::getpid())
+                       + "\nmade=" + made + '\n';
+            writeAll(fd, content_);
             shareLikeFolder(fd, folder);
             lockWaiting(fd, LOCK_SH);
             fd_ = fd;
+            runFd_ = holdRun(made);
             return;
         }
         // A share may refuse to make a file that is there as it refuses what it does not allow
@@ -295,8 +449,19 @@ SharedFolder::SharedFolder(const QString &folder) : folder_(folder)
             continue;
         }
         if (isOurs(content)) {
-            fd_ = fd;
-            return;
+            // One of the run's processes from now on, unless a run taking the mark over has
+            // removed it meanwhile: a mark made anew may have the old one's inode number.
+            const int run = holdRun(field(content, "made"));
+            if (!(run < 0 && errno == EWOULDBLOCK) && readMark(mark_) == content && sameFile(fd, mark_)) {
+                fd_ = fd;
+                runFd_ = run;
+                content_ = content;
+                return;
+            }
+            if (run >= 0)
+                ::close(run);
+            ::close(fd);
+            continue;
         }
         ::close(fd);
         OtherComputer o;
@@ -304,11 +469,22 @@ SharedFolder::SharedFolder(const QString &folder) : folder_(folder)
         o.content = content;
         o.host = QString::fromUtf8(field(content, "host"));
         o.mount = QFile::decodeName(field(content, "mount"));
-        o.thisMachine = !me.machine.isEmpty() && field(content, "machine") == me.machine;
-        // A mark of this machine from an earlier boot, or of a mount of it that is gone, is left
-        // by no run that still goes on.
-        if (o.thisMachine && (field(content, "boot") != me.boot || !stillMounted(content)) && removeMark(o))
-            continue;
+        o.thisMachine = !me.machine.isEmpty() && !me.boot.isEmpty() && field(content, "machine") == me.machine
+                        && field(content, "host") == me.host.toUtf8() && field(content, "boot") == me.boot;
+        // Taken over while no process of that run can take up its lock: one that still holds it
+        // keeps the mark, and so does one about to join it.
+        if (provenEnded(content, me)) {
+            const QByteArray made = field(content, "made");
+            const int run = openRunLock(runLockPath(made), false);
+            const bool free = run >= 0 && ::flock(run, LOCK_EX | LOCK_NB) == 0;
+            const bool removed = free && removeMark(o);
+            if (removed)
+                dropRunLock(run, made);
+            if (run >= 0)
+                ::close(run);
+            if (removed)
+                continue;
+        }
         other_ = o;
         return;
     }
@@ -319,7 +495,8 @@ SharedFolder::~SharedFolder() { leave(); }
 
 SharedFolder::SharedFolder(SharedFolder &&o) noexcept
     : folder_(std::move(o.folder_)), fileSystem_(std::move(o.fileSystem_)), mark_(std::move(o.mark_)),
-      fd_(std::exchange(o.fd_, -1)), error_(o.error_), other_(std::move(o.other_))
+      content_(std::move(o.content_)), fd_(std::exchange(o.fd_, -1)), runFd_(std::exchange(o.runFd_, -1)),
+      error_(o.error_), other_(std::move(o.other_))
 {}
 
 SharedFolder &SharedFolder::operator=(SharedFolder &&o) noexcept
@@ -329,7 +506,9 @@ SharedFolder &SharedFolder::operator=(SharedFolder &&o) noexcept
         folder_ = std::move(o.folder_);
         fileSystem_ = std::move(o.fileSystem_);
         mark_ = std::move(o.mark_);
+        content_ = std::move(o.content_);
         fd_ = std::exchange(o.fd_, -1);
+        runFd_ = std::exchange(o.runFd_, -1);
         error_ = o.error_;
         other_ = std::move(o.other_);
     }
@@ -338,31 +517,26 @@ SharedFolder &SharedFolder::operator=(SharedFolder &&o) noexcept
 
 void SharedFolder::leave()
 {
-    if (fd_ < 0)
-        return;
-    // Held by another run of this computer: its to remove.
-    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0)
-        removeHeldOrClosed(fd_, mark_);
-    if (fd_ >= 0)
-        ::close(std::exchange(fd_, -1));
+    if (fd_ >= 0) {
+        // Held by another run of this computer: its to remove. A mark that says another thing
+        // than this run made or joined is another computer's, whatever file it is.
+        const QByteArray path = QFile::encodeName(mark_);
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0)
+            removeSaying(path, content_, &fd_);
+        if (fd_ >= 0)
+            ::close(std::exchange(fd_, -1));
+    }
+    if (runFd_ >= 0) {
+        // Left to the run's other processes while they hold it, and while the mark is there.
+        if (readMark(mark_) != content_)
+            dropRunLock(runFd_, field(content_, "made"));
+        ::close(std::exchange(runFd_, -1));
+    }
 }
 
 bool SharedFolder::removeMark(const OtherComputer &other)
 {
-    // Taken away under a name of this run's first, so that a mark made anew in the meantime is
-    // never the one removed: it goes back under its name.
-    const QByteArray path = QFile::encodeName(other.mark);
-    const QByteArray aside = path + ".gone-" + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
-    if (readMark(other.mark) != other.content)
-        return false;
-    if (onceReleased([&] { return renameFile(path.constData(), aside.constData()); }) != 0)
-        return errno == ENOENT;
-    if (readMark(QFile::decodeName(aside)) == other.content)
-        return onceReleased([&] { return removeFile(aside.constData()); }) == 0;
-    struct stat st {};
-    if (::lstat(path.constData(), &st) != 0)
-        renameFile(aside.constData(), path.constData());
-    return false;
+    return removeSaying(QFile::encodeName(other.mark), other.content, nullptr);
 }
 
 QString SharedFolder::refusal(bool question) const

@@ -18,7 +18,7 @@ namespace vnt {
 // The mark of the computer that works in a folder, as read.
 struct OtherComputer {
     QString host;               // the computer's name as the mark gives it; empty where it gives none
-    bool thisMachine = false;   // another mount of the share on this very computer
+    bool thisMachine = false;   // this very computer in its current boot, through another mount of the share
     QString mount;              // the share and where that computer mounted it, as the mark gives it
     QString mark;               // the mark's path
     QByteArray content;         // the mark as read: only that very mark is removed
@@ -31,8 +31,11 @@ struct OtherComputer {
 class SharedFolder {
 public:
     // Nothing to do where the folder's locks reach every computer. Otherwise this computer's mark
-    // is made there, or joined where another run of this computer made it; where another
-    // computer's is there, the run stays out (other()).
+    // is made there, or joined where another run of this computer's mount made it; where another
+    // computer's is there, the run stays out (other()). Only a mark this very computer made in
+    // this boot and mount namespace, through another mount, whose run provably ended is taken
+    // over without the user: a cloned machine id, a container and a mount gone for a moment are
+    // another computer's until the user says otherwise.
     explicit SharedFolder(const QString &folder);
     ~SharedFolder();
     SharedFolder(SharedFolder &&other) noexcept;
@@ -62,7 +65,9 @@ private:
     QString folder_;
     QString fileSystem_;
     QString mark_;
+    QByteArray content_;   // what the mark said when this run made or joined it: only that is removed
     int fd_ = -1;
+    int runFd_ = -1;   // held shared by every process of this computer's run in the folder
     int error_ = 0;
     std::optional<OtherComputer> other_;
 };
@@ -74,11 +79,15 @@ struct ThisComputer {
     QString host;
     QByteArray machine;   // the machine's id
     QByteArray boot;      // the id of the machine's current boot
+    QByteArray spaces;    // the mount and process namespaces the run sees the machine through
 };
 struct ShareLook {
     std::function<QByteArray()> mountTable;
     std::function<ThisComputer()> computer;
     std::function<int(const char *path)> makeMark;
+    // A local folder every user of the machine can make files in, where the processes of a run
+    // hold its lock (/dev/shm where empty).
+    QString runs;
 };
 ShareLook setShareLook(ShareLook look);
 

@@ -1,7 +1,8 @@
 // A folder as the program would see it on a share whose locks stay on each computer (sshfs, by
 // default), and the computer the program believes it runs on, for the lifetime of the object: the
 // mount table shows the folder mounted from a server, and `computer` can be changed to act as
-// another computer. Two computers on one folder are two such objects' computers in turn.
+// another computer. Two computers on one folder are two such objects' computers in turn. The runs'
+// locks of the computers lie in a folder of the object's own.
 #pragma once
 
 #include "platform/SharedFolder.h"
@@ -10,14 +11,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
 namespace vnt::test {
 
-inline const ThisComputer kComputerA{QStringLiteral("rechner-a"), "machine-a", "boot-a1"};
-inline const ThisComputer kComputerB{QStringLiteral("rechner-b"), "machine-b", "boot-b1"};
+inline const ThisComputer kComputerA{QStringLiteral("rechner-a"), "machine-a", "boot-a1", "mnt:[1] pid:[2]"};
+inline const ThisComputer kComputerB{QStringLiteral("rechner-b"), "machine-b", "boot-b1", "mnt:[1] pid:[2]"};
 
 inline QByteArray deviceText(const QString &folder)
 {
@@ -34,7 +36,8 @@ public:
                 "77 1 "
                 + deviceText(root) + " / " + QFile::encodeName(QFileInfo(root).canonicalFilePath()) + " rw,nosuid - "
                 + type + " server:/srv/vantrel " + options + "\n";
-        previous_ = setShareLook({[this] { return table; }, [this] { return computer; }});
+        previous_ = setShareLook(
+            {.mountTable = [this] { return table; }, .computer = [this] { return computer; }, .runs = runs.path()});
     }
     ~ShareMount() { setShareLook(previous_); }
     ShareMount(const ShareMount &) = delete;
@@ -42,6 +45,7 @@ public:
 
     ThisComputer computer = kComputerA;
     QByteArray table;
+    QTemporaryDir runs;
 
 private:
     ShareLook previous_;

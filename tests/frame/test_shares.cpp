@@ -87,48 +87,54 @@ TEST(OpenFilesStay, AFileThatStaysOpenIsNamedWithItsCause)
 // Two computers on one installation over a share that keeps each computer's locks to itself
 // (sshfs mounted on each): the second is asked about the first's mark before it writes anything
 // there, and No ends its start; Yes (the program has ended there) removes the marks of that
-// computer and the start goes on. Runs of one computer share the folders as before.
+// computer and the start goes on. Runs of one computer share the folders as before. A computer
+// set up from the first one's image, with its machine id, is asked all the same.
 TEST(ComputersOnAShare, ASecondComputerIsAskedBeforeItWritesAnything)
 {
-    Installation a;
-    fullProject(a.projectDb());
-    ShareMount share(a.root);
-    // Other users, each with an installation of his own, work on the project on the share.
-    const auto otherInstallation = [&] {
-        auto inst = std::make_unique<Installation>();
-        sql(inst->archive(), QStringLiteral("UPDATE ADMIN SET PROJEKTSPFAD='%1';").arg(a.projekte));
-        return inst;
-    };
-    Boxes boxes;
-    frmMAIN first;
-    ASSERT_TRUE(first.MDIForm_Load(a.program));
-    const auto b = otherInstallation();
-    frmMAIN sameComputer;
-    ASSERT_TRUE(sameComputer.MDIForm_Load(b->program));
-    const QByteArray archive = contents(a.archive()), project = contents(a.projectDb());
+    const ThisComputer clone{QStringLiteral("rechner-a"), kComputerA.machine, "boot-c1", kComputerA.spaces};
+    for (const ThisComputer &secondComputer : {kComputerB, clone}) {
+        SCOPED_TRACE(secondComputer.boot.toStdString());
+        Installation a;
+        fullProject(a.projectDb());
+        ShareMount share(a.root);
+        // Other users, each with an installation of his own, work on the project on the share.
+        const auto otherInstallation = [&] {
+            auto inst = std::make_unique<Installation>();
+            sql(inst->archive(), QStringLiteral("UPDATE ADMIN SET PROJEKTSPFAD='%1';").arg(a.projekte));
+            return inst;
+        };
+        Boxes boxes;
+        frmMAIN first;
+        ASSERT_TRUE(first.MDIForm_Load(a.program));
+        const auto b = otherInstallation();
+        frmMAIN sameComputer;
+        ASSERT_TRUE(sameComputer.MDIForm_Load(b->program));
+        const QByteArray archive = contents(a.archive()), project = contents(a.projectDb());
 
-    share.computer = kComputerB;
-    const auto c = otherInstallation();
-    for (const int answer : {ui::vbNo, ui::vbYes}) {
-        SCOPED_TRACE(answer == ui::vbYes ? "Yes" : "No");
-        // The same user on the other computer meets the mark in the database folder first; another
-        // user there, in the project's folder.
-        const Installation &installation = answer == ui::vbNo ? a : *c;
-        const QString folder = answer == ui::vbNo ? a.daten : a.projectFolder;
-        boxes.answer(answer);
-        registry::setSettingsFile(installation.root + QStringLiteral("/settings.ini"));
-        frmMAIN second;
-        EXPECT_EQ(second.MDIForm_Load(installation.program), answer == ui::vbYes);
-        ASSERT_EQ(boxes.records().size(), answer == ui::vbNo ? 1u : 2u);
-        const QString asked = boxes.records().back().text;
-        EXPECT_TRUE(asked.contains(folder + QStringLiteral(" "))) << asked.toStdString();
-        EXPECT_TRUE(asked.contains(QStringLiteral("rechner-a"))) << asked.toStdString();
-        EXPECT_TRUE(asked.contains(QStringLiteral("fuse.sshfs"))) << asked.toStdString();
-        EXPECT_EQ(contents(a.archive()), archive);
-        EXPECT_EQ(contents(a.projectDb()), project);
-        if (answer == ui::vbYes)
-            second.endRun(1);
+        share.computer = secondComputer;
+        const auto c = otherInstallation();
+        for (const int answer : {ui::vbNo, ui::vbYes}) {
+            SCOPED_TRACE(answer == ui::vbYes ? "Yes" : "No");
+            // The same user on the other computer meets the mark in the database folder first;
+            // another user there, in the project's folder.
+            const Installation &installation = answer == ui::vbNo ? a : *c;
+            const QString folder = answer == ui::vbNo ? a.daten : a.projectFolder;
+            boxes.answer(answer);
+            registry::setSettingsFile(installation.root + QStringLiteral("/settings.ini"));
+            frmMAIN second;
+            EXPECT_EQ(second.MDIForm_Load(installation.program), answer == ui::vbYes);
+            ASSERT_EQ(boxes.records().size(), answer == ui::vbNo ? 1u : 2u);
+            const QString asked = boxes.records().back().text;
+            EXPECT_TRUE(asked.contains(folder + QStringLiteral(" "))) << asked.toStdString();
+            EXPECT_TRUE(asked.contains(QStringLiteral("rechner-a"))) << asked.toStdString();
+            EXPECT_TRUE(asked.contains(QStringLiteral("fuse.sshfs"))) << asked.toStdString();
+            EXPECT_EQ(contents(a.archive()), archive);
+            EXPECT_EQ(contents(a.projectDb()), project);
+            if (answer == ui::vbYes)
+                second.endRun(1);
+        }
+        share.computer = kComputerA;
+        sameComputer.endRun(1);
+        first.endRun(1);
     }
-    sameComputer.endRun(1);
-    first.endRun(1);
 }

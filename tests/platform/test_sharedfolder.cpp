@@ -1,5 +1,6 @@
 // Folders whose file system keeps each computer's locks to itself: which they are, and the marks
 // that keep a second computer out of one while a run of the first works there.
+#include "common/FileCalls.h"
 #include "common/QStringPrint.h"
 #include "common/ShareMount.h"
 #include "common/TestSupport.h"
@@ -9,7 +10,9 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -35,6 +38,21 @@ void put(const QString &path, const QByteArray &bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+}
+
+// The mark with the line of key said anew, or dropped where value is null.
+QByteArray with(const QByteArray &mark, const char *key, const QByteArray &value)
+{
+    QByteArray out;
+    for (const QByteArray &line : mark.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        if (!line.startsWith(QByteArray(key) + '='))
+            out += line + '\n';
+        else if (!value.isNull())
+            out += QByteArray(key) + '=' + value + '\n';
+    }
+    return out;
 }
 
 }   // namespace
@@ -127,6 +145,8 @@ TEST(SharedFolder, OneComputerAtATime)
             EXPECT_TRUE(markIn(d).contains("host=rechner-a\n")) << "still held by the second run";
         }
         EXPECT_EQ(marksIn(d), QStringList());
+        EXPECT_EQ(QDir(mount.runs.path()).entryList(QDir::Files), QStringList())
+            << "the run's lock goes with its last process";
         SharedFolder nowB(d);
         EXPECT_TRUE(nowB.joined());
         EXPECT_TRUE(markIn(d).contains("host=rechner-b\n"));
@@ -135,28 +155,42 @@ TEST(SharedFolder, OneComputerAtATime)
     }
 }
 
-// A mark no run that still goes on can hold: one of this machine's earlier boot, or of a mount of
-// it that is gone, is removed; a killed run's of this very mount is joined. Another machine's, an
-// unreadable one, and that of another mount of the share on this machine that is still there keep
+// A mark is taken over without the user only where this computer proves its run gone: its own
+// machine id and name, this boot and these namespaces, through another mount of the share, with
+// neither the process that made it nor another process of its run going on (a killed run's of
+// this very mount is joined). A clone of this computer, an earlier boot, a container, a mount
+// gone for a moment, a mark of an earlier version, another machine's and an unreadable one keep
 // the folder from this run until the user says they are left over; a mark made anew since the
 // user's look stays.
 TEST(SharedFolder, MarksLeftByRunsThatEnded)
 {
+    enum Run { Ended, MakerGoesOn, OtherProcessGoesOn, LockGone };
+    const QByteArray elsewhere = "server:/srv/vantrel on /mnt/b";
     const struct {
         const char *what;
-        QByteArray mark;   // machine, boot, device, mount; null: this mount's, left by a killed run
-        bool joined;
+        std::vector<std::pair<const char *, QByteArray>> change;   // a null value drops the line
+        Run run;
+        bool joined, thisMachine;
     } cases[] = {
-        {"this machine, an earlier boot",
-         "machine=machine-a\nboot=boot-a0\ndevice=0:99\nmount=server:/srv/vantrel on /mnt\n", true},
-        {"this machine, a mount that is gone",
-         "machine=machine-a\nboot=boot-a1\ndevice=0:99\nmount=server:/srv/vantrel on /mnt\n", true},
-        {"this machine, another mount still there",
-         "machine=machine-a\nboot=boot-a1\ndevice=0:98\nmount=server:/srv/vantrel on /mnt/b\n", false},
+        {"another mount of this computer, its run ended", {{"mount", elsewhere}}, Ended, true, true},
+        {"another mount, the process that made it goes on", {{"mount", elsewhere}}, MakerGoesOn, false, true},
+        {"another mount, another process of its run goes on", {{"mount", elsewhere}}, OtherProcessGoesOn, false, true},
+        {"another mount, its run's lock gone", {{"mount", elsewhere}}, LockGone, false, true},
+        {"this machine, an earlier boot", {{"mount", elsewhere}, {"boot", "boot-a0"}}, Ended, false, false},
+        {"a clone of this machine's image", {{"mount", elsewhere}, {"host", "rechner-c"}}, Ended, false, false},
+        {"a container of this machine", {{"mount", elsewhere}, {"spaces", "mnt:[9] pid:[2]"}}, Ended, false, true},
+        {"an earlier version's",
+         {{"mount", elsewhere}, {"spaces", {}}, {"pid", {}}, {"start", {}}},
+         Ended,
+         false,
+         true},
         {"another machine",
-         "host=rechner-b\nmachine=machine-b\nboot=boot-b1\ndevice=0:98\nmount=server:/srv/vantrel on /mnt\n", false},
-        {"a mark nobody can read", "", false},
-        {"this mount, a killed run", {}, true},
+         {{"host", "rechner-b"}, {"machine", "machine-b"}, {"boot", "boot-b1"}},
+         Ended,
+         false,
+         false},
+        {"a mark nobody can read", {{"*", ""}}, Ended, false, false},
+        {"this mount, a killed run", {}, Ended, true, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -164,18 +198,38 @@ TEST(SharedFolder, MarksLeftByRunsThatEnded)
         const QString d = dir.path(), mark = d + QStringLiteral("/.vnt-computer");
         ShareMount mount(d);
         mount.table += "79 1 0:98 / /mnt/b rw - fuse.sshfs server:/srv/vantrel rw\n";
-        QByteArray left = c.mark;
-        if (left.isNull()) {
-            SharedFolder killed(d);
+        // A mark as this process makes it, and the lock of its run.
+        QByteArray left;
+        QString runLock;
+        {
+            SharedFolder made(d);
             left = markIn(d);
+            const QStringList locks = QDir(mount.runs.path()).entryList(QDir::Files);
+            ASSERT_EQ(locks.size(), 1);
+            runLock = mount.runs.path() + QLatin1Char('/') + locks[0];
         }
+        ASSERT_EQ(marksIn(d), QStringList());
+        ASSERT_FALSE(QFileInfo::exists(runLock)) << "the run's lock goes with its mark";
+        if (c.run != MakerGoesOn)
+            left = with(left, "start", "1");   // its process id now another process's
+        for (const auto &[key, value] : c.change)
+            left = QByteArray(key) == "*" ? value : with(left, key, value);
         put(mark, left);
+        if (c.run != LockGone)
+            put(runLock, {});
+        const int otherProcess = ::open(QFile::encodeName(runLock).constData(), O_RDONLY | O_CLOEXEC);
+        if (c.run == OtherProcessGoesOn)
+            ASSERT_EQ(::flock(otherProcess, LOCK_SH), 0);
+
         SharedFolder shared(d);
         EXPECT_EQ(shared.joined(), c.joined);
         EXPECT_EQ(marksIn(d).size(), 1);
+        const bool takenOver = c.joined && !c.change.empty();
+        EXPECT_EQ(markIn(d) == left, !takenOver);
+        EXPECT_EQ(QFileInfo::exists(runLock), !takenOver && c.run != LockGone);
         if (!c.joined) {
             ASSERT_TRUE(shared.other());
-            EXPECT_EQ(shared.other()->thisMachine, QByteArray(c.mark).contains("machine-a"));
+            EXPECT_EQ(shared.other()->thisMachine, c.thisMachine);
             put(mark, left + "made=anew\n");
             EXPECT_FALSE(SharedFolder::removeMark(*shared.other()));
             EXPECT_EQ(markIn(d), left + "made=anew\n");
@@ -183,5 +237,48 @@ TEST(SharedFolder, MarksLeftByRunsThatEnded)
             EXPECT_TRUE(SharedFolder(d).joined());
         }
         EXPECT_EQ(marksIn(d).size(), c.joined ? 1 : 0);
+        if (otherProcess >= 0)
+            ::close(otherProcess);
+    }
+}
+
+// A run's end removes its computer's mark only while the mark still says what that computer wrote:
+// one another computer wrote since stays, in the very file too (a share gives a path's new file the
+// old one's inode number), and so does one put in its place at the instant of the removal. On a
+// share that renames no open file the run's own mark goes all the same.
+TEST(SharedFolder, ARunRemovesOnlyItsOwnMark)
+{
+    enum Other { None, InTheSameFile, AtTheRemoval };
+    const QByteArray b = "host=rechner-b\nmachine=machine-b\nboot=boot-b1\ndevice=0:98\nmount=server:/srv/vantrel on "
+                         "/mnt\nspaces=mnt:[1] pid:[2]\npid=1\nstart=1\nmade=b\n";
+    for (const bool openFilesStay : {false, true}) {
+        for (const Other other : {None, InTheSameFile, AtTheRemoval}) {
+            SCOPED_TRACE(testing::Message() << "open files stay " << openFilesStay << ", other computer " << other);
+            QTemporaryDir dir;
+            const QString d = dir.path(), mark = d + QStringLiteral("/.vnt-computer");
+            ShareMount mount(d);
+            OpenFilesStay share;
+            FileCalls calls = openFilesStay ? share.calls() : FileCalls{};
+            const auto rename = calls.rename;
+            calls.rename = [&, done = false](const char *from, const char *to, unsigned flags) mutable {
+                if (other == AtTheRemoval && !done && QFile::decodeName(from) == mark) {
+                    done = true;
+                    put(mark, b);
+                }
+                return rename  ? rename(from, to, flags)
+                       : flags ? ::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags)
+                               : ::rename(from, to);
+            };
+            FileCallsScope scope(calls);
+            {
+                SharedFolder a(d);
+                ASSERT_TRUE(a.joined());
+                if (other == InTheSameFile)
+                    put(mark, b);
+            }
+            EXPECT_EQ(marksIn(d), other == None ? QStringList() : QStringList{QStringLiteral(".vnt-computer")});
+            EXPECT_EQ(markIn(d), other == None ? QByteArray() : b);
+            EXPECT_EQ(QDir(mount.runs.path()).entryList(QDir::Files), QStringList());
+        }
     }
 }
