@@ -93,7 +93,7 @@ TargetState stateUnderLock(sqlite3 *db, const QString &path, bool readsInWal)
     // beside a file whose header does not, as every look at the file's version reads it.
     const bool walHeader = header.size() >= 20 && (header[18] == 2 || header[19] == 2);
     state.wal = walHeader || readsInWal;
-    state.strayLog = state.wal && !walHeader;
+    state.strayLog = state.wal && (!walHeader || readsStrayLog(db));
     if (!state.wal) {
         // The engine read the first page to take the lock: the version is the header's counter,
         // where the file is long enough to hold one (an empty file is no project either).
