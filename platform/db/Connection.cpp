@@ -315,7 +315,7 @@ void Connection::Open(const QString &connectionString)
         try {
             raiseOpenFailure(db, db ? sqlite3_extended_errcode(db) : rc, file, busy_->limitMs);
         } catch (...) {
-            sqlite3_close_v2(db);
+            closeLeavingStrayLog(db);
             throw;
         }
     }
@@ -342,7 +342,7 @@ void Connection::Close()
             const std::lock_guard<std::mutex> hold(connectionsLock);
             openConnections().erase(db_);
         }
-        sqlite3_close_v2(db_);  // an open transaction is rolled back
+        closeLeavingStrayLog(db_);  // an open transaction is rolled back
     }
     db_ = nullptr;
     transDepth_ = 0;

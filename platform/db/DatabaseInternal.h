@@ -65,6 +65,14 @@ int engineDescriptorOf(const char *path, bool writable);
 bool readsFileAlone(sqlite3 *db);
 constexpr int kReadsFileAloneControl = 0x56540001;   // the layer's own question, beside the engine's
 
+// Whether the engine reads, on db, a log that is not the file's own: the file's header on the disk
+// does not keep a log, or keeps pages of another size than the log's (or cannot be read). A log
+// with no frame, or none at all, is no such log.
+bool readsStrayLog(sqlite3 *db);
+// Closes db; a log that is not the file's own is left beside it as it is, never put into the file
+// by the engine's checkpoint at the close.
+void closeLeavingStrayLog(sqlite3 *db);
+
 // Has the system's layer make the log and the shared memory of a database in WAL mode with the
 // database file's permissions, owner and group from their first moment under their names.
 void makeLogsWhole(sqlite3_vfs *system);

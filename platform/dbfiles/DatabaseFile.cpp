@@ -89,13 +89,15 @@ qint64 versionUnderLock(sqlite3 *db, const ReadLock &lock, const QString &path)
 }
 
 // Puts the commits of a database's log into its file as far as no reader keeps them there, without
-// waiting for anybody; nothing for a database in rollback mode. A file another connection holds
-// at this instant is passed over: this look waits for nobody, so it tells of no wait either.
+// waiting for anybody; nothing for a database in rollback mode, nor where the log is not the file's
+// own. A file another connection holds at this instant is passed over: this look waits for nobody,
+// so it tells of no wait either.
 void checkpointWithoutWaiting(const QString &path)
 {
     RawCloser cnn;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &cnn.db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
-        && firstText(cnn.db, "PRAGMA main.journal_mode").compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0)
+        && firstText(cnn.db, "PRAGMA main.journal_mode").compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0
+        && !readsStrayLog(cnn.db))
         sqlite3_wal_checkpoint_v2(cnn.db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
@@ -110,7 +112,7 @@ void CommitPause::release()
     if (held_)
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     held_ = false;
-    sqlite3_close_v2(db_);
+    closeLeavingStrayLog(db_);
     db_ = nullptr;
 }
 
@@ -357,7 +359,7 @@ qint64 versionOf(const QString &path, bool pages)
         // A connection kept only serves a file nobody touched since: its cache may hold pages that
         // another program changed in place, which the engine cannot know of.
         if (was && !(was->mark == before)) {
-            sqlite3_close_v2(was->db);
+            closeLeavingStrayLog(was->db);
             was.reset();
         }
         RawCloser cnn;

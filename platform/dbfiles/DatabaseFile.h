@@ -42,8 +42,9 @@ constexpr qint64 kNothingThere = -3;      // no file: one that appeared since is
 Overwrite writeDatabaseOver(const QString &source, const QString &target, qint64 expected, qint64 *writtenVersion);
 
 // Why the database at path cannot be trusted, or "" when it can: a file that is no database, a
-// damaged one (its structure fails the engine's quick check), or one without a table or column
-// that the model database (when given and present) holds. A missing file raises FileNotFound.
+// damaged one (its structure fails the engine's quick check), one without a table or column
+// that the model database (when given and present) holds, or one the engine reads through a log
+// that is not the file's own (which stays beside it as it is). A missing file raises FileNotFound.
 // Nothing is written into the file; a journal left beside it by a killed write is rolled back
 // into it first, as any open would.
 QString databaseDefect(const QString &path, const QString &model = {});

@@ -76,6 +76,15 @@ QHash<QString, QSet<QString>> modelTables(const QString &model)
 
 using Tables = QHash<QString, QSet<QString>>;
 
+// The verdict on a database the engine reads through a log that is not the file's own: what it
+// reads is neither, and both files stay as they are for whoever knows where the log came from.
+QString strayLogVerdict(const QString &path)
+{
+    return QStringLiteral("a log that is not its own lies beside it, and the engine reads it over the file; "
+                          "both are left as they are: '%1'")
+        .arg(path + QStringLiteral("-wal"));
+}
+
 // The defect of the open database, with the tables it needs read from where the caller says.
 // begun: as structureDefect's.
 QString defectOfOpen(sqlite3 *db, const std::function<Tables()> &needed, bool mapped,
@@ -130,9 +139,11 @@ QString defectOf(const QString &path, const std::function<Tables()> &needed, boo
     std::optional<CommitPause> pause;
     if (checkIsSplit(QFileInfo(path).size()) && inWal(db))
         pause.emplace(path);
-    if (!(pause && pause->held()))
-        return defectOfOpen(db, needed, mapped);
-    return defectOfOpen(db, needed, mapped, [&] { pause->release(); });
+    const QString verdict = pause && pause->held() ? defectOfOpen(db, needed, mapped, [&] { pause->release(); })
+                                                   : defectOfOpen(db, needed, mapped);
+    // The check read the file through whatever log lies beside it: one not the file's own tells
+    // nothing of the file, sound as it may read.
+    return readsStrayLog(db) ? strayLogVerdict(path) : verdict;
 }
 
 // The defect of a source another connection of this process holds a read lock on, read while
@@ -190,6 +201,8 @@ QString checkedCopy(const QString &source, const QString &destination, const QSt
     try {
         Connection from;
         from.Open(connectionStringFor(source));
+        if (readsStrayLog(from.handle()))
+            return strayLogVerdict(source);
         copyUnderReadLock(from, scratch, target, checkSource, syncCopy, sourceVersion);
         from.Close();
     } catch (const VbError &e) {

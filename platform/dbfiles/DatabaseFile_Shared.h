@@ -47,7 +47,7 @@ QString firstText(sqlite3 *db, const char *query);
 // A connection opened straight through the engine, closed with the object.
 struct RawCloser {
     sqlite3 *db = nullptr;
-    ~RawCloser() { sqlite3_close_v2(db); }
+    ~RawCloser() { closeLeavingStrayLog(db); }
 };
 
 // A read transaction on the connection for the life of the object: the engine's shared lock
@@ -93,7 +93,8 @@ bool beginReadBeside(RawCloser &cnn, const QString &path);
 qint64 versionUnderLock(sqlite3 *db, const ReadLock &lock, const QString &path);
 
 // Puts the commits of a database's log into its file as far as no reader keeps them there, without
-// waiting for anybody; nothing for a database in rollback mode.
+// waiting for anybody; nothing for a database in rollback mode, nor where the log is not the file's
+// own.
 void checkpointWithoutWaiting(const QString &path);
 
 // Keeps every writer of a database in WAL mode from committing while it is held: readers that

@@ -663,7 +663,7 @@ PagesRead::PagesRead(const QString &path) : tracker_(new Tracker)
 
 PagesRead::~PagesRead()
 {
-    sqlite3_close_v2(db_);
+    closeLeavingStrayLog(db_);
     const std::lock_guard<std::mutex> lock(g_trackersMutex);
     g_trackers.erase(std::remove(g_trackers.begin(), g_trackers.end(), tracker_.get()), g_trackers.end());
 }

@@ -1,4 +1,5 @@
 #include "KeptVersion.h"
+#include "../db/DatabaseInternal.h"
 
 #include <QFile>
 
@@ -18,7 +19,7 @@ std::vector<kept::Entry> g_entries;
 void closeAll(std::vector<kept::Entry> &entries)
 {
     for (const kept::Entry &e : entries)
-        sqlite3_close_v2(e.db);
+        closeLeavingStrayLog(e.db);
     entries.clear();
 }
 
@@ -93,7 +94,7 @@ bool keep(const Entry &entry)
 void forget(const QString &path)
 {
     if (const std::optional<Entry> e = take(FileMark::of(path)))
-        sqlite3_close_v2(e->db);
+        closeLeavingStrayLog(e->db);
 }
 
 void leaveLog(const QString &path)

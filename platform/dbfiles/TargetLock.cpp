@@ -90,10 +90,12 @@ TargetState stateUnderLock(sqlite3 *db, const QString &path, bool readsInWal)
     sqlite3_int64 size = 0;
     const QByteArray header = headerOf(mainFileOf(db, path), path, &size);
     // The connection reads in WAL mode where the file's header says so, and also where a log lies
-    // beside a file whose header does not, as every look at the file's version reads it.
+    // beside a file whose header does not, as every look at the file's version reads it. Whether
+    // the engine reads a log is asked of the log it holds open too: a schema it cannot read keeps
+    // the question before the lock from an answer.
     const bool walHeader = header.size() >= 20 && (header[18] == 2 || header[19] == 2);
-    state.wal = walHeader || readsInWal;
-    state.strayLog = state.wal && !walHeader;
+    state.strayLog = (readsInWal && !walHeader) || readsStrayLog(db);
+    state.wal = walHeader || readsInWal || state.strayLog;
     if (!state.wal) {
         // The engine read the first page to take the lock: the version is the header's counter,
         // where the file is long enough to hold one (an empty file is no project either).

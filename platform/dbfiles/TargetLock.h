@@ -18,9 +18,10 @@ struct TargetState {
     bool readable = false;   // its contents read as a version (a damaged file's may not)
     qint64 version = -1;     // contentVersion, when readable
     bool wal = false;        // the file is read in WAL mode (its header says so, or a log lies beside it)
-    bool strayLog = false;   // a log lies beside a file whose header is not in WAL mode: the engine reads it
-                             // over the file, yet it is not the file's own (the engine writes the header of
-                             // a file it turns to WAL mode before its first commit into a log)
+    bool strayLog = false;   // a log lies beside a file whose header is not in WAL mode, or of pages of
+                             // another size: the engine reads it over the file, yet it is not the file's own
+                             // (the engine writes the header of a file it turns to WAL mode before its first
+                             // commit into a log, and no file changes its page size while it keeps one)
     bool cut = false;        // in rollback mode: the file ends inside a page, so that a write through the
                              // engine, rolled back, would leave it whole pages long
     quint32 counter = 0;     // the change counter in its header (0 without a header)

@@ -182,6 +182,21 @@ void damagedBesideKilledWritersLog(const QString &project)
     QFile::remove(project + QStringLiteral("-shm"));
 }
 
+// Another user of another installation starts on a's project and is refused: the one box it
+// showed ("" where it showed another number of boxes). No working copy is made.
+QString anotherUsersStartRefused(const Installation &a, Boxes &boxes)
+{
+    Installation b;
+    sql(b.archive(), QStringLiteral("UPDATE ADMIN SET PROJEKTSPFAD='%1';").arg(a.projekte));
+    boxes.answer(ui::vbOK);
+    const size_t before = boxes.records().size();
+    frmMAIN other;
+    EXPECT_FALSE(other.MDIForm_Load(b.program));
+    EXPECT_FALSE(QFile::exists(b.working()));
+    EXPECT_EQ(boxes.records().size(), before + 1);
+    return boxes.records().size() == before + 1 ? boxes.records().back().text : QString();
+}
+
 // A user who says Ja to every question, and keeps what the project's file held when the first
 // came.
 class JaToEveryQuestion : public SinkInFront {
@@ -551,14 +566,8 @@ TEST(SaveEdges, AStartUpBesideAnEmptyOrCutProjectAndAJournalWritesNothingIntoIt)
         const QByteArray left = readAll(project);
         {
             // Another user of another installation starts on the project: it is refused as it is.
-            Installation b;
-            sql(b.archive(), QStringLiteral("UPDATE ADMIN SET PROJEKTSPFAD='%1';").arg(a.projekte));
-            boxes.answer(ui::vbOK);
-            frmMAIN other;
-            EXPECT_FALSE(other.MDIForm_Load(b.program));
-            ASSERT_EQ(boxes.records().size(), 1u);
-            EXPECT_TRUE(boxes.records()[0].text.startsWith(QStringLiteral("Die Datenbank ") + project))
-                << boxes.records()[0].text.toStdString();
+            const QString told = anotherUsersStartRefused(a, boxes);
+            EXPECT_TRUE(told.startsWith(QStringLiteral("Die Datenbank ") + project)) << told.toStdString();
         }
         EXPECT_TRUE(readAll(project) == left) << "another user's start-up wrote into the project";
         // The user whose run ended starts again and keeps its changes.
@@ -577,6 +586,36 @@ TEST(SaveEdges, AStartUpBesideAnEmptyOrCutProjectAndAJournalWritesNothingIntoIt)
         again.setGEAENDERT(false);
         again.endRun(1);
     }
+}
+
+// Another database's log beside a project whose header keeps no log: a start-up refuses the
+// project in one box that names both files, a Save the user declines leaves both, and neither puts
+// the log into the project. Ja to the Save replaces the project whole, and the log goes with it.
+TEST(SaveEdges, AnotherDatabasesLogBesideTheProjectIsNeverPutIntoIt)
+{
+    Installation inst;
+    const QString project = inst.projectDb(), log = project + QStringLiteral("-wal");
+    fullProject(project);
+    Boxes boxes;
+    frmMAIN run;
+    ASSERT_TRUE(run.MDIForm_Load(inst.program));
+    addRecord(run, 7, QStringLiteral("A7"));
+    logOfAnotherDatabase(project);
+    const QByteArray projectBefore = readAll(project), logBefore = readAll(log);
+    const QString told = anotherUsersStartRefused(inst, boxes);
+    EXPECT_TRUE(told.startsWith(QStringLiteral("Die Datenbank ") + project) && told.contains(log)) << told.toStdString();
+    EXPECT_TRUE(readAll(project) == projectBefore && readAll(log) == logBefore) << "a start-up wrote the log in";
+    boxes.answer(ui::vbNo);
+    EXPECT_FALSE(run.mnuSPEICHERN_Click());
+    ASSERT_EQ(boxes.records().size(), 2u);
+    EXPECT_TRUE(readAll(project) == projectBefore && readAll(log) == logBefore) << "a declined Save wrote the log in";
+    EXPECT_TRUE(run.GEAENDERT());
+    boxes.answer(ui::vbYes);
+    EXPECT_TRUE(run.mnuSPEICHERN_Click());
+    EXPECT_EQ(names(project), QStringLiteral("A7"));
+    EXPECT_FALSE(QFile::exists(log));
+    run.setGEAENDERT(false);
+    run.endRun(1);
 }
 
 // A project stamped by one Save of the installation's run, then a Save of it (adding K7) killed

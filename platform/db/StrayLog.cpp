@@ -1,0 +1,67 @@
+// Whether the log the engine reads over a database file is the file's own. The engine writes a
+// file's header in WAL mode before the first commit goes into a log, and writes it back only once
+// the log is gone; and no file changes its page size while it keeps a log. A log beside a file
+// whose header says otherwise is another database's, or left from another life of the file: the
+// engine reads it over the file all the same, and its checkpoint would write it in.
+#include "DatabaseInternal.h"
+
+#include <sqlite3.h>
+
+namespace vnt::db {
+
+namespace {
+
+constexpr int kFileHeader = 100;
+constexpr int kLogHeader = 32;
+
+unsigned bigEndian32(const unsigned char *p) { return unsigned(p[0]) << 24 | unsigned(p[1]) << 16 | unsigned(p[2]) << 8 | p[3]; }
+
+// The file the engine holds for the database, or for its log (`log`), or null.
+sqlite3_file *engineFile(sqlite3 *db, bool log)
+{
+    sqlite3_file *f = nullptr;
+    const int op = log ? SQLITE_FCNTL_JOURNAL_POINTER : SQLITE_FCNTL_FILE_POINTER;
+    if (sqlite3_file_control(db, "main", op, &f) != SQLITE_OK || !f || !f->pMethods)
+        return nullptr;
+    return f;
+}
+
+} // namespace
+
+bool readsStrayLog(sqlite3 *db)
+{
+    // Only the engine's own descriptors are read: no name is opened again, and the log read is the
+    // one the engine reads, whatever lies at its name now.
+    sqlite3_file *log = db ? engineFile(db, true) : nullptr;
+    if (!log)
+        return false;   // no log open: none is read, and none is put into the file at the close
+    sqlite3_int64 size = 0;
+    if (log->pMethods->xFileSize(log, &size) != SQLITE_OK)
+        return true;
+    unsigned char logHeader[kLogHeader] = {};
+    if (size < kLogHeader)
+        return false;   // no frame in it: the engine reads nothing of it
+    if (log->pMethods->xRead(log, logHeader, kLogHeader, 0) != SQLITE_OK)
+        return true;
+    // A rollback journal, or bytes the engine takes for no log at all.
+    if ((bigEndian32(logHeader) & ~1u) != 0x377f0682u)
+        return false;
+    sqlite3_file *file = engineFile(db, false);
+    unsigned char header[kFileHeader] = {};
+    // A file too short for a header cannot say that it keeps a log.
+    if (!file || file->pMethods->xRead(file, header, kFileHeader, 0) != SQLITE_OK)
+        return true;
+    if (header[18] != 2 && header[19] != 2)
+        return true;
+    const unsigned named = unsigned(header[16]) << 8 | header[17];
+    return (named == 1 ? 65536u : named) != bigEndian32(logHeader + 8);
+}
+
+void closeLeavingStrayLog(sqlite3 *db)
+{
+    if (readsStrayLog(db))
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_close_v2(db);
+}
+
+} // namespace vnt::db
