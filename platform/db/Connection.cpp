@@ -414,7 +414,10 @@ void Connection::raiseFailed(int rc, const QString &message)
     // A shortage of memory is no fault of the disk, whatever the engine calls it: it is told as
     // what it is, and ends a unit the engine rolled back as any write failure does.
     const bool memory = isMemoryShortage(db_, rc);
-    const bool disk = !memory && (primary == SQLITE_FULL || primary == SQLITE_IOERR);
+    // A journal or log the disk had no room to make is a full disk as much as a page it had no
+    // room for: no later statement of the unit could be stored either.
+    const bool full = !memory && isRoomRefusal(db_, rc);
+    const bool disk = !memory && (full || primary == SQLITE_IOERR);
     const bool rolledBack = transDepth_ > 0 && db_ && sqlite3_get_autocommit(db_);
     const QString whatDe = QStringLiteral("die Datenbank %1 zu lesen oder zu schreiben (%2)").arg(path_, message);
     const QString whatEn = QStringLiteral("read or write the database %1 (%2)").arg(path_, message);
@@ -428,7 +431,7 @@ void Connection::raiseFailed(int rc, const QString &message)
         raise(numberFor(rc, message), message);
     std::shared_ptr<WriteFailure> failure = failure_;
     if (!failure) {
-        failure = writeFailureOf(rc, path_, message);
+        failure = writeFailureOf(full ? SQLITE_FULL : rc, path_, message);
         if (memory) {
             const bool en = sys::languageCode() == 1;
             failure->number = err::OutOfMemory;
