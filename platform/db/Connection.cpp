@@ -188,6 +188,8 @@ void raiseOpenFailure(sqlite3 *db, int rc, const QString &path, int limitMs)
         raiseDatabaseHeld(path, (busyLimit(limitMs) + 999) / 1000);
     raiseIfNotWritable(db, rc, path, false);
     const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    if (isRoomRefusal(db, rc))
+        raiseDiskFull(path, message);
     if (isSystemFailure(db, rc)) {
         const int number = (rc & 0xff) == SQLITE_FULL ? err::DiskFull : systemErrorNumber(sqlite3_system_errno(db));
         if (number == err::DiskFull)

@@ -12,8 +12,8 @@
 //
 // A file system that needs room to make a file at all (xfs) refuses the engine its journal or log
 // on a full disk; the engine tries again for reading only, and keeps the ENOENT of that try as its
-// error, which tells nothing of the disk. That try is answered with the room's error instead, on
-// the thread that met it, so that the full disk is told as one.
+// error, which tells nothing of the disk. The refusal is remembered for the thread that met it,
+// until that file is opened, so that the full disk is told as one.
 #include "DatabaseInternal.h"
 
 #include <sqlite3.h>
@@ -76,21 +76,22 @@ int openFile(const char *path, int flags, int mode)
 {
     const int fd = g_open(path, flags, mode);
     const int error = errno;
-    if (fd >= 0) {
+    if (fd >= 0 && t_refused == path)
         t_refused.clear();
-        return fd;
-    }
-    if ((flags & O_CREAT) && (error == ENOSPC || error == EDQUOT)) {
+    if (fd < 0 && (flags & O_CREAT) && (error == ENOSPC || error == EDQUOT)) {
         t_refused = path;
         t_refusal = error;
-    } else if (!(flags & O_CREAT) && error == ENOENT && t_refused == path) {
-        errno = t_refusal;
-        return -1;
-    } else {
-        t_refused.clear();
     }
     errno = error;
     return fd;
+}
+
+// The room this thread's engine was refused last to make a file of the database at path (its
+// journal, log or shared memory), as long as that file was not opened since: 0 where it was not.
+int roomRefusedBeside(const char *path)
+{
+    const size_t n = path ? std::strlen(path) : 0;
+    return n > 0 && t_refused.size() > n && t_refused.compare(0, n, path) == 0 && t_refused[n] == '-' ? t_refusal : 0;
 }
 
 }   // namespace
@@ -126,8 +127,10 @@ bool isRoomRefusal(sqlite3 *db, int rc)
     const int primary = rc & 0xff;
     if (primary == SQLITE_FULL)
         return true;
+    if (primary != SQLITE_CANTOPEN && primary != SQLITE_IOERR)
+        return false;
     const int error = db ? sqlite3_system_errno(db) : 0;
-    return (primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR) && (error == ENOSPC || error == EDQUOT);
+    return error == ENOSPC || error == EDQUOT || (db && roomRefusedBeside(sqlite3_db_filename(db, "main")) != 0);
 }
 
 }   // namespace vnt::db

@@ -73,7 +73,7 @@ public:
             return;
         }
         mounted_ = true;
-        fillsByWrites_ = type == QLatin1String("btrfs");
+        fillsByWrites_ = type == QLatin1String("btrfs") || type == QLatin1String("xfs");
     }
     ~SmallDisk()
     {
@@ -133,8 +133,8 @@ private:
         return ::statvfs(QFile::encodeName(mount_).constData(), &s) == 0 ? (long long)s.f_bavail * s.f_bsize : 0;
     }
 
-    // btrfs tells more room than it lets a file take (what it keeps back for itself), and cuts no
-    // file on a full disk: `bytes` are written first, the disk is filled by writes until it takes
+    // btrfs and xfs tell more room than they let a file take (what they keep back for themselves),
+    // and btrfs cuts no file on a full disk: `bytes` are written first, the disk is filled by writes until it takes
     // no more, and then those first bytes are removed. What the file system tells is free then.
     long long leaveFreeOfWrites(long long bytes)
     {

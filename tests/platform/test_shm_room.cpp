@@ -136,30 +136,36 @@ namespace {
 // Save runs in a process of its own, whose death fails the test. Where `keptOpen`, another
 // program's engine (the system's layer alone) keeps the project open meanwhile, with the shared
 // memory as it made it. What kept the disk from being made, or empty.
-QString expectSavesOnANearlyFullDisk(const QString &type, long long from, long long to, bool keptOpen = false,
-                                     long long step = 4096)
+struct Saves {
+    QString type;
+    long long from, to, step = 4096;   // the rooms left on the disk, one Save each
+    bool keptOpen = false;
+    bool wal = true;   // the project in WAL mode, else with a rollback journal
+};
+QString expectSavesOnANearlyFullDisk(const Saves &saves)
 {
     QTemporaryDir dir;
-    test::SmallDisk disk(dir.path(), type);
+    test::SmallDisk disk(dir.path(), saves.type);
     if (!disk.why().isEmpty())
         return disk.why();
     const QString original = dir.filePath(QStringLiteral("original.mdb")),
                   working = dir.filePath(QStringLiteral("X.mdb"));
-    test::sql(original, QStringLiteral("PRAGMA journal_mode=WAL; CREATE TABLE E1 (ID INTEGER, B BLOB);"
-                                       "INSERT INTO E1 VALUES (1, zeroblob(3000));"));
+    test::sql(original, QLatin1String(saves.wal ? "PRAGMA journal_mode=WAL;" : "")
+                            + QStringLiteral("CREATE TABLE E1 (ID INTEGER, B BLOB);"
+                                             "INSERT INTO E1 VALUES (1, zeroblob(3000));"));
     EXPECT_TRUE(QFile::copy(original, working));
     const qint64 old = contentVersion(original);
     test::sql(working, QStringLiteral("UPDATE E1 SET B = randomblob(1000)"));
     const qint64 wanted = contentVersion(working);
     const QString project = disk.path(QStringLiteral("VANT.mdb"));
     int full = 0, saved = 0;
-    for (long long room = from; room <= to; room += step) {
+    for (long long room = saves.from; room <= saves.to; room += saves.step) {
         disk.freeAll();
         for (const char *suffix : {"", "-wal", "-shm"})
             QFile::remove(project + QLatin1String(suffix));
         EXPECT_TRUE(QFile::copy(original, project));
         sqlite3 *other = nullptr;
-        if (keptOpen) {
+        if (saves.keptOpen) {
             EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(project).constData(), &other, SQLITE_OPEN_READWRITE, "unix"),
                       SQLITE_OK);
             EXPECT_EQ(sqlite3_exec(other, "SELECT count(*) FROM E1", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -212,7 +218,7 @@ TEST(SharedMemoryRoom, ASaveOnANearlyFullDiskOfSmallBlocksNeverDies)
 {
     for (const QString &type : {QStringLiteral("ext4"), QStringLiteral("ext2")}) {
         SCOPED_TRACE(type.toStdString());
-        const QString why = expectSavesOnANearlyFullDisk(type, 16384, 53248);
+        const QString why = expectSavesOnANearlyFullDisk({type, 16384, 53248});
         if (!why.isEmpty())
             GTEST_SKIP()
                 << "no small disk of 1 kB blocks: " << why.toStdString()
@@ -225,7 +231,7 @@ TEST(SharedMemoryRoom, ASaveOnANearlyFullDiskOfSmallBlocksNeverDies)
 // below those holes.
 TEST(SharedMemoryRoom, ASaveBesideAnotherProgramOnANearlyFullDiskOfSmallBlocksNeverDies)
 {
-    const QString why = expectSavesOnANearlyFullDisk(QStringLiteral("ext2"), 16384, 53248, true);
+    const QString why = expectSavesOnANearlyFullDisk({QStringLiteral("ext2"), 16384, 53248, 4096, true});
     if (!why.isEmpty())
         GTEST_SKIP() << "no small disk of 1 kB blocks: " << why.toStdString();
 }
@@ -234,9 +240,20 @@ TEST(SharedMemoryRoom, ASaveBesideAnotherProgramOnANearlyFullDiskOfSmallBlocksNe
 // unless the file is written in place.
 TEST(SharedMemoryRoom, ASaveOnANearlyFullCopyOnWriteDiskNeverDies)
 {
-    const QString why = expectSavesOnANearlyFullDisk(QStringLiteral("btrfs"), 0, 131072, false, 16384);
+    const QString why = expectSavesOnANearlyFullDisk({QStringLiteral("btrfs"), 0, 131072, 16384});
     if (!why.isEmpty())
         GTEST_SKIP() << "no btrfs disk: " << why.toStdString();
+}
+
+// xfs needs room to make a file: a journal or log it cannot make is a full disk too.
+TEST(SharedMemoryRoom, ASaveOnANearlyFullDiskThatCannotMakeAJournalSaysItIsFull)
+{
+    for (const bool wal : {true, false}) {
+        SCOPED_TRACE(wal ? "WAL" : "rollback");
+        const QString why = expectSavesOnANearlyFullDisk({QStringLiteral("xfs"), 0, 262144, 32768, false, wal});
+        if (!why.isEmpty())
+            GTEST_SKIP() << "no xfs disk: " << why.toStdString();
+    }
 }
 
 // Run by the test above as a process of its own; does nothing when run otherwise.
