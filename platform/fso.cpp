@@ -37,6 +37,10 @@ constexpr int PathFileAccessError = 75;
     default: number = PathFileAccessError;
     }
     const QString name = QFile::decodeName(QByteArray::fromStdString(where.string()));
+    // A file behind a folder this user may not enter is neither missing nor the one refused.
+    if (!name.isEmpty()
+        && (number == err::FileNotFound || number == err::PathNotFound || number == err::PermissionDenied))
+        raiseIfFolderClosed(name);
     raise(number,
           name.isEmpty() ? standardDescription(number) : standardDescription(number) + QStringLiteral(": ") + name);
 }

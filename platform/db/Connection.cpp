@@ -295,8 +295,10 @@ void Connection::Open(const QString &connectionString)
     if (file.isEmpty())
         raise(err::DatabaseError, QStringLiteral("The connection string names no database file (Data Source)."));
     // Opening must never leave an empty database behind where the user expected their data.
-    if (!QFileInfo(file).isFile())
+    if (!QFileInfo(file).isFile()) {
+        raiseIfFolderClosed(file);
         raise(err::DatabaseError, QStringLiteral("Could not find file '%1'.").arg(file));
+    }
 
     useProgramFileLayer();   // done at load already; this keeps the layer linked wherever connections are
     sqlite3 *db = nullptr;

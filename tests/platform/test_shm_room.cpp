@@ -256,6 +256,41 @@ TEST(SharedMemoryRoom, ASaveOnANearlyFullDiskThatCannotMakeAJournalSaysItIsFull)
     }
 }
 
+// Every row of a unit of work written there meets the same refusal: it is one failure of the whole
+// unit, told once, as a page the disk had no room for is.
+TEST(SharedMemoryRoom, EveryWriteOfAUnitWhoseJournalTheDiskCannotMakeIsOneFullDisk)
+{
+    QTemporaryDir dir;
+    test::SmallDisk disk(dir.path(), QStringLiteral("xfs"));
+    if (!disk.why().isEmpty())
+        GTEST_SKIP() << "no xfs disk: " << disk.why().toStdString();
+    const QString project = disk.path(QStringLiteral("VANT.mdb"));
+    test::sql(project, QStringLiteral("CREATE TABLE E1 (ID INTEGER, KEN TEXT);"));
+    const ConnectionPtr cnn = openDatabase(project);
+    disk.leaveFree(0);
+    std::shared_ptr<WriteFailure> first;
+    {
+        TransactionScope unit(*cnn);
+        for (int row = 1; row <= 3; ++row) {
+            SCOPED_TRACE(row);
+            try {
+                cnn->Execute(QStringLiteral("INSERT INTO E1 VALUES (%1, 'B%1')").arg(row));
+                ADD_FAILURE() << "written";
+            } catch (const VbError &e) {
+                EXPECT_EQ(e.number, err::DiskFull) << e.description.toStdString();
+                EXPECT_TRUE(e.description.contains(project)) << e.description.toStdString();
+                ASSERT_TRUE(e.failure);
+                if (!first)
+                    first = e.failure;
+                EXPECT_EQ(e.failure, first);
+            }
+        }
+    }
+    disk.freeAll();
+    cnn->Execute(QStringLiteral("INSERT INTO E1 VALUES (4, 'B4')"));
+    EXPECT_EQ(test::scalar(project, QStringLiteral("SELECT group_concat(ID) FROM E1")), QStringLiteral("4"));
+}
+
 // Run by the test above as a process of its own; does nothing when run otherwise.
 TEST(SharedMemoryRoom, Child)
 {
