@@ -1,5 +1,6 @@
 // Run-time errors: the numbers and texts that the program's error boxes show.
 #include "errors.h"
+#include "ClosedFolder.h"
 #include "system.h"
 
 #include <QDir>

@@ -74,9 +74,4 @@ QString standardDescription(int number);
 // locked for the whole wait of waitedSeconds: told as held, never as damaged or unreadable.
 [[noreturn]] void raiseDatabaseHeld(const QString &path, int waitedSeconds);
 
-// Raises err::PermissionDenied naming the first folder on the way to path that this user may not
-// enter, where there is one: what lies behind it is there or not, nobody here can tell. Returns
-// otherwise.
-void raiseIfFolderClosed(const QString &path);
-
 } // namespace vnt

@@ -1,6 +1,7 @@
 // File operations over std::filesystem, failing with the run-time error numbers that the
 // callers' error boxes show. Paths are separated by "/".
 #include "fso.h"
+#include "ClosedFolder.h"
 #include "errors.h"
 #include "system.h"
 

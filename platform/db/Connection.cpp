@@ -1,13 +1,14 @@
 // The connection: opening a file, its transactions and savepoints, statements run without rows,
 // and how what the engine refuses is told.
-#include "Database.h"
-#include "BusyWait.h"
-#include "DatabaseInternal.h"
-#include "FileLayer.h"
-#include "StatementCache.h"
+#include "../ClosedFolder.h"
 #include "../ScratchFile.h"
 #include "../errors.h"
 #include "../system.h"
+#include "BusyWait.h"
+#include "Database.h"
+#include "DatabaseInternal.h"
+#include "FileLayer.h"
+#include "StatementCache.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
