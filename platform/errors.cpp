@@ -1,8 +1,16 @@
 // Run-time errors: the numbers and texts that the program's error boxes show.
 #include "errors.h"
+#include "ClosedFolder.h"
 #include "system.h"
 
+#include <QDir>
+#include <QFile>
 #include <QHash>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vnt {
 
@@ -80,6 +88,32 @@ QString memoryShortageText(const QString &whatGerman, const QString &whatEnglish
 void raiseMemoryShortage(const QString &whatGerman, const QString &whatEnglish)
 {
     throw VbError(err::OutOfMemory, memoryShortageText(whatGerman, whatEnglish));
+}
+
+void raiseIfFolderClosed(const QString &path)
+{
+    const QString absolute = QDir::cleanPath(QDir(path).absolutePath());
+    const QStringList parts = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString folder;
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        folder += QLatin1Char('/') + parts[i];
+        const QByteArray name = QFile::encodeName(folder);
+        struct stat st {};
+        if (::stat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return;   // no folder there: the way ends, which the caller tells
+        if (::faccessat(AT_FDCWD, name.constData(), X_OK, AT_EACCESS) == 0)
+            continue;
+        if (errno != EACCES)
+            return;
+        const QString shown = QDir::toNativeSeparators(folder);
+        raise(err::PermissionDenied,
+              sys::languageCode() == 1
+                  ? QStringLiteral("%1: %2\nThis user may not enter the folder %2, so %3 cannot be reached.")
+                        .arg(standardDescription(err::PermissionDenied), shown, QDir::toNativeSeparators(absolute))
+                  : QStringLiteral("%1: %2\nDieser Benutzer darf den Ordner %2 nicht öffnen; %3 ist daher nicht "
+                                   "erreichbar.")
+                        .arg(standardDescription(err::PermissionDenied), shown, QDir::toNativeSeparators(absolute)));
+    }
 }
 
 void raiseDatabaseHeld(const QString &path, int waitedSeconds)

@@ -1,6 +1,7 @@
 // File operations over std::filesystem, failing with the run-time error numbers that the
 // callers' error boxes show. Paths are separated by "/".
 #include "fso.h"
+#include "ClosedFolder.h"
 #include "errors.h"
 #include "system.h"
 
@@ -37,6 +38,10 @@ constexpr int PathFileAccessError = 75;
     default: number = PathFileAccessError;
     }
     const QString name = QFile::decodeName(QByteArray::fromStdString(where.string()));
+    // A file behind a folder this user may not enter is neither missing nor the one refused.
+    if (!name.isEmpty()
+        && (number == err::FileNotFound || number == err::PathNotFound || number == err::PermissionDenied))
+        raiseIfFolderClosed(name);
     raise(number,
           name.isEmpty() ? standardDescription(number) : standardDescription(number) + QStringLiteral(": ") + name);
 }

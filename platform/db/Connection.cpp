@@ -1,13 +1,14 @@
 // The connection: opening a file, its transactions and savepoints, statements run without rows,
 // and how what the engine refuses is told.
-#include "Database.h"
-#include "BusyWait.h"
-#include "DatabaseInternal.h"
-#include "FileLayer.h"
-#include "StatementCache.h"
+#include "../ClosedFolder.h"
 #include "../ScratchFile.h"
 #include "../errors.h"
 #include "../system.h"
+#include "BusyWait.h"
+#include "Database.h"
+#include "DatabaseInternal.h"
+#include "FileLayer.h"
+#include "StatementCache.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -188,6 +189,8 @@ void raiseOpenFailure(sqlite3 *db, int rc, const QString &path, int limitMs)
         raiseDatabaseHeld(path, (busyLimit(limitMs) + 999) / 1000);
     raiseIfNotWritable(db, rc, path, false);
     const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    if (isRoomRefusal(db, rc))
+        raiseDiskFull(path, message);
     if (isSystemFailure(db, rc)) {
         const int number = (rc & 0xff) == SQLITE_FULL ? err::DiskFull : systemErrorNumber(sqlite3_system_errno(db));
         if (number == err::DiskFull)
@@ -293,8 +296,10 @@ void Connection::Open(const QString &connectionString)
     if (file.isEmpty())
         raise(err::DatabaseError, QStringLiteral("The connection string names no database file (Data Source)."));
     // Opening must never leave an empty database behind where the user expected their data.
-    if (!QFileInfo(file).isFile())
+    if (!QFileInfo(file).isFile()) {
+        raiseIfFolderClosed(file);
         raise(err::DatabaseError, QStringLiteral("Could not find file '%1'.").arg(file));
+    }
 
     useProgramFileLayer();   // done at load already; this keeps the layer linked wherever connections are
     sqlite3 *db = nullptr;
@@ -414,7 +419,10 @@ void Connection::raiseFailed(int rc, const QString &message)
     // A shortage of memory is no fault of the disk, whatever the engine calls it: it is told as
     // what it is, and ends a unit the engine rolled back as any write failure does.
     const bool memory = isMemoryShortage(db_, rc);
-    const bool disk = !memory && (primary == SQLITE_FULL || primary == SQLITE_IOERR);
+    // A journal or log the disk had no room to make is a full disk as much as a page it had no
+    // room for: no later statement of the unit could be stored either.
+    const bool full = !memory && isRoomRefusal(db_, rc);
+    const bool disk = !memory && (full || primary == SQLITE_IOERR);
     const bool rolledBack = transDepth_ > 0 && db_ && sqlite3_get_autocommit(db_);
     const QString whatDe = QStringLiteral("die Datenbank %1 zu lesen oder zu schreiben (%2)").arg(path_, message);
     const QString whatEn = QStringLiteral("read or write the database %1 (%2)").arg(path_, message);
@@ -428,7 +436,7 @@ void Connection::raiseFailed(int rc, const QString &message)
         raise(numberFor(rc, message), message);
     std::shared_ptr<WriteFailure> failure = failure_;
     if (!failure) {
-        failure = writeFailureOf(rc, path_, message);
+        failure = writeFailureOf(full ? SQLITE_FULL : rc, path_, message);
         if (memory) {
             const bool en = sys::languageCode() == 1;
             failure->number = err::OutOfMemory;

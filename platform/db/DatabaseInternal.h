@@ -76,5 +76,14 @@ void closeLeavingStrayLog(sqlite3 *db);
 // Has the system's layer make the log and the shared memory of a database in WAL mode with the
 // database file's permissions, owner and group from their first moment under their names.
 void makeLogsWhole(sqlite3_vfs *system);
+// Has the system's layer keep the shared memory of a database in WAL mode one the file system
+// writes in place (no write into its mapped pages needs new room on the disk then), and tell a
+// file the disk had no room to make as that, not as missing.
+void keepRoomTold(sqlite3_vfs *system);
+// Marks the empty file open on fd to be written in place where the file system writes blocks anew.
+void writeInPlace(int fd);
+// Whether rc on db (which may be null) tells that the disk had no room: for a write, or to make
+// the journal, log or shared memory.
+bool isRoomRefusal(sqlite3 *db, int rc);
 
 } // namespace vnt::db

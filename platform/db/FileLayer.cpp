@@ -23,9 +23,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23   // the kernel's number, where the C library does not name it yet
+#endif
 
 namespace vnt::db {
 
@@ -113,6 +119,46 @@ int writeZerosPast(int fd, long long length)
     return 0;
 }
 
+// Where a kernel cannot fault pages in for writing alone, a hole is left to the first write into it:
+// allowed only while the disk has room for every byte from the first hole on (and some for the
+// blocks that keep track of them).
+int roomForHoles(int fd, size_t bytes)
+{
+    struct statvfs disk {};
+    if (::fstatvfs(fd, &disk) != 0)
+        return ENOSPC;
+    const unsigned long long blocks = ::geteuid() == 0 ? disk.f_bfree : disk.f_bavail;
+    return blocks * disk.f_frsize >= bytes + 65536 ? 0 : ENOSPC;
+}
+
+// Blocks below the file's end may be holes where the file system cannot allocate ahead: another
+// program's engine lengthened the file by a byte at the end of each 4 kB page, which gives a page
+// of smaller blocks only its last. That memory is live in the other program: not a byte of it may
+// be written, not even a zero. Its pages are faulted in for writing instead, which gives each its
+// blocks and changes nothing in them, or fails where there is no room. 0, or the error of the
+// system (ENOSPC where there was no room for a block).
+int fillHolesBelow(int fd, long long length)
+{
+    struct stat file {};
+    if (::fstat(fd, &file) != 0)
+        return 0;
+    const long long end = std::min<long long>(file.st_size, length);
+    const off_t hole = ::lseek(fd, 0, SEEK_HOLE);   // the engine reads and writes at given offsets
+    if (hole < 0 || hole >= end)
+        return 0;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const off_t from = hole / page * page;
+    const size_t size = size_t(end - from);
+    void *map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, from);
+    if (map == MAP_FAILED)
+        return errno == ENOMEM ? ENOMEM : roomForHoles(fd, size);
+    int error = 0;
+    if (::madvise(map, size, MADV_POPULATE_WRITE) != 0)
+        error = errno == EFAULT ? ENOSPC : errno == ENOMEM ? ENOMEM : roomForHoles(fd, size);
+    ::munmap(map, size);
+    return error;
+}
+
 // 0 once the first `length` bytes of the file's shared memory have their blocks; the error of
 // the system when there is no room for them.
 int allocate(LayerFile *file, long long length)
@@ -129,8 +175,11 @@ int allocate(LayerFile *file, long long length)
             return 0;
     }
     int error = g_room.load()(file->shmDescriptor, shm, length);
-    if (error != 0 && cannotAllocateAhead(error))
-        error = writeZerosPast(file->shmDescriptor, length);
+    if (error != 0 && cannotAllocateAhead(error)) {
+        error = fillHolesBelow(file->shmDescriptor, length);
+        if (error == 0)
+            error = writeZerosPast(file->shmDescriptor, length);
+    }
     if (error != 0)
         return error;
     file->allocated = length;
@@ -332,6 +381,7 @@ void useProgramFileLayer()
         g_base = sqlite3_vfs_find(nullptr);
         routeEngineUnlink(g_base);
         makeLogsWhole(g_base);
+        keepRoomTold(g_base);
         g_layer.iVersion = g_base->iVersion;
         g_layer.szOsFile = int(sizeof(LayerFile)) + g_base->szOsFile;
         g_layer.mxPathname = g_base->mxPathname;

@@ -56,7 +56,7 @@ qint64 changeCounter(const QByteArray &header)
         raiseShortage(Work::Write, target);
     raiseIfNotWritable(db, rc, target, true);
     const int primary = rc & 0xff;
-    if (primary == SQLITE_FULL)
+    if (isRoomRefusal(db, rc))
         raiseWriteError(ENOSPC, target);
     if (primary == SQLITE_IOERR && sqlite3_system_errno(db))
         raiseWriteError(sqlite3_system_errno(db), target);

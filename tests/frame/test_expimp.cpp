@@ -3,6 +3,7 @@
 #include "common/DiskFullRuns.h"
 #include "common/ShareMount.h"
 #include "common/Shots.h"
+#include "common/SmallDisk.h"
 #include "common/TestSupport.h"
 #include "frame/frmEXPIMP.h"
 #include "platform/RunContext.h"
@@ -561,6 +562,34 @@ TEST(ExpImp, ARefusedRowIsDroppedAndTheRestArrive)
     EXPECT_EQ(boxes.records()[0].title, "Export/Import");
     EXPECT_EQ(dump(p.ctx.cnn, "SELECT I2, Z FROM E2 WHERE ID=4 ORDER BY I2"), "1;13");
     EXPECT_EQ(dump(p.ctx.cnn, "SELECT COUNT(*) FROM E3 WHERE ID=4"), "2");
+}
+
+// A project on a full disk that has no room to make its journal (xfs): the export stops with one
+// box that says the disk is full and names the project, not one for each row it could not write.
+TEST(ExpImp, AnExportIntoAProjectWhoseDiskCannotMakeItsJournalIsToldOnce)
+{
+    QTemporaryDir dir;
+    SmallDisk disk(dir.path(), QStringLiteral("xfs"));
+    if (!disk.why().isEmpty())
+        GTEST_SKIP() << "no xfs disk: " << disk.why().toStdString();
+    Projects p;
+    const QString folder = disk.path(QStringLiteral("TE0002.00"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::copy(p.projekte + "/TE0001.00/VANT.mdb", folder + "/VANT.mdb"));
+    Dialog d(p);
+    d.dlg.dirEXP_Change(folder);
+    ASSERT_EQ(d.dlg.externalDatabase(), folder + "/VANT.mdb");
+    const QString before = everything(db::openDatabase(folder + "/VANT.mdb"));
+    disk.leaveFree(0);
+    d.select(d.dlg.lstIMP(), d.entries(d.dlg.lstIMP()));
+    Boxes boxes;
+    boxes.answer(ui::vbOK);
+    d.dlg.cmdEXP_Click();
+    ASSERT_EQ(boxes.records().size(), 1u);
+    EXPECT_TRUE(boxes.records()[0].text.contains("Datenträger ist voll")) << boxes.records()[0].text.toStdString();
+    EXPECT_TRUE(boxes.records()[0].text.contains(folder + "/VANT.mdb")) << boxes.records()[0].text.toStdString();
+    disk.freeAll();
+    EXPECT_EQ(everything(db::openDatabase(folder + "/VANT.mdb")), before);
 }
 
 // The path field takes a typed folder as the folder chooser's choice, with the same check, and

@@ -5,9 +5,10 @@
 // always through the seam that makes the room.
 #include "common/FullDisk.h"
 #include "common/RawSql.h"
+#include "common/SmallDisk.h"
 #include "platform/db/Database.h"
-#include "platform/dbfiles/DatabaseFile.h"
 #include "platform/db/FileLayer.h"
+#include "platform/dbfiles/DatabaseFile.h"
 #include "platform/errors.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -128,171 +130,165 @@ TEST(SharedMemoryRoom, ASaveWithoutRoomForTheSharedMemoryIsToldAsWhatItLacks)
 
 namespace {
 
-int run(const QString &program, const QStringList &arguments, QString *output = nullptr)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, arguments);
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return -1;
-    }
-    if (output)
-        *output = QString::fromLocal8Bit(p.readAll());
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-}
-
-// A file system of 1 kB blocks of the type given (ext4, or ext2, which cannot allocate ahead) in an
-// image file, mounted on a loop device for the life of the object; `why` says what the machine did
-// not allow.
-class SmallDisk {
-public:
-    SmallDisk(const QString &folder, const QString &type)
-        : image_(folder + QStringLiteral("/disk.img")), mount_(folder + QStringLiteral("/disk"))
-    {
-        if (::geteuid() != 0) {
-            why_ = QStringLiteral("mounting a loop device needs root");
-            return;
-        }
-        QFile image(image_);
-        QString output;
-        if (!QDir().mkpath(mount_) || !image.open(QIODevice::WriteOnly) || !image.resize(8 << 20)) {
-            why_ = QStringLiteral("no image file");
-            return;
-        }
-        image.close();
-        if (run(QStringLiteral("mkfs.") + type,
-                {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-b"), QStringLiteral("1024"),
-                 QStringLiteral("-m"), QStringLiteral("0"), image_},
-                &output)
-            != 0) {
-            why_ = QStringLiteral("mkfs.") + type + QStringLiteral(" failed: ") + output;
-            return;
-        }
-        if (run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), image_, mount_}, &output)
-            != 0) {
-            why_ = QStringLiteral("no loop device could be mounted: ") + output;
-            return;
-        }
-        mounted_ = true;
-    }
-    ~SmallDisk()
-    {
-        if (mounted_ && run(QStringLiteral("umount"), {mount_}) != 0)
-            run(QStringLiteral("umount"), {QStringLiteral("-l"), mount_});
-    }
-    SmallDisk(const SmallDisk &) = delete;
-    SmallDisk &operator=(const SmallDisk &) = delete;
-
-    QString why() const { return why_; }
-    QString path(const QString &name) const { return mount_ + QLatin1Char('/') + name; }
-
-    // Fills the disk but for about `bytes`; what is free then.
-    long long leaveFree(long long bytes)
-    {
-        const QString filler = path(QStringLiteral("filler"));
-        QFile::remove(filler);
-        const long long room = free();
-        if (room > bytes) {
-            const int fd = ::open(QFile::encodeName(filler).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-            // ext2 allocates no blocks ahead: they are written, and the blocks that keep track of
-            // them take more room, given back at the end.
-            if (fd >= 0 && ::fallocate(fd, 0, 0, off_t(room - bytes)) != 0) {
-                static const char zeros[65536] = {};
-                for (long long at = 0; at < room - bytes;) {
-                    const ssize_t n = ::write(fd, zeros, size_t(std::min<long long>(sizeof zeros, room - bytes - at)));
-                    if (n <= 0)
-                        break;
-                    at += n;
-                }
-                for (int trim = 0; trim < 8 && free() < bytes; ++trim) {
-                    struct stat st {};
-                    if (::fstat(fd, &st) != 0
-                        || ::ftruncate(fd, std::max<off_t>(0, st.st_size - (bytes - free()))) != 0)
-                        break;
-                }
-            }
-            if (fd >= 0)
-                ::close(fd);
-        }
-        return free();
-    }
-    void freeAll() { QFile::remove(path(QStringLiteral("filler"))); }
-
-private:
-    long long free() const
-    {
-        ::sync();
-        struct statvfs s {};
-        return ::statvfs(QFile::encodeName(mount_).constData(), &s) == 0 ? (long long)s.f_bavail * s.f_bsize : 0;
-    }
-
-    QString image_, mount_, why_;
-    bool mounted_ = false;
+// The Save of a project in WAL mode into a small disk of the type given with `from` to `to` bytes
+// left, from less room than its shared memory needs to more than its whole write: each either lands
+// or says the disk is full, naming the project, and a second Save once there is room lands. Each
+// Save runs in a process of its own, whose death fails the test. Where `keptOpen`, another
+// program's engine (the system's layer alone) keeps the project open meanwhile, with the shared
+// memory as it made it. What kept the disk from being made, or empty.
+struct Saves {
+    QString type;
+    long long from, to, step = 4096;   // the rooms left on the disk, one Save each
+    bool keptOpen = false;
+    bool wal = true;   // the project in WAL mode, else with a rollback journal
 };
+QString expectSavesOnANearlyFullDisk(const Saves &saves)
+{
+    QTemporaryDir dir;
+    test::SmallDisk disk(dir.path(), saves.type);
+    if (!disk.why().isEmpty())
+        return disk.why();
+    const QString original = dir.filePath(QStringLiteral("original.mdb")),
+                  working = dir.filePath(QStringLiteral("X.mdb"));
+    test::sql(original, QLatin1String(saves.wal ? "PRAGMA journal_mode=WAL;" : "")
+                            + QStringLiteral("CREATE TABLE E1 (ID INTEGER, B BLOB);"
+                                             "INSERT INTO E1 VALUES (1, zeroblob(3000));"));
+    EXPECT_TRUE(QFile::copy(original, working));
+    const qint64 old = contentVersion(original);
+    test::sql(working, QStringLiteral("UPDATE E1 SET B = randomblob(1000)"));
+    const qint64 wanted = contentVersion(working);
+    const QString project = disk.path(QStringLiteral("VANT.mdb"));
+    int full = 0, saved = 0;
+    for (long long room = saves.from; room <= saves.to; room += saves.step) {
+        disk.freeAll();
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(project + QLatin1String(suffix));
+        EXPECT_TRUE(QFile::copy(original, project));
+        sqlite3 *other = nullptr;
+        if (saves.keptOpen) {
+            EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(project).constData(), &other, SQLITE_OPEN_READWRITE, "unix"),
+                      SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(other, "SELECT count(*) FROM E1", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> closeOther(other, &sqlite3_close);
+        const long long left = disk.leaveFree(room);
+        SCOPED_TRACE(std::to_string(left) + " bytes free");
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VANTREL_SMALL_DISK_CHILD"), working + QLatin1Char('|') + project);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=SharedMemoryRoom.Child")});
+        if (!child.waitForFinished(60000)) {
+            ADD_FAILURE() << "the Save hangs";
+            child.kill();
+            child.waitForFinished();
+            continue;
+        }
+        const QString out = QString::fromUtf8(child.readAllStandardOutput());
+        const qsizetype at = out.indexOf(QLatin1String("OUTCOME: "));
+        if (child.exitStatus() != QProcess::NormalExit || at < 0) {
+            ADD_FAILURE() << "the Save died: " << out.toStdString();
+            continue;
+        }
+        const QString outcome = out.mid(at + 9).section(QLatin1Char('\n'), 0, 0);
+        if (outcome == QLatin1String("ok")) {
+            ++saved;
+        } else {
+            ++full;
+            EXPECT_TRUE(outcome.startsWith(QStringLiteral("61: ")) && outcome.contains(project))
+                << outcome.toStdString();
+            disk.freeAll();
+            EXPECT_EQ(contentVersion(project), old);
+            EXPECT_EQ(writeDatabaseOver(working, project, old, nullptr), Overwrite::Written);
+        }
+        // Read with room: a read of a project in WAL mode writes its shared memory too.
+        disk.freeAll();
+        EXPECT_EQ(contentVersion(project), wanted);
+    }
+    EXPECT_GT(full, 0) << "no run had too little room";
+    EXPECT_GT(saved, 0) << "no run had room enough";
+    return {};
+}
 
 }   // namespace
 
-// The Save of a project in WAL mode into a disk of 1 kB blocks with a few kilobytes left, from
-// less room than its shared memory needs to more than its whole write: each either lands or
-// says the disk is full, naming the project, and a second Save once there is room lands. On ext4,
-// and on ext2, whose blocks the shared memory gets by zeros written into them.
+// On ext4, and on ext2, whose blocks the shared memory gets by zeros written into them; where the
+// system's layer alone lets the Save die: from about 24 to 44 kB, on either.
 TEST(SharedMemoryRoom, ASaveOnANearlyFullDiskOfSmallBlocksNeverDies)
 {
     for (const QString &type : {QStringLiteral("ext4"), QStringLiteral("ext2")}) {
         SCOPED_TRACE(type.toStdString());
-        QTemporaryDir dir;
-        SmallDisk disk(dir.path(), type);
-        if (!disk.why().isEmpty())
+        const QString why = expectSavesOnANearlyFullDisk({type, 16384, 53248});
+        if (!why.isEmpty())
             GTEST_SKIP()
-                << "no small disk of 1 kB blocks: " << disk.why().toStdString()
+                << "no small disk of 1 kB blocks: " << why.toStdString()
                 << " (the seam of SharedMemoryRoom.ASaveWithoutRoomForTheSharedMemoryIsToldAsWhatItLacks stands in)";
-        const QString original = dir.filePath(QStringLiteral("original.mdb")),
-                      working = dir.filePath(QStringLiteral("X.mdb"));
-        test::sql(original, QStringLiteral("PRAGMA journal_mode=WAL; CREATE TABLE E1 (ID INTEGER, B BLOB);"
-                                           "INSERT INTO E1 VALUES (1, zeroblob(3000));"));
-        ASSERT_TRUE(QFile::copy(original, working));
-        const qint64 old = contentVersion(original);
-        test::sql(working, QStringLiteral("UPDATE E1 SET B = randomblob(1000)"));
-        const qint64 wanted = contentVersion(working);
-        const QString project = disk.path(QStringLiteral("VANT.mdb"));
-        int full = 0, saved = 0;
-        // Where the system's layer alone lets the Save die: from about 24 to 44 kB, on either.
-        for (long long room = 16384; room <= 53248; room += 4096) {
-            disk.freeAll();
-            for (const char *suffix : {"", "-wal", "-shm"})
-                QFile::remove(project + QLatin1String(suffix));
-            ASSERT_TRUE(QFile::copy(original, project));
-            const long long left = disk.leaveFree(room);
-            SCOPED_TRACE(std::to_string(left) + " bytes free");
-            QProcess child;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("VANTREL_SMALL_DISK_CHILD"), working + QLatin1Char('|') + project);
-            child.setProcessEnvironment(env);
-            child.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--gtest_filter=SharedMemoryRoom.Child")});
-            ASSERT_TRUE(child.waitForFinished(60000)) << "the Save hangs";
-            const QString out = QString::fromUtf8(child.readAllStandardOutput());
-            ASSERT_EQ(child.exitStatus(), QProcess::NormalExit) << "the Save died: " << out.toStdString();
-            const qsizetype at = out.indexOf(QLatin1String("OUTCOME: "));
-            ASSERT_GE(at, 0) << out.toStdString();
-            const QString outcome = out.mid(at + 9).section(QLatin1Char('\n'), 0, 0);
-            if (outcome == QLatin1String("ok")) {
-                ++saved;
-            } else {
-                ++full;
-                EXPECT_TRUE(outcome.startsWith(QStringLiteral("61: ")) && outcome.contains(project))
-                    << outcome.toStdString();
-                disk.freeAll();
-                EXPECT_EQ(contentVersion(project), old);
-                EXPECT_EQ(writeDatabaseOver(working, project, old, nullptr), Overwrite::Written);
-            }
-            EXPECT_EQ(contentVersion(project), wanted);
-        }
-        EXPECT_GT(full, 0) << "no run had too little room";
-        EXPECT_GT(saved, 0) << "no run had room enough";
     }
+}
+
+// Another program keeps the project open on a file system that cannot allocate ahead: its engine
+// lengthened the shared memory by a byte at the end of each 4 kB page, which leaves the blocks
+// below those holes.
+TEST(SharedMemoryRoom, ASaveBesideAnotherProgramOnANearlyFullDiskOfSmallBlocksNeverDies)
+{
+    const QString why = expectSavesOnANearlyFullDisk({QStringLiteral("ext2"), 16384, 53248, 4096, true});
+    if (!why.isEmpty())
+        GTEST_SKIP() << "no small disk of 1 kB blocks: " << why.toStdString();
+}
+
+// On btrfs every write into a mapped page needs a block of its own, even where the file had one,
+// unless the file is written in place.
+TEST(SharedMemoryRoom, ASaveOnANearlyFullCopyOnWriteDiskNeverDies)
+{
+    const QString why = expectSavesOnANearlyFullDisk({QStringLiteral("btrfs"), 0, 131072, 16384});
+    if (!why.isEmpty())
+        GTEST_SKIP() << "no btrfs disk: " << why.toStdString();
+}
+
+// xfs needs room to make a file: a journal or log it cannot make is a full disk too.
+TEST(SharedMemoryRoom, ASaveOnANearlyFullDiskThatCannotMakeAJournalSaysItIsFull)
+{
+    for (const bool wal : {true, false}) {
+        SCOPED_TRACE(wal ? "WAL" : "rollback");
+        const QString why = expectSavesOnANearlyFullDisk({QStringLiteral("xfs"), 0, 262144, 32768, false, wal});
+        if (!why.isEmpty())
+            GTEST_SKIP() << "no xfs disk: " << why.toStdString();
+    }
+}
+
+// Every row of a unit of work written there meets the same refusal: it is one failure of the whole
+// unit, told once, as a page the disk had no room for is.
+TEST(SharedMemoryRoom, EveryWriteOfAUnitWhoseJournalTheDiskCannotMakeIsOneFullDisk)
+{
+    QTemporaryDir dir;
+    test::SmallDisk disk(dir.path(), QStringLiteral("xfs"));
+    if (!disk.why().isEmpty())
+        GTEST_SKIP() << "no xfs disk: " << disk.why().toStdString();
+    const QString project = disk.path(QStringLiteral("VANT.mdb"));
+    test::sql(project, QStringLiteral("CREATE TABLE E1 (ID INTEGER, KEN TEXT);"));
+    const ConnectionPtr cnn = openDatabase(project);
+    disk.leaveFree(0);
+    std::shared_ptr<WriteFailure> first;
+    {
+        TransactionScope unit(*cnn);
+        for (int row = 1; row <= 3; ++row) {
+            SCOPED_TRACE(row);
+            try {
+                cnn->Execute(QStringLiteral("INSERT INTO E1 VALUES (%1, 'B%1')").arg(row));
+                ADD_FAILURE() << "written";
+            } catch (const VbError &e) {
+                EXPECT_EQ(e.number, err::DiskFull) << e.description.toStdString();
+                EXPECT_TRUE(e.description.contains(project)) << e.description.toStdString();
+                ASSERT_TRUE(e.failure);
+                if (!first)
+                    first = e.failure;
+                EXPECT_EQ(e.failure, first);
+            }
+        }
+    }
+    disk.freeAll();
+    cnn->Execute(QStringLiteral("INSERT INTO E1 VALUES (4, 'B4')"));
+    EXPECT_EQ(test::scalar(project, QStringLiteral("SELECT group_concat(ID) FROM E1")), QStringLiteral("4"));
 }
 
 // Run by the test above as a process of its own; does nothing when run otherwise.
