@@ -65,6 +65,10 @@ int engineDescriptorOf(const char *path, bool writable);
 bool readsFileAlone(sqlite3 *db);
 constexpr int kReadsFileAloneControl = 0x56540001;   // the layer's own question, beside the engine's
 
+// Has the system's layer open every file without waiting, and refuse a database's file that is no
+// regular file (a named pipe would hold the open for good); to be set before makeLogsWhole.
+void openWithoutWaiting(sqlite3_vfs *system);
+
 // Has the system's layer make the log and the shared memory of a database in WAL mode with the
 // database file's permissions, owner and group from their first moment under their names.
 void makeLogsWhole(sqlite3_vfs *system);
