@@ -210,6 +210,11 @@ TEST(PlantedSql, TriggersAndViewsOfADatabaseRunOnNoConnectionOfTheProgram)
                              "CREATE VIEW V AS SELECT ID, 'from the view' AS KEN FROM T;"));
     {
         const ConnectionPtr cnn = openDatabase(file);
+        // An endless trigger that ran would hold the test for good: the engine stops any statement
+        // after some hundred million steps, and the statement fails.
+        static int steps = 0;
+        steps = 0;
+        sqlite3_progress_handler(cnn->handle(), 1000, [](void *) { return ++steps > 100000 ? 1 : 0; }, nullptr);
         cnn->Execute(QStringLiteral("INSERT INTO T VALUES (1, 'VA-TYPED')"));
         cnn->Execute(QStringLiteral("UPDATE T SET KEN='VA-TYPED-AGAIN' WHERE ID=1"));
         cnn->Execute(QStringLiteral("INSERT INTO SPY VALUES ('mine')"));
