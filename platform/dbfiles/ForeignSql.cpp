@@ -31,8 +31,11 @@ QString foreignSqlNotice(const QString &path)
     QStringList found;
     int more = 0;
     {
+        // Opened as the check opens it: a connection that may only read, closed last, would leave
+        // the log and shared memory of a file in WAL mode beside it, where the next writer may not
+        // be able to make them.
         RawCloser cnn;
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &cnn.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &cnn.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
             return {};
         sqlite3_stmt *st = nullptr;
         if (sqlite3_prepare_v2(cnn.db, "SELECT type, name FROM sqlite_master WHERE type IN ('trigger', 'view') ORDER BY 1, 2",
