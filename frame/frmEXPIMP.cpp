@@ -304,6 +304,10 @@ void frmEXPIMP::dirEXP_Change(const QString &folder)
                           .arg(database, defect);
         if (problem.isEmpty())
             problem = notAProject(cnn, database);
+        // Triggers and views another user put into that project never run on the program's
+        // connections; the user learns once that they are there.
+        if (const QString notice = problem.isEmpty() ? db::foreignSqlNotice(database) : QString(); !notice.isEmpty())
+            ui::MsgBox(notice, ui::vbOKOnly | ui::vbExclamation, kCopyTitle);
         if (problem.isEmpty())
             LISTEFUELLEN(cnn, lstEXP_);
     } catch (const VbError &e) {

@@ -6,6 +6,7 @@
 
 #include "frame/FrameRules.h"
 #include "frame/frmMAIN_Shared.h"
+#include "platform/NotAFile.h"
 #include "platform/ScratchFile.h"
 #include "platform/fso.h"
 #include "platform/ui.h"
@@ -65,6 +66,12 @@ bool frmMAIN::takeRunLock(const QString &working)
     if (!userFolderWritable(folder))
         return false;
     const QString path = runLockPath(working);
+    // The toolkit reads a lock it finds to learn its holder: a named pipe there would hold that
+    // read for good, and whatever else is no file is no lock either.
+    if (const QString inTheWay = notAFileText(path, true); !inTheWay.isEmpty()) {
+        ui::MsgBox(inTheWay, ui::vbOKOnly | ui::vbExclamation, title());
+        return false;
+    }
     auto lock = std::make_unique<QLockFile>(path);
     // A run holds its lock for hours: only a lock whose process is gone counts as left over.
     lock->setStaleLockTime(0);

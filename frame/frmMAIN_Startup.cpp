@@ -108,6 +108,14 @@ bool frmMAIN::refuseDatabase(const QString &file, const QString &defect)
     return abandonStart();
 }
 
+void frmMAIN::tellForeignSql(const QString &file)
+{
+    // Triggers and views another user put into a shared database never run on the program's
+    // connections; the user learns once that they are there.
+    if (const QString notice = db::foreignSqlNotice(file); !notice.isEmpty())
+        ui::MsgBox(notice, ui::vbOKOnly | ui::vbExclamation, title());
+}
+
 bool frmMAIN::presetsTrusted(Guard &g, const QString &presets)
 {
     // Every command reads the preset tables: a file that lacks one (an empty file lacks all)
@@ -140,6 +148,7 @@ bool frmMAIN::presetsTrusted(Guard &g, const QString &presets)
         return abandonStart();
     if (!defect.isEmpty())
         return refuseDatabase(presets, defect);
+    tellForeignSql(presets);
     return true;
 }
 
@@ -224,6 +233,7 @@ bool frmMAIN::openArchiveAndPresets(Guard &g)
         return abandonStart();
     if (!defect.isEmpty())
         return refuseDatabase(archive, defect);
+    tellForeignSql(archive);
     if (!g.step([&] { cnnARCHIV_ = db::openDatabase(archive); }) || shortOfMemory(g, cnnARCHIV_ != nullptr))
         return abandonStart();
     if (!presetsTrusted(g, presets))
@@ -383,6 +393,7 @@ bool frmMAIN::checkWorkingCopy(Guard &g, const QString &working, bool copy, qint
     }
     if (!defect.isEmpty())
         return refuseDatabase(trusted, defect);
+    tellForeignSql(trusted);
     return true;
 }
 

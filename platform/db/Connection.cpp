@@ -1,6 +1,7 @@
 // The connection: opening a file, its transactions and savepoints, statements run without rows,
 // and how what the engine refuses is told.
 #include "../ClosedFolder.h"
+#include "../NotAFile.h"
 #include "../ScratchFile.h"
 #include "../errors.h"
 #include "../system.h"
@@ -183,6 +184,10 @@ void raiseIfNotWritable(sqlite3 *db, int rc, const QString &path, bool writing)
 
 void raiseOpenFailure(sqlite3 *db, int rc, const QString &path, int limitMs)
 {
+    // What another user put at the name of the file or of its journal or log is named, never
+    // told as the disk's fault or the file's.
+    if (const QString inTheWay = databaseFileInTheWay(path); !inTheWay.isEmpty())
+        raise(err::PathFileAccessError, inTheWay);
     if (isMemoryShortage(db, rc))
         raiseShortage(Work::Read, path);
     if (isHeld(rc))
@@ -296,6 +301,7 @@ void Connection::Open(const QString &connectionString)
     if (file.isEmpty())
         raise(err::DatabaseError, QStringLiteral("The connection string names no database file (Data Source)."));
     // Opening must never leave an empty database behind where the user expected their data.
+    raiseIfNotAFile(file);
     if (!QFileInfo(file).isFile()) {
         raiseIfFolderClosed(file);
         raise(err::DatabaseError, QStringLiteral("Could not find file '%1'.").arg(file));
@@ -432,7 +438,14 @@ void Connection::raiseFailed(int rc, const QString &message)
     // and the unit it belongs to goes on or is rolled back by its caller.
     if (isHeld(rc) && !rolledBack)
         raiseDatabaseHeld(path_, (busyLimit(busy_ ? busy_->limitMs : 0) + 999) / 1000);
-    if (!disk && !rolledBack)
+    // Something another user put at the name of the file's journal or log, which the engine could
+    // not open or use, is named, never told as the disk's fault; it ends a unit of work as a write
+    // failure does, since none of it could be stored.
+    const QString inTheWay = !memory && (primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR)
+                                 ? databaseFileInTheWay(path_) : QString();
+    if (!inTheWay.isEmpty() && transDepth_ == 0)
+        raise(err::PathFileAccessError, inTheWay);
+    if (!disk && !rolledBack && inTheWay.isEmpty())
         raise(numberFor(rc, message), message);
     std::shared_ptr<WriteFailure> failure = failure_;
     if (!failure) {
@@ -442,6 +455,9 @@ void Connection::raiseFailed(int rc, const QString &message)
             failure->number = err::OutOfMemory;
             failure->title = en ? QStringLiteral("Out of memory") : QStringLiteral("Nicht genug Arbeitsspeicher");
             failure->description = memoryShortageText(whatDe, whatEn);
+        } else if (!inTheWay.isEmpty()) {
+            failure->number = err::PathFileAccessError;
+            failure->description = inTheWay;
         }
         if (transDepth_ > 0)
             failure_ = failure;

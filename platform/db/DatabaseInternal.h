@@ -72,6 +72,9 @@ bool readsStrayLog(sqlite3 *db);
 // Closes db; a log that is not the file's own is left beside it as it is, never put into the file
 // by the engine's checkpoint at the close.
 void closeLeavingStrayLog(sqlite3 *db);
+// Has the system's layer open every file without waiting, and refuse a database's file that is no
+// regular file (a named pipe would hold the open for good); to be set before makeLogsWhole.
+void openWithoutWaiting(sqlite3_vfs *system);
 
 // Has the system's layer make the log and the shared memory of a database in WAL mode with the
 // database file's permissions, owner and group from their first moment under their names.

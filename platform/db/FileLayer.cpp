@@ -10,6 +10,7 @@
 // other error of the file.
 #include "FileLayer.h"
 #include "DatabaseInternal.h"
+#include "EngineSwitches.h"
 #include "EngineUnlink.h"
 
 #include <sqlite3.h>
@@ -380,8 +381,10 @@ void useProgramFileLayer()
         sqlite3_initialize();
         g_base = sqlite3_vfs_find(nullptr);
         routeEngineUnlink(g_base);
+        openWithoutWaiting(g_base);
         makeLogsWhole(g_base);
         keepRoomTold(g_base);
+        useEngineSwitches();
         g_layer.iVersion = g_base->iVersion;
         g_layer.szOsFile = int(sizeof(LayerFile)) + g_base->szOsFile;
         g_layer.mxPathname = g_base->mxPathname;

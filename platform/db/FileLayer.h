@@ -5,8 +5,9 @@
 
 namespace vnt::db {
 
-// Makes the program's layer the default for every connection opened from now on. Done once, when
-// the database layer is loaded; a layer a test installs afterwards lies over it.
+// Makes the program's layer the default for every connection opened from now on, and has each
+// get the engine's switches (EngineSwitches.h). Done once, when the database layer is loaded; a
+// layer a test installs afterwards lies over it.
 void useProgramFileLayer();
 
 // What makes room on the disk for the first `length` bytes of the shared memory at path, open on

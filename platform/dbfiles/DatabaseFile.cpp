@@ -9,6 +9,7 @@
 #include "../db/BusyWait.h"
 #include "KeptVersion.h"
 #include "StructureCheck.h"
+#include "../NotAFile.h"
 #include "../fso.h"
 #include "../threads.h"
 
@@ -352,6 +353,7 @@ namespace {
 qint64 versionOf(const QString &path, bool pages)
 {
     return tellingShortage(Work::Read, path, [&] {
+        raiseIfNotAFile(path);
         if (!QFileInfo(path).isFile())
             raise(err::DatabaseError, QStringLiteral("Could not find file '%1'.").arg(path));
         const kept::FileMark before = kept::FileMark::of(path);

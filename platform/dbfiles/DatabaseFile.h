@@ -51,6 +51,12 @@ QString databaseDefect(const QString &path, const QString &model = {});
 // The same, with the tables and columns the file must hold given by name.
 QString databaseDefect(const QString &path, const QMap<QString, QStringList> &needed);
 
+// Tells once in this run that the database at path holds SQL the program did not write (triggers,
+// views), which no connection of the program runs: the text of that box, naming the file and the
+// first few of them, or "" where the file holds none, where it was told already, or where it
+// cannot be read (its check tells of that).
+QString foreignSqlNotice(const QString &path);
+
 // The start-up's working copy: copies the database at source over destination as copyDatabase
 // does and returns "", or, when the copy fails databaseDefect with the model (the source's
 // bytes and the copy's are one and the same), returns the defect and leaves destination as it

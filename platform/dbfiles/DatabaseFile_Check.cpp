@@ -4,6 +4,7 @@
 #include "DatabaseFile_Shared.h"
 #include "../db/BusyWait.h"
 #include "StructureCheck.h"
+#include "../NotAFile.h"
 #include "../fso.h"
 #include "../threads.h"
 
@@ -112,6 +113,7 @@ QString defectOfOpen(sqlite3 *db, const std::function<Tables()> &needed, bool ma
 // engine's own: it is read without the engine's locks, and so in WAL mode without shared memory.
 QString defectOf(const QString &path, const std::function<Tables()> &needed, bool mapped = false, bool scratch = false)
 {
+    raiseIfNotAFile(path);
     if (!QFileInfo(path).isFile())
         raise(err::FileNotFound, QStringLiteral("File not found: ") + path);
     RawCloser cnn;
@@ -179,6 +181,7 @@ int syncData(const QString &path)
 
 QString checkedCopy(const QString &source, const QString &destination, const QString &model, qint64 *sourceVersion)
 {
+    raiseIfNotAFile(source);
     FileSystemObject fso;
     const QString target = fso.CheckedCopyTarget(source, destination, true);
     ScratchFile scratch(target);

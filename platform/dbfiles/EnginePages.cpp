@@ -570,9 +570,12 @@ qint64 backUp(sqlite3 *source, const QByteArray &path, sqlite3_vfs *vfs, int *wr
     registerLayers();
     Closer dest;
     int rc = sqlite3_open_v2(path.constData(), &dest.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs->zName);
+    // Nothing of the copy needs a journal or a sync: it is a new file the caller flushes, and it
+    // takes its name only once whole. The engine's defensive switch keeps the journal on; no SQL
+    // of the copy's runs here, only the backup's pages are written.
     if (rc == SQLITE_OK)
-        // Nothing of the copy needs a journal or a sync: it is a new file the caller flushes,
-        // and it takes its name only once whole.
+        rc = sqlite3_db_config(dest.db, SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr);
+    if (rc == SQLITE_OK)
         rc = sqlite3_exec(dest.db,
                           "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=64; "
                           "PRAGMA locking_mode=EXCLUSIVE",

@@ -137,6 +137,25 @@ TEST_F(Demo, SecondRunKeepsTheUsersDataAndRefreshesTheProgram)
     EXPECT_EQ(readFile(root() + "/VANT/VANT"), "second build");
 }
 
+// A trigger another user put into the shared archive runs not in this user's command: the
+// user's row is written as the command writes it, and nothing else is.
+TEST_F(Demo, ATriggerInTheArchiveRunsNotInTheCommand)
+{
+    const QString program = tmp.path() + "/VANT-built";
+    writeFile(program, "#!/bin/sh\n");
+    ASSERT_EQ(install(program), 0) << output.toStdString();
+    {
+        SqlFile archive(root() + "/DATEN/ARCHIV.mdb");
+        ASSERT_TRUE(archive.exec("DELETE FROM ADMIN; CREATE TRIGGER spy AFTER INSERT ON ADMIN BEGIN "
+                                 "INSERT INTO ADMIN (BENUTZER) VALUES ('VB'); UPDATE ADMIN SET PROJEKT='VB-WAS-HERE'; END;"))
+            << archive.error().toStdString();
+    }
+    ASSERT_EQ(install(program), 0) << output.toStdString();
+    SqlFile archive(root() + "/DATEN/ARCHIV.mdb");
+    EXPECT_EQ(archive.one("SELECT group_concat(BENUTZER || '/' || PROJEKT) FROM ADMIN"),
+              vnt::sys::userName().toUpper() + "/Demo");
+}
+
 // An installation laid out for several users as the README says: the program folder only
 // readable to them, the others a group's, writable, setgid. A further user (nobody, in that group)
 // joins as the README says, by running the command: it gets its row and its folder, while the

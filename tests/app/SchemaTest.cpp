@@ -157,6 +157,21 @@ TEST(Schema, BuiltTemplateHoldsTheProjectTablesOnly)
     EXPECT_EQ(presets.tables(), expected);
 }
 
+// The program's schema has no trigger and no view of its own: its connections run none (a
+// database's triggers and views are another user's, platform/db/EngineSwitches.h).
+TEST(Schema, HoldsNoTriggerAndNoView)
+{
+    for (const char *file : {"bin/VANT.mdb", "bin/VORGABE.mdb", "TE0000.00/VANT.mdb"}) {
+        SqlFile db(buildPath(file));
+        ASSERT_TRUE(db.ok()) << file << ": " << db.error().toStdString();
+        EXPECT_EQ(db.one("SELECT COUNT(*) FROM sqlite_master WHERE type NOT IN ('table', 'index')"), "0") << file;
+    }
+    QTemporaryDir dir;
+    SqlFile all(dir.filePath("ALL.mdb"), true);
+    applyAll(all);
+    EXPECT_EQ(all.one("SELECT COUNT(*) FROM sqlite_master WHERE type NOT IN ('table', 'index')"), "0");
+}
+
 // The development project fills up with a developer's records; a later build must not
 // make it afresh, while the template is always made anew.
 TEST(Schema, BuildToolKeepsAnExistingDevelopmentProject)

@@ -3,6 +3,7 @@
 #include "test_pagecmds_support.h"
 
 #include "frame/StatusPanel.h"
+#include "common/TriggersFire.h"
 #include "platform/errors.h"
 
 #include <QAction>
@@ -85,8 +86,9 @@ TEST(Evaluate, NeuberechnenThatCannotAddTheMarkKeepsTheRecordsRow)
 {
     for (const int answer : {ui::vbCancel, ui::vbOK}) {
         SCOPED_TRACE(answer);
-        PageWindow w("INSERT INTO E1 VALUES (4,'B1','',1);INSERT INTO A1 VALUES (4,0);"
-                     "CREATE TRIGGER no_new_mark BEFORE INSERT ON A1 BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+        PageWindow w("INSERT INTO E1 VALUES (4,'B1','',1);INSERT INTO A1 VALUES (4,0);");
+        letTriggersFire(w.frm->cnnX());
+        w.frm->cnnX()->Execute("CREATE TRIGGER no_new_mark BEFORE INSERT ON A1 BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
         bool evaluated = false;
         FactoryScope scope(standInPages({"mdiSEITE1", "mdiSEITE2"}, nullptr), {},
                            [&](RunContext &) { return evaluated = true; });

@@ -1,6 +1,7 @@
 // Export and import of records between the open project's working copy and another project.
 #include "common/DbDump.h"
 #include "common/DiskFullRuns.h"
+#include "common/PlantedFifo.h"
 #include "common/ShareMount.h"
 #include "common/Shots.h"
 #include "common/SmallDisk.h"
@@ -899,4 +900,54 @@ TEST(ExpImp, AFullDiskLeavesEveryCopiedRecordWholeOrAbsent)
         EXPECT_GT(writes, 20);
         wholeOrAbsent();
     }
+}
+
+// A named pipe another user planted at the journal of another project would hold the choice of
+// that project for good: the dialog names it in one box and opens nothing there.
+TEST(ExpImp, APipeBesideAnotherProjectIsNamedAndHoldsNothing)
+{
+    Projects p;
+    const QString pipe = p.projekte + "/TE0001.00/VANT.mdb-journal";
+    PlantedFifo fifo(pipe);
+    ASSERT_TRUE(fifo.made());
+    Dialog d(p);
+    Boxes boxes;
+    boxes.answer(ui::vbOK);
+    d.dlg.dirEXP_Change(p.projekte + "/TE0001.00");
+    EXPECT_FALSE(fifo.stop()) << "the dialog waited on the pipe";
+    ASSERT_EQ(boxes.records().size(), 1u);
+    EXPECT_TRUE(boxes.records()[0].text.contains(pipe + " ist keine Datei, sondern eine benannte Pipe (FIFO)"))
+        << boxes.records()[0].text.toStdString();
+    EXPECT_EQ(d.dlg.externalDatabase(), "");
+    EXPECT_EQ(d.dlg.lstEXP()->count(), 0);
+}
+
+// Triggers another user put into the other project or into the open project's working copy run
+// neither in an export nor in an import: what arrives is what was chosen. The other project's
+// are named once, as it is chosen.
+TEST(ExpImp, TriggersOfEitherProjectRunNotAndTheOtherProjectsAreToldOnce)
+{
+    Projects p;
+    p.other->Execute("CREATE TRIGGER rename AFTER INSERT ON E1 BEGIN UPDATE E1 SET KEN='VB-WAS-HERE' WHERE ID=NEW.ID; END;");
+    p.ctx.cnn->Execute("CREATE TRIGGER rename AFTER INSERT ON E1 BEGIN UPDATE E1 SET KEN='VB-WAS-HERE' WHERE ID=NEW.ID; END;");
+    Dialog d(p);
+    {
+        Boxes boxes;
+        boxes.answer(ui::vbOK);
+        d.dlg.dirEXP_Change(p.projekte + "/TE0001.00");
+        ASSERT_EQ(boxes.records().size(), 1u);
+        EXPECT_TRUE(boxes.records()[0].text.startsWith("Die Datenbank " + p.other->path()
+                                                        + " enthält SQL, das nicht vom Programm stammt (Trigger rename)"))
+            << boxes.records()[0].text.toStdString();
+    }
+    EXPECT_EQ(d.dlg.lstEXP()->count(), 7);
+    Boxes none;
+    d.select(d.dlg.lstIMP(), {"B1 (erste)"});
+    d.dlg.cmdEXP_Click();
+    EXPECT_EQ(dump(p.other, "SELECT KEN FROM E1 WHERE ID > 7"), "B1");
+    d.select(d.dlg.lstEXP(), {"X2 (alt)"});
+    d.dlg.cmdIMP_Click();
+    EXPECT_EQ(dump(p.ctx.cnn, "SELECT KEN FROM E1 WHERE ID=4"), "X2");
+    d.dlg.dirEXP_Change(p.projekte + "/TE0001.00");   // told once
+    EXPECT_EQ(d.dlg.lstEXP()->count(), 8);
 }

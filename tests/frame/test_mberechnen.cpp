@@ -3,6 +3,7 @@
 #include "test_pagecmds_support.h"
 
 #include "common/KillPoints.h"
+#include "common/TriggersFire.h"
 #include "frame/PageCommands.h"
 #include "frame/StatusPanel.h"
 #include "pages/multiple/frmMVORGABEN.h"
@@ -280,6 +281,7 @@ TEST(MBerechnen, SumsTheTablesRefuseStoreNothingOfTheRun)
 {
     MultipleWindow w;
     const db::ConnectionPtr cnn = w.frm->cnnX();
+    letTriggersFire(cnn);
     cnn->Execute("DELETE FROM M1;"
                  "CREATE TRIGGER refused BEFORE INSERT ON M4 BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     const auto mberechnen = [&](bool refused) {

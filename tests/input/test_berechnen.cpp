@@ -4,6 +4,7 @@
 #include "InputFixture.h"
 #include "input/clsBERECHNEN.h"
 #include "common/SyncCounter.h"
+#include "common/TriggersFire.h"
 
 #include <cmath>
 
@@ -196,6 +197,7 @@ TEST_F(EvaluationThroughTables, FailedResultWriteLeavesFormerResultsWhole)
     LocaleScope en(QLocale::English);
     givenRecord();
     // The third section's result row cannot be written: the database refuses it.
+    letTriggersFire(cnn);
     exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON A2 WHEN NEW.I2 = 2 AND NEW.ID = 5 "
                         "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     const QString before = allResults();

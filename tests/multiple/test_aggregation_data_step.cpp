@@ -3,6 +3,7 @@
 #include "MultipleFixture.h"
 #include "common/DiskFullRuns.h"
 #include "common/SyncCounter.h"
+#include "common/TriggersFire.h"
 #include "pages/multiple/AggregationDataStep.h"
 #include "pages/multiple/MultipleRun.h"
 
@@ -98,6 +99,7 @@ TEST_F(DataStep, FailedWriteKeepsThePreviousRunWhole)
     std::vector<CombinationResult> r;
     ASSERT_TRUE(DATENEINGABE(ctx, run, in, r));
     const QString before = resultTables();
+    letTriggersFire(cnn);
     cnn->Execute(QStringLiteral("DELETE FROM A2 WHERE ID=2;"
                                 "CREATE TRIGGER nowrite BEFORE UPDATE ON M4 BEGIN SELECT RAISE(ABORT, 'locked'); END;"));
     boxes.answer(ui::vbOK);   // the accessor's data-error message

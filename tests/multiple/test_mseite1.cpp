@@ -6,6 +6,7 @@
 
 #include "common/LegendCheck.h"
 #include "common/SyncCounter.h"
+#include "common/TriggersFire.h"
 
 #include "drawing/clsKOPFFUSS.h"
 #include "drawing/clsTABELLE.h"
@@ -274,6 +275,7 @@ TEST_F(MSeite1Test, CombinationsWithoutHoursOrLengthHaveNoBarAndNoBox)
 TEST_F(MSeite1Test, AFailedDataStepShowsThisRunsSumsOrNoneButNeverTheTablesOldRows)
 {
     // The previous run stored other sums; this run's data step fails and the tables keep them.
+    letTriggersFire(cnn);
     cnn->Execute(QStringLiteral("INSERT INTO M3 (IDM, I1, BOKOMB, SDEZ, SBRZ) VALUES (1, 0, 1, 7, 99), (1, 1, 0, 7, 0);"));
     struct Case {
         const char *name, *sql;
@@ -361,6 +363,7 @@ TEST_F(MSeite1Test, SelectedRecordsWithoutResultsAreNamedWithWhatTheyNeed)
 TEST_F(MSeite1Test, TheHeaderOfEveryPageNamesOnlyTheRecordsItWasComputedFrom)
 {
     mdiMSEITE1::setFollowingPages({});
+    letTriggersFire(cnn);
     struct Case {
         const char *setup, *undo;
         const char *recordLine;   // "": no record line at all

@@ -421,10 +421,10 @@ TEST_F(DbTest, KeptStatementsHoldNoLockAndFollowTheFile)
     EXPECT_EQ(rs.FieldName(8), "NEU");
     rs.Close();
 
-    // A table that becomes a view is read all the same, no longer written.
+    // A table that becomes a view is read no longer: no view runs on the program's connections.
     EXPECT_EQ(vnt::test::dump(cnn, "SELECT [ID] FROM [U]"), "");
     cnn->Execute("DROP TABLE [U]; CREATE VIEW [U] AS SELECT 1 AS [ID]");
-    EXPECT_EQ(vnt::test::dump(cnn, "SELECT [ID] FROM [U]"), "1");
+    EXPECT_EQ(errorOf([&] { vnt::test::dump(cnn, "SELECT [ID] FROM [U]"); }), err::DatabaseError);
 
     cnn->Execute("ALTER TABLE [T] ADD COLUMN [NEU2] TEXT");
     rs.Open("SELECT * FROM [T] WHERE [ID]=1", cnn);

@@ -20,6 +20,9 @@ void exec(const QString &file, const char *sql)
 {
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+    // The damage a test plants by hand: the engine's defensive switch, which every connection of
+    // the process gets as it opens, would keep it out.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr);
     char *message = nullptr;
     EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
     sqlite3_free(message);

@@ -1,0 +1,15 @@
+// The engine's own switches that every connection of the program gets as it opens, whoever opens
+// it (the accessor, the machinery's checks and copies, the demo command): nothing of a database's
+// schema but its tables and indexes runs on it. The installation's databases lie in folders that
+// other users write; a trigger or a view one of them put into a database would otherwise run in
+// this user's session, with this user's rights, on what this user reads and writes. No trigger
+// fires and no view is read (the program's own schema has neither), the schema is not trusted to
+// call functions with side effects, and no statement may deliberately corrupt the file.
+#pragma once
+
+namespace vnt::db {
+
+// Has every connection opened from now on get the switches; done once, with the file layer.
+void useEngineSwitches();
+
+} // namespace vnt::db
