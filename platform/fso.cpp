@@ -1,6 +1,7 @@
 // File operations over std::filesystem, failing with the run-time error numbers that the
 // callers' error boxes show. Paths are separated by "/".
 #include "fso.h"
+#include "LinkOwners.h"
 #include "errors.h"
 #include "system.h"
 
@@ -232,7 +233,8 @@ QString FileSystemObject::CheckedCopyTarget(const QString &source, const QString
         fail(err::FileNotFound, src);
     if (destination.isEmpty() || destination.endsWith(QLatin1Char('/')))
         fail(err::PathNotFound, dst);
-    // Replace the file the link points to, not the link.
+    // Replace the file the link points to, not the link: where it is this user's to follow.
+    raiseIfRefused(refusedLink(destination));
     if (const QString linked = LinkedFile(destination); !linked.isEmpty())
         dst = toPath(linked);
     requireParent(dst);
@@ -242,8 +244,11 @@ QString FileSystemObject::CheckedCopyTarget(const QString &source, const QString
         if (!overwrite)
             fail(err::FileAlreadyExists, dst);
         std::error_code ec;
-        if (fs::equivalent(src, dst, ec))
-            fail(err::PermissionDenied, dst);   // a file cannot be copied onto itself
+        if (fs::equivalent(src, dst, ec)) {
+            // a file cannot be copied onto itself; under a second name that is not plain to see
+            raiseIfRefused(refusedSecondName(destination, source));
+            fail(err::PermissionDenied, dst);
+        }
         if (readOnly(dst))
             fail(err::PermissionDenied, dst);
     }
