@@ -214,11 +214,21 @@ TEST(ForeignLinks, WhatIsPutInTheWayDuringTheRunIsNeitherWrittenNorRemoved)
         ASSERT_EQ(boxes.records().size(), 1u);
         EXPECT_TRUE(boxes.records()[0].text.contains(userFolder(run.inst))) << boxes.records()[0].text.toStdString();
         EXPECT_EQ(names(run.inst.projectDb()), QString());
-        // The end of the run removes nothing through it either.
+        EXPECT_EQ(names(home.path + "/VANT.mdb"), QStringLiteral("PRIVAT"));
+    }
+    {
+        SCOPED_TRACE("the user folder swapped before the end of the run");
+        Running run;
+        const Home home(run.inst);
+        sql(home.path + "/VANT.mdb", Installation::kProjectSchema + "INSERT INTO E1 VALUES (1,'PRIVAT',NULL,1);");
+        ASSERT_TRUE(QFile::rename(userFolder(run.inst), userFolder(run.inst) + ".aside"));
+        othersLink(home.path, userFolder(run.inst));
         run.frm.setGEAENDERT(false);
-        Boxes atEnd;
-        atEnd.answer(ui::vbOK);
+        Boxes boxes;
+        boxes.answer(ui::vbOK);
         run.frm.endRun(1);
+        ASSERT_EQ(boxes.records().size(), 1u);
+        EXPECT_TRUE(boxes.records()[0].text.contains(userFolder(run.inst))) << boxes.records()[0].text.toStdString();
         EXPECT_EQ(names(home.path + "/VANT.mdb"), QStringLiteral("PRIVAT"));
     }
 }

@@ -206,7 +206,7 @@ public:
     SmallDisk(const QString &folder, qint64 room) : folder_(QFile::encodeName(folder))
     {
         QDir().mkpath(folder);
-        mounted_ = ::mount("tmpfs", folder_.constData(), "tmpfs", 0, "size=256k") == 0;
+        mounted_ = ::mount("tmpfs", folder_.constData(), "tmpfs", 0, "size=256k,mode=0755") == 0;
         if (!mounted_)
             return;
         QFile filler(folder + QStringLiteral("/.filler"));
