@@ -6,6 +6,7 @@
 #include "frame/frmMAIN.h"
 #include "pages/common/PrintJob.h"
 #include "pages/common/ResultPage.h"
+#include "platform/LinkOwners.h"
 #include "platform/WholeFile.h"
 #include "platform/errors.h"
 #include "platform/fso.h"
@@ -111,6 +112,7 @@ std::optional<CopyName> screenCopyName(frmMAIN &main, const QString &folder, QSt
         // and the write says so. What is there is taken before the question: a file put there
         // while the user reads it is no file the user was asked about.
         const QString file = folder + name + QStringLiteral(".bmp");
+        raiseIfRefused(refusedLink(file));
         const QFileInfo taken(file);
         const FileStamp there = FileStamp::of(file);
         if ((!taken.isSymLink() && (!taken.exists() || taken.isDir())) || replaceAgreed(main, file))
@@ -232,7 +234,9 @@ void panelCopy(frmMAIN &main)
 {
     FileSystemObject fso;
     QString folder = main.PROJEKTSPFAD() + QLatin1Char('/') + main.panelCaption(2) + QStringLiteral("/JPG");
-    // Another user's first screen copy may make the folder at the same instant: it is used.
+    // Another user's first screen copy may make the folder at the same instant: it is used. A link
+    // another user put in its place leads nowhere the copy goes.
+    raiseIfRefused(refusedLink(folder));
     if (!fso.FolderExists(folder))
         fso.MakeFolder(folder);
     folder += QLatin1Char('/');

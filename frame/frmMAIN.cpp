@@ -12,6 +12,7 @@
 #include "drawing/RecordList.h"
 #include "platform/BusyScope.h"
 #include "platform/Guard.h"
+#include "platform/LinkOwners.h"
 #include "platform/ModalDialog.h"
 #include "platform/dbfiles/DatabaseFiles.h"
 #include "platform/errors.h"
@@ -324,16 +325,28 @@ void frmMAIN::setDATENBANKPFAD(const QString &path)
     registry::SaveSetting(QStringLiteral("KORVANE"), QStringLiteral("Extras"), QStringLiteral("Datenbankpfad"), path);
 }
 
+QString frmMAIN::userFolderPath() const
+{
+    return fsoX.GetParentFolderName(programFolder_) + QStringLiteral("/BENUTZER/") + BENUTZER();
+}
+
 QString frmMAIN::XMDBPFAD() const
 {
+    // The folder of all users is every user's to change: nothing is made on the way through a
+    // link another user put there, and the user's own folder is made the user's alone, so that
+    // nobody else puts anything in it. Every use of the path looks again, since a folder can be
+    // put in the place of another there at any time.
+    const QString own = userFolderPath(), users = fsoX.GetParentFolderName(own);
+    const QString working = own + QLatin1Char('/') + title() + QStringLiteral(".mdb");
+    raiseIfRefused(refusedLink(own));
     // Users starting at the same instant may make the folder of all users together: it is used.
-    QString path = fsoX.GetParentFolderName(programFolder_) + QStringLiteral("/BENUTZER");
-    if (!fsoX.FolderExists(path))
-        fsoX.MakeFolder(path);
-    path += QLatin1Char('/') + BENUTZER();
-    if (!fsoX.FolderExists(path))
-        fsoX.MakeFolder(path);
-    return path + QLatin1Char('/') + title() + QStringLiteral(".mdb");
+    if (!fsoX.FolderExists(users))
+        fsoX.MakeFolder(users);
+    if (!fsoX.FolderExists(own) && fsoX.MakeFolder(own))
+        keepToOwner(own);
+    raiseIfRefused(refusedOwnFolder(own));
+    raiseIfRefused(refusedLink(working));
+    return working;
 }
 
 QString frmMAIN::projectDatabase() const

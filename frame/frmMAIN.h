@@ -29,6 +29,8 @@ class QMenu;
 
 namespace vnt {
 
+struct PathRefusal;
+
 class Guard;
 
 class frmMAIN : public QMainWindow, public RunContext, public RecordHost {
@@ -142,6 +144,12 @@ private:
     // cannot have it (another run here or on another machine, a folder that takes no file).
     bool takeRunLock(const QString &working);
     bool userFolderWritable(const QString &folder);   // false after the message naming it
+    QString userFolderPath() const;   // BENUTZER/<user>, as it is, nothing made
+    // What keeps the run from its files: another user's link on the way to the working copy, the
+    // compaction file or the project, a user folder not the user's own, a project that is the
+    // working copy under a second name. filesOwn: false after the box naming it.
+    PathRefusal filesRefusal() const;
+    bool filesOwn(const QString &title);
     // That message, for the system's error number of the failed write (a full disk is told as
     // such); false.
     bool refuseUserFolder(const QString &folder, int error);

@@ -7,6 +7,7 @@
 #include "frame/FrameRules.h"
 #include "frame/frmMAIN_Shared.h"
 #include "platform/NotAFile.h"
+#include "platform/LinkOwners.h"
 #include "platform/ScratchFile.h"
 #include "platform/fso.h"
 #include "platform/ui.h"
@@ -106,6 +107,27 @@ bool frmMAIN::takeRunLock(const QString &working)
                              : QStringLiteral("Das Projekt ") + projekt_ + u(" ist bereits in einem anderen Programmlauf geöffnet!"),
                ui::vbOKOnly | ui::vbExclamation, title());
     return false;
+}
+
+PathRefusal frmMAIN::filesRefusal() const
+{
+    // Looked at before anything is made there: a folder not there yet is made the user's own.
+    const QString own = userFolderPath();
+    if (PathRefusal refused = refusedOwnFolder(own))
+        return refused;
+    const QString working = own + QLatin1Char('/') + title() + QStringLiteral(".mdb");
+    for (const QString &path : {working, compactionFilePath(working), projectDatabase()})
+        if (PathRefusal refused = refusedLink(path))
+            return refused;
+    return refusedSecondName(projectDatabase(), working);
+}
+
+bool frmMAIN::filesOwn(const QString &boxTitle)
+{
+    const PathRefusal refused = filesRefusal();
+    if (refused)
+        ui::MsgBox(refused.text(), ui::vbOKOnly | ui::vbExclamation, boxTitle);
+    return !refused;
 }
 
 bool frmMAIN::userFolderWritable(const QString &folder)

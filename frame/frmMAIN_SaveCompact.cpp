@@ -5,6 +5,7 @@
 #include "frame/frmMAIN_Shared.h"
 #include "platform/BusyScope.h"
 #include "platform/Guard.h"
+#include "platform/LinkOwners.h"
 #include "platform/dbfiles/DatabaseFiles.h"
 #include "platform/errors.h"
 #include "platform/system.h"
@@ -53,6 +54,8 @@ bool frmMAIN::save(std::optional<VbError> *copyFailure)
     // Before the compaction offer: a Save the user declines here needs no compaction.
     qint64 accepted = db::kWhateverItHolds;
     try {
+        // Neither read through nor written through another user's link: refused before the question.
+        raiseIfRefused(filesRefusal());
         if (!overwriteAllowed(cmdTitle, &accepted)) {
             saveDeclined_ = true;
             return false;
@@ -300,6 +303,9 @@ std::optional<VbError> frmMAIN::movedOnBySave(bool copied, const std::optional<P
 void frmMAIN::mnuKOMPRIMIEREN_Click()
 {
     const QString cmdTitle = caption(QStringLiteral("mnuKOMPRIMIEREN"));
+    // Its copy is written under a name beside the working copy, which must be this user's own.
+    if (!filesOwn(cmdTitle))
+        return;
     Guard g(kErrorPrefix, cmdTitle);
     sys::setHourglass(true);
     QString source, destination;

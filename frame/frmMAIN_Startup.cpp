@@ -311,6 +311,9 @@ bool frmMAIN::projectFolderAndTemplateExist(Guard &g)
 
 bool frmMAIN::openWorkingCopy(Guard &g)
 {
+    // Nothing is written, nor offered as an interrupted run's changes, through another user's link.
+    if (!filesOwn(title()))
+        return abandonStart();
     // A working database left from an earlier run holds the changes of an interrupted run.
     QString working;
     bool workingExists = true;

@@ -1,6 +1,7 @@
 // Files for the user, written whole under their name or not at all.
 #include "platform/WholeFile.h"
 
+#include "platform/LinkOwners.h"
 #include "platform/errors.h"
 #include "platform/fso.h"
 #include "platform/system.h"
@@ -127,6 +128,14 @@ std::function<bool(const QString &)> sizeIs(qint64 size)
     return [size](const QString &written) { return QFileInfo(written).size() == size; };
 }
 
+// The file a name leads to through its links, where this user follows them: refused before
+// anything is made beside it otherwise.
+QString followedTarget(const QString &path)
+{
+    raiseIfRefused(refusedLink(path));
+    return FileSystemObject().LinkedFile(path);
+}
+
 } // namespace
 
 DiskRoom setDiskRoom(DiskRoom room) { return std::exchange(g_room, std::move(room)); }
@@ -134,7 +143,7 @@ DiskRoom setDiskRoom(DiskRoom room) { return std::exchange(g_room, std::move(roo
 KillPoint setKillPoint(KillPoint point) { return std::exchange(g_killPoint, std::move(point)); }
 
 PendingFile::PendingFile(QString path)
-    : path_(std::move(path)), target_(FileSystemObject().LinkedFile(path_)),
+    : path_(std::move(path)), target_(followedTarget(path_)),
       // Beside the file it is to replace, so that naming it is a rename within one file system.
       scratch_(target_.isEmpty() ? path_ : target_, ScratchKind::UserFile, killPoint)
 {}

@@ -2,6 +2,7 @@
 // callers' error boxes show. Paths are separated by "/".
 #include "fso.h"
 #include "ClosedFolder.h"
+#include "LinkOwners.h"
 #include "errors.h"
 #include "system.h"
 
@@ -237,7 +238,8 @@ QString FileSystemObject::CheckedCopyTarget(const QString &source, const QString
         fail(err::FileNotFound, src);
     if (destination.isEmpty() || destination.endsWith(QLatin1Char('/')))
         fail(err::PathNotFound, dst);
-    // Replace the file the link points to, not the link.
+    // Replace the file the link points to, not the link: where it is this user's to follow.
+    raiseIfRefused(refusedLink(destination));
     if (const QString linked = LinkedFile(destination); !linked.isEmpty())
         dst = toPath(linked);
     requireParent(dst);
@@ -247,8 +249,11 @@ QString FileSystemObject::CheckedCopyTarget(const QString &source, const QString
         if (!overwrite)
             fail(err::FileAlreadyExists, dst);
         std::error_code ec;
-        if (fs::equivalent(src, dst, ec))
-            fail(err::PermissionDenied, dst);   // a file cannot be copied onto itself
+        if (fs::equivalent(src, dst, ec)) {
+            // a file cannot be copied onto itself; under a second name that is not plain to see
+            raiseIfRefused(refusedSecondName(destination, source));
+            fail(err::PermissionDenied, dst);
+        }
         if (readOnly(dst))
             fail(err::PermissionDenied, dst);
     }

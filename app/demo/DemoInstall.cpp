@@ -5,6 +5,7 @@
 
 #include "DemoData.h"
 #include "DemoDatabase.h"
+#include "platform/LinkOwners.h"
 #include "platform/SharedFolder.h"
 #include "platform/registry.h"
 #include "platform/system.h"
@@ -116,6 +117,9 @@ QStringList install(const InstallOptions &o)
 
     for (const QString &dir : {programDir, dataDir, projectDir, userDir})
         makeFolder(dir);
+    // The group may write the folder of all users, never a user's own: the program works only in
+    // one nobody else may write.
+    keepToOwner(userDir);
 
     // On a share whose locks stay on each computer, the data is written from one computer at a
     // time, as the program works there: another computer's runs keep this command out until they

@@ -138,8 +138,11 @@ public:
     ReadOnlyFolder(const QString &root, const QString &folder) : folder_(QFile::encodeName(folder))
     {
         const bool asRoot = ::geteuid() == 0;
-        if (asRoot)
+        if (asRoot) {
             openToEveryone(root);
+            // the user's folder is that user's own, as the run requires
+            EXPECT_EQ(::chown(folder_.constData(), 65534, 65534), 0);
+        }
         ::chmod(folder_.constData(), 0555);
         if (asRoot)
             unprivileged_ = ::seteuid(65534) == 0;
@@ -203,7 +206,7 @@ public:
     SmallDisk(const QString &folder, qint64 room) : folder_(QFile::encodeName(folder))
     {
         QDir().mkpath(folder);
-        mounted_ = ::mount("tmpfs", folder_.constData(), "tmpfs", 0, "size=256k") == 0;
+        mounted_ = ::mount("tmpfs", folder_.constData(), "tmpfs", 0, "size=256k,mode=0755") == 0;
         if (!mounted_)
             return;
         QFile filler(folder + QStringLiteral("/.filler"));
