@@ -203,6 +203,8 @@ private:
     // the working copy refused the record of what a copy that arrived left there.
     std::optional<VbError> movedOnBySave(bool copied, const std::optional<ProjectVersion> &stamped,
                                          qint64 copiedContents);
+    // What a Save that found no memory for its work tells: nothing was written.
+    VbError savingShortOfMemory() const;
     // Where the working copy refused the record of a Save (e): what it left in the project when
     // saved, else that nothing was written; handed to copyFailure where given.
     void tellUnrecorded(const VbError &e, bool saved, std::optional<VbError> *copyFailure);

@@ -63,6 +63,9 @@ bool frmMAIN::save(std::optional<VbError> *copyFailure)
     } catch (const VbError &e) {
         notSaved(e);
         return false;
+    } catch (const std::bad_alloc &) {
+        notSaved(savingShortOfMemory());
+        return false;
     }
     Guard g(kErrorPrefix, cmdTitle);
     float size = 0;
@@ -89,6 +92,10 @@ bool frmMAIN::save(std::optional<VbError> *copyFailure)
             sys::setHourglass(false);
             copyBackFailed_ = true;
             tellUnrecorded(e, false, copyFailure);
+            return false;
+        } catch (const std::bad_alloc &) {
+            sys::setHourglass(false);
+            notSaved(savingShortOfMemory());
             return false;
         }
     }
@@ -133,6 +140,12 @@ bool frmMAIN::save(std::optional<VbError> *copyFailure)
     if (copied && unrecorded)
         tellUnrecorded(*unrecorded, true, nullptr);
     return copied;
+}
+
+VbError frmMAIN::savingShortOfMemory() const
+{
+    return VbError(err::OutOfMemory, memoryShortageText(QStringLiteral("das Projekt %1 zu speichern").arg(projekt_),
+                                                        QStringLiteral("save project %1").arg(projekt_)));
 }
 
 void frmMAIN::tellUnrecorded(const VbError &e, bool saved, std::optional<VbError> *copyFailure)
@@ -289,6 +302,9 @@ std::optional<VbError> frmMAIN::movedOnBySave(bool copied, const std::optional<P
     } catch (const VbError &) {
         if (projectBase_)
             projectBase_->contents = -1;
+    } catch (const std::bad_alloc &) {
+        if (projectBase_)
+            projectBase_->contents = -1;
     }
     if (!projectBase_ || !cnnX_ || !cnnX_->isOpen())
         return std::nullopt;
@@ -296,6 +312,9 @@ std::optional<VbError> frmMAIN::movedOnBySave(bool copied, const std::optional<P
         rememberBase(cnnX_, *projectBase_);
     } catch (const VbError &e) {
         return e;
+    } catch (const std::bad_alloc &) {
+        return VbError(err::OutOfMemory, memoryShortageText(QStringLiteral("die Arbeitskopie zu schreiben"),
+                                                            QStringLiteral("write the working copy")));
     }
     return std::nullopt;
 }
