@@ -278,7 +278,7 @@ void frmEXPIMP::dirEXP_Change(const QString &folder)
         noExternal_ = shared.refusal(false);
         if (!shared.other()) {
             try {
-                raiseNoScratch(shared.error(), folder + QStringLiteral("/.vnt-computer"));
+                shared.raiseError();
             } catch (const VbError &e) {
                 noExternal_ = e.description;
             }

@@ -141,7 +141,8 @@ private:
     void applyEnglishTexts();
     bool abandonStart();
     // The run's lock beside the working copy; false after the message that says why the run
-    // cannot have it (another run here or on another machine, a folder that takes no file).
+    // cannot have it (another run here or on another machine, a lock this user may not read, a
+    // folder that takes no file).
     bool takeRunLock(const QString &working);
     bool userFolderWritable(const QString &folder);   // false after the message naming it
     QString userFolderPath() const;   // BENUTZER/<user>, as it is, nothing made
@@ -153,6 +154,9 @@ private:
     // That message, for the system's error number of the failed write (a full disk is told as
     // such); false.
     bool refuseUserFolder(const QString &folder, int error);
+    // The message naming a lock this user may not read, with its owner, that no run of this
+    // computer holds; false.
+    bool refuseUnreadableLock(const QString &path);
     // Asks whether the lock of a run on another machine may go; true when the user says so.
     bool foreignLockMayGo(const QString &file, const QString &host);
     // The run's place in a folder whose locks stay on each computer, before anything is written

@@ -1,5 +1,6 @@
 // The run's lock beside the working copy: one run per user and project. A lock nobody can
-// hold any more is taken over; one of another machine is left to the user; a folder that
+// hold any more is taken over; one of another machine is left to the user; one this user may
+// not read, that no run of this computer holds, is named with its owner; a folder that
 // takes no file is named, and so is a full disk under it, because the run cannot go on without
 // its lock. And the run's place in each folder it writes whose locks stay on each computer.
 #include "frame/frmMAIN.h"
@@ -19,6 +20,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vnt {
 
@@ -57,7 +60,35 @@ LockHolder lockHolder(const QLockFile &lock, const QString &path)
     return h;
 }
 
+// Whether this user may read the file at path (root may read any); only a refusal of access
+// counts: a file gone meanwhile is left to the toolkit's next try.
+bool mayRead(const QString &path)
+{
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), R_OK, AT_EACCESS) == 0
+           || (errno != EACCES && errno != EPERM);
+}
+
 } // namespace
+
+bool frmMAIN::refuseUnreadableLock(const QString &path)
+{
+    // Neither held by a run of this computer, nor one the toolkit could look at or remove: who
+    // made it cannot be told, and the start goes no further than telling so.
+    const QString text =
+        accessRefusedText(QStringLiteral("die Sperre"), QStringLiteral("the lock"), path, true)
+        + (sprache_ == 1 ? QStringLiteral("\nWhether project %1 is open in another run of the program cannot be told "
+                                          "from it; no run on this computer holds it. If the project is open nowhere, "
+                                          "remove the lock (or have its owner make it readable) and start the program "
+                                          "again.")
+                               .arg(projekt_)
+                         : u("\nOb das Projekt %1 in einem anderen Programmlauf geöffnet ist, lässt sich daran nicht "
+                             "erkennen; kein Programmlauf auf diesem Rechner hält sie. Ist das Projekt nirgends "
+                             "geöffnet, entfernen Sie die Sperre (oder lassen Sie sie von ihrem Eigentümer lesbar "
+                             "machen), und starten Sie das Programm erneut.")
+                               .arg(projekt_));
+    ui::MsgBox(text, ui::vbOKOnly | ui::vbExclamation, title());
+    return false;
+}
 
 bool frmMAIN::takeRunLock(const QString &working)
 {
@@ -82,6 +113,8 @@ bool frmMAIN::takeRunLock(const QString &working)
         // made holds it, and the removal leaves that one alone.
         if (!holder.readable && lock->removeStaleLockFile())
             lock->tryLock(0);
+        else if (!holder.readable && !mayRead(path) && !lockedOnThisComputer(path))
+            return refuseUnreadableLock(path);
         else if (holder.readable && !holder.here) {
             if (!foreignLockMayGo(path, holder.host))
                 return false;
@@ -165,7 +198,7 @@ bool frmMAIN::joinSharedFolder(const QString &folder)
     for (;;) {
         SharedFolder shared(folder);
         if (shared.error())
-            raiseNoScratch(shared.error(), folder + QStringLiteral("/.vnt-computer"));
+            shared.raiseError();
         if (shared.joined()) {
             sharedFolders_.push_back(std::move(shared));
             return true;

@@ -1,4 +1,5 @@
 #include "LinkOwners.h"
+#include "NotAFile.h"
 #include "errors.h"
 #include "system.h"
 
@@ -10,10 +11,8 @@
 #include <climits>
 #include <deque>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace vnt {
 
@@ -21,16 +20,6 @@ namespace {
 
 // The system follows no more links than this on one way; past it the open fails by itself.
 constexpr int kMostLinks = 40;
-
-QString ownerName(uid_t uid)
-{
-    std::vector<char> buffer(16384);
-    passwd entry {};
-    passwd *found = nullptr;
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
-        return QString::fromLocal8Bit(found->pw_name);
-    return QString::number(uid);
-}
 
 QByteArray joined(const QByteArray &folder, const QByteArray &name)
 {

@@ -3,6 +3,7 @@
 #include "errors.h"
 #include "system.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -28,7 +29,9 @@ QString kindOf(mode_t mode, bool en)
     return en ? QStringLiteral("a device") : QStringLiteral("ein Gerät");
 }
 
-QString ownerOf(uid_t uid)
+} // namespace
+
+QString ownerName(uid_t uid)
 {
     std::vector<char> buffer(16384);
     struct passwd entry {};
@@ -38,7 +41,19 @@ QString ownerOf(uid_t uid)
     return QString::number(uid);
 }
 
-} // namespace
+QString accessRefusedText(const QString &whatGerman, const QString &whatEnglish, const QString &path, bool reading)
+{
+    struct stat at {};
+    const QString owner =
+        ::lstat(QFile::encodeName(path).constData(), &at) == 0 ? ownerName(at.st_uid) : QStringLiteral("?");
+    const QString shown = QDir::toNativeSeparators(path);
+    if (sys::languageCode() == 1)
+        return QStringLiteral("This user may not %1 %2 %3 (owner: %4).")
+            .arg(reading ? QStringLiteral("read") : QStringLiteral("write"), whatEnglish, shown, owner);
+    return reading ? QStringLiteral("Dieser Benutzer darf %1 %2 (Eigentümer: %3) nicht lesen.").arg(whatGerman, shown, owner)
+                   : QStringLiteral("Dieser Benutzer darf in %1 %2 (Eigentümer: %3) nicht schreiben.")
+                         .arg(whatGerman, shown, owner);
+}
 
 QString notAFileText(const QString &path, bool followLink)
 {
@@ -49,7 +64,7 @@ QString notAFileText(const QString &path, bool followLink)
     if (followLink && S_ISLNK(at.st_mode) && (::stat(name.constData(), &at) != 0 || S_ISREG(at.st_mode)))
         return {};
     const bool en = sys::languageCode() == 1;
-    const QString kind = kindOf(at.st_mode, en), owner = ownerOf(at.st_uid);
+    const QString kind = kindOf(at.st_mode, en), owner = ownerName(at.st_uid);
     return en ? QStringLiteral("%1 is no file but %2 (owner: %3). The program opens nothing there and leaves it as it "
                                "is; it does not belong there and has to be removed before the program can go on.")
                     .arg(path, kind, owner)

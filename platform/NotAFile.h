@@ -5,8 +5,18 @@
 #pragma once
 
 #include <QString>
+#include <sys/types.h>
 
 namespace vnt {
+
+// The user's name, or the number where the system knows none.
+QString ownerName(uid_t uid);
+
+// The words that tell that this user may not read (or, not `reading`, write) the file at path,
+// with its owner (the file looked at itself, not where a link leads), in the run's language:
+// "Dieser Benutzer darf <whatGerman> <path> (Eigentümer: ...) nicht lesen." whatGerman and
+// whatEnglish name the file with its article ("die Sperre", "the lock").
+QString accessRefusedText(const QString &whatGerman, const QString &whatEnglish, const QString &path, bool reading);
 
 // The text that names path as no regular file, with what lies there (a named pipe, a folder, a
 // symbolic link, a socket, a device) and whose it is, or "" where path is a regular file or

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -167,6 +168,24 @@ bool removeHeld(int fd, const QString &path) { return removeIfStill(fd, QFile::e
 bool removeHeldOrClosed(int &fd, const QString &path) { return removeIfStillOrClosed(fd, QFile::encodeName(path)); }
 
 bool removeIfUnheld(const QString &path) { return removeUnheld(QFile::encodeName(path)); }
+
+bool lockedOnThisComputer(const QString &path)
+{
+    struct stat file {};
+    if (::lstat(QFile::encodeName(path).constData(), &file) != 0 || !S_ISREG(file.st_mode))
+        return false;
+    QFile list(QStringLiteral("/proc/locks"));
+    if (!list.open(QIODevice::ReadOnly))
+        return false;
+    // One lock a line, its file as "major:minor:inode", the device's numbers in hexadecimal.
+    const QByteArray wanted = QByteArray::number(major(file.st_dev), 16).rightJustified(2, '0') + ':'
+                              + QByteArray::number(minor(file.st_dev), 16).rightJustified(2, '0') + ':'
+                              + QByteArray::number(quint64(file.st_ino));
+    for (const QByteArray &line : list.readAll().split('\n'))
+        if (line.simplified().split(' ').contains(wanted))
+            return true;
+    return false;
+}
 
 int openToLock(const QByteArray &path)
 {

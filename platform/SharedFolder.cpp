@@ -1,7 +1,9 @@
 // One computer at a time in a folder whose locks stay on each computer: the mark of the computer
 // that works there.
 #include "SharedFolder.h"
+#include "NotAFile.h"
 #include "ScratchFile.h"
+#include "errors.h"
 #include "fso.h"
 #include "system.h"
 
@@ -431,7 +433,10 @@ SharedFolder::SharedFolder(const QString &folder) : folder_(folder)
             continue;
         }
         if (fd < 0) {
+            // A mark this user may not read still keeps this run out: it may be another
+            // computer's, and nobody here can tell.
             error_ = errno;
+            markUnreadable_ = error_ == EACCES || error_ == EPERM;
             return;
         }
         lockWaiting(fd, LOCK_SH);
@@ -496,7 +501,7 @@ SharedFolder::~SharedFolder() { leave(); }
 SharedFolder::SharedFolder(SharedFolder &&o) noexcept
     : folder_(std::move(o.folder_)), fileSystem_(std::move(o.fileSystem_)), mark_(std::move(o.mark_)),
       content_(std::move(o.content_)), fd_(std::exchange(o.fd_, -1)), runFd_(std::exchange(o.runFd_, -1)),
-      error_(o.error_), other_(std::move(o.other_))
+      error_(o.error_), markUnreadable_(o.markUnreadable_), other_(std::move(o.other_))
 {}
 
 SharedFolder &SharedFolder::operator=(SharedFolder &&o) noexcept
@@ -510,6 +515,7 @@ SharedFolder &SharedFolder::operator=(SharedFolder &&o) noexcept
         fd_ = std::exchange(o.fd_, -1);
         runFd_ = std::exchange(o.runFd_, -1);
         error_ = o.error_;
+        markUnreadable_ = o.markUnreadable_;
         other_ = std::move(o.other_);
     }
     return *this;
@@ -537,6 +543,26 @@ void SharedFolder::leave()
 bool SharedFolder::removeMark(const OtherComputer &other)
 {
     return removeSaying(QFile::encodeName(other.mark), other.content, nullptr);
+}
+
+void SharedFolder::raiseError() const
+{
+    if (!markUnreadable_)
+        raiseNoScratch(error_, QDir(folder_).filePath(kMark));
+    const bool en = sys::languageCode() == 1;
+    const QString folder = QDir::toNativeSeparators(folder_);
+    raise(err::PermissionDenied,
+          accessRefusedText(QStringLiteral("die Markierung"), QStringLiteral("the mark"), mark_, true)
+              + (en ? QStringLiteral("\nIt tells which computer works in the folder %1, whose file system (%2) keeps "
+                                     "the locks of each computer to itself: while it cannot be read, the program "
+                                     "writes nothing there. Its owner can make it readable, or remove it where the "
+                                     "program works there on no other computer.")
+                          .arg(folder, fileSystem_)
+                    : QStringLiteral("\nSie sagt, welcher Rechner im Ordner %1 arbeitet, dessen Dateisystem (%2) die "
+                                     "Sperren jedes Rechners für sich hält: solange sie nicht lesbar ist, schreibt das "
+                                     "Programm dort nichts. Ihr Eigentümer kann sie lesbar machen, oder sie entfernen, "
+                                     "wo das Programm dort auf keinem anderen Rechner arbeitet.")
+                          .arg(folder, fileSystem_)));
 }
 
 QString SharedFolder::refusal(bool question) const

@@ -49,6 +49,9 @@ public:
     // The system's error why the mark could not be made; a folder this user cannot write into at
     // all takes nothing from this run, and is joined without a mark.
     int error() const { return error_; }
+    // Raises what error() tells: a mark this user may not read, named with its owner, or the
+    // folder that takes no mark, with the cause.
+    [[noreturn]] void raiseError() const;
     QString folder() const { return folder_; }
     // The file system's type where it keeps its locks on each computer, else empty.
     QString fileSystem() const { return fileSystem_; }
@@ -69,6 +72,7 @@ private:
     int fd_ = -1;
     int runFd_ = -1;   // held shared by every process of this computer's run in the folder
     int error_ = 0;
+    bool markUnreadable_ = false;
     std::optional<OtherComputer> other_;
 };
 

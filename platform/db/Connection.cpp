@@ -11,6 +11,7 @@
 #include "FileLayer.h"
 #include "StatementCache.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <sqlite3.h>
@@ -128,24 +129,54 @@ int writeRefusal(const QString &path)
 // folder first, where a journal or the files of a database in WAL mode are made, then the file,
 // then those files of its (a read by a user who may not write the file leaves them as unwritable
 // as the file was, and every later writer reads through them).
+// Last, a journal a cut-off write left that this user may not read or write: the engine was
+// refused it, whatever error it kept.
 struct Refusal {
     int error = 0;
     bool folder = false;
     QString file;
+    JournalRefusal journal;
 };
 Refusal refusalOf(sqlite3 *db, int rc, const QString &path)
 {
-    if (path.isEmpty() || !mayComeOfAccess(db, rc))
+    if (path.isEmpty())
         return {};
+    const int primary = rc & 0xff;
+    if (!mayComeOfAccess(db, rc)) {
+        if (primary != SQLITE_CANTOPEN && primary != SQLITE_IOERR)
+            return {};
+        const JournalRefusal journal = journalRefused(path);
+        return journal ? Refusal{EACCES, false, journal.journal, journal} : Refusal{};
+    }
     if (const int error = writeRefusal(QFileInfo(path).absolutePath()))
-        return {error, true, path};
+        return {error, true, path, {}};
     for (const QString &file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
         if (!QFileInfo::exists(file))
             continue;
         if (const int error = writeRefusal(file))
-            return {error, false, file};
+            return {error, false, file, {}};
     }
+    if (const JournalRefusal journal = journalRefused(path))
+        return {EACCES, false, journal.journal, journal};
     return {};
+}
+
+[[noreturn]] void raiseJournalRefused(const JournalRefusal &refusal, const QString &path)
+{
+    const bool en = sys::languageCode() == 1;
+    const QString database = QDir::toNativeSeparators(path);
+    QString text = accessRefusedText(QStringLiteral("das Journal"), QStringLiteral("the journal"), refusal.journal,
+                                     refusal.reading);
+    text += en ? QStringLiteral("\nA write into the database %1 was cut off and left it there: the database can be "
+                                "read only once that write is undone from it%2. Nothing was written.")
+                     .arg(database, refusal.reading ? QString() : QStringLiteral(", which writes the journal too"))
+               : QStringLiteral("\nEin abgebrochener Schreibvorgang in die Datenbank %1 hat es dort hinterlassen: "
+                                "die Datenbank lässt sich erst lesen, wenn er daraus rückgängig gemacht ist%2. Es "
+                                "wurde nichts geschrieben.")
+                     .arg(database, refusal.reading ? QString() : QStringLiteral(", was auch in das Journal schreibt"));
+    raise(err::PermissionDenied, QStringLiteral("%1: '%2'\n%3")
+                                     .arg(standardDescription(err::PermissionDenied),
+                                          QDir::toNativeSeparators(refusal.journal), text));
 }
 
 QString pathOf(sqlite3 *db)
@@ -177,6 +208,8 @@ void raiseIfNotWritable(sqlite3 *db, int rc, const QString &path, bool writing)
         raiseNoScratch(refusal.error, path);
     if (refusal.folder)
         raiseFolderNotWritable(refusal.error, path);
+    if (refusal.journal)
+        raiseJournalRefused(refusal.journal, path);
     const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
     raise(err::PermissionDenied,
           QStringLiteral("%1: '%2' (%3)").arg(standardDescription(err::PermissionDenied), refusal.file, message));

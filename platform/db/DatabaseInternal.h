@@ -37,7 +37,8 @@ bool isSystemFailure(sqlite3 *db, int rc);
 // Raises PermissionDenied where rc on db (which may be null) comes of the database at path, or its
 // folder, being one this user cannot write, or on a disk that can only be read: the folder named
 // with the cause where it is the folder (a read cannot go on either: the engine writes beside the
-// database to read it), else the file, or its log or shared memory (of a database in WAL mode);
+// database to read it), else the file, or its log or shared memory (of a database in WAL mode), or
+// a journal a cut-off write left that this user may not read or write, named with that cause;
 // the work was a write into the database where `writing`.
 // Returns where rc has another cause. The engine's own codes do not tell that cause alone: a file
 // opened read only and a folder that takes no journal come without the system's error number, and
@@ -72,6 +73,14 @@ bool readsStrayLog(sqlite3 *db);
 // Closes db; a log that is not the file's own is left beside it as it is, never put into the file
 // by the engine's checkpoint at the close.
 void closeLeavingStrayLog(sqlite3 *db);
+// The journal beside the database at path that this thread's engine was refused last, as this user
+// may not read it (reading) or not write it, where that is still so; empty otherwise.
+struct JournalRefusal {
+    QString journal;
+    bool reading = false;
+    explicit operator bool() const { return !journal.isEmpty(); }
+};
+JournalRefusal journalRefused(const QString &path);
 // Has the system's layer open every file without waiting, and refuse a database's file that is no
 // regular file (a named pipe would hold the open for good); to be set before makeLogsWhole.
 void openWithoutWaiting(sqlite3_vfs *system);

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +31,20 @@ public:
         int exitCode = -1;   // -1: it did not start, or did not end in time
         QString output;      // what it wrote, errors included
     };
+
+    // Where this process is root: runs the current test again as nobody (with the variables `env`
+    // added), which must pass, and returns true, leaving the caller nothing to do; false where
+    // this process is another user already, which does the test itself.
+    static bool ranInstead(const QMap<QString, QString> &env = {})
+    {
+        if (!available())
+            return false;
+        const testing::TestInfo *test = testing::UnitTest::GetInstance()->current_test_info();
+        const Run done = run(QString::fromUtf8(test->test_suite_name()) + QLatin1Char('.') + QString::fromUtf8(test->name()), env);
+        EXPECT_EQ(done.exitCode, 0) << done.output.toStdString();
+        EXPECT_TRUE(done.output.contains("[  PASSED  ] 1 test.")) << done.output.toStdString();
+        return true;
+    }
 
     // Runs the test of this executable named `test` as nobody, with the variables `env` added.
     static Run run(const QString &test, const QMap<QString, QString> &env = {}, int ms = 120000)

@@ -2,6 +2,7 @@
 // after a run was killed in the middle of a write: a journal left beside a file belongs to that
 // file alone and must never be played back into a copy that replaced it.
 #include "FrameFixture.h"
+#include "common/HotJournal.h"
 #include "frame/FrameRules.h"
 #include "platform/dbfiles/DatabaseFile.h"
 
@@ -20,26 +21,6 @@ const QString kRecords = QStringLiteral(
     "CREATE INDEX E1KEN ON E1 (KEN);"
     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
     "INSERT INTO E1 SELECT i, 'P' || i, NULL, 0 FROM n;");
-
-// What a kill in the middle of a write leaves: the file with some of the transaction's pages
-// already written, and beside it the hot journal that holds their former contents. SQLite's
-// locks belong to the whole process, so the write runs on a twin of the file, and the twin and
-// its journal are put in place while the transaction is still open.
-void interruptWrite(const QString &file, const QString &statements)
-{
-    const QString twin = file + QStringLiteral(".twin");
-    ASSERT_TRUE(QFile::copy(file, twin));
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(twin.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    // A cache of a few pages spills the changed pages into the file before the commit.
-    ASSERT_EQ(sqlite3_exec(db, ("PRAGMA cache_size=2; BEGIN; " + statements).toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-    ASSERT_TRUE(QFile::exists(twin + QStringLiteral("-journal")));
-    QFile::remove(file);
-    ASSERT_TRUE(QFile::copy(twin, file));
-    ASSERT_TRUE(QFile::copy(twin + QStringLiteral("-journal"), file + QStringLiteral("-journal")));
-    sqlite3_close(db);   // rolls the twin back; the copies keep the interrupted state
-    QFile::remove(twin);
-}
 
 QString integrity(const QString &file) { return scalar(file, QStringLiteral("PRAGMA integrity_check")); }
 QString records(const QString &file) { return scalar(file, QStringLiteral("SELECT count(*) || '/' || count(KOM) FROM E1 INDEXED BY E1KEN WHERE KEN > ''")); }

@@ -1,14 +1,18 @@
 // The run's lock and the user's folder at start-up: locks nobody can hold any more, a lock of
 // another machine, and a folder that takes no file.
 #include "FrameFixture.h"
+#include "common/OtherUser.h"
 #include "common/QStringPrint.h"
 #include "frame/FrameRules.h"
+#include "platform/NotAFile.h"
 #include "platform/fso.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QLockFile>
 #include <QSysInfo>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -82,6 +86,47 @@ TEST(RunLock, ALockNoRunCanHoldIsTakenOver)
         EXPECT_TRUE(boxes.records()[0].text.startsWith(kInterrupted)) << boxes.records()[0].text.toStdString();
         EXPECT_EQ(frm.panel(6)->text(), QStringLiteral("NEU"));
         EXPECT_TRUE(kept.lockContent().startsWith(QByteArray::number(QCoreApplication::applicationPid()) + "\n"));
+    }
+}
+
+// A lock this user may not read tells nothing of its holder. One that no process of this computer
+// holds is named with its owner, never told as another run's; the start goes no further and
+// leaves it as it is. One a run holds is still told as that run's. Root reads every file: run as
+// root, the test runs again as another user.
+TEST(RunLock, ALockTheUserMayNotReadIsNamedUnlessARunHoldsIt)
+{
+    if (OtherUser::ranInstead({{"VANTREL_TEST_LOCALE", "de_DE"}}))
+        return;
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held by a run" : "held by none");
+        KeptCopy kept;
+        const QByteArray content = QByteArray::number(QCoreApplication::applicationPid()) + "\nVANT\n"
+                                   + QSysInfo::machineHostName().toUtf8() + "\n";
+        kept.writeLock(content);
+        const int holder = ::open(QFile::encodeName(kept.lock).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        if (held)
+            ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(kept.lock).constData(), 0), 0);
+        Boxes boxes;
+        boxes.answer(ui::vbOK);
+        frmMAIN frm;
+        EXPECT_FALSE(frm.MDIForm_Load(kept.inst.program));
+        ::close(holder);
+        ASSERT_EQ(boxes.records().size(), 1u);
+        const QString told = boxes.records()[0].text;
+        if (held) {
+            EXPECT_EQ(told, QString::fromUtf8("Das Projekt Demo ist bereits in einem anderen Programmlauf geöffnet!"));
+        } else {
+            EXPECT_TRUE(told.startsWith(QString::fromUtf8("Dieser Benutzer darf die Sperre %1 (Eigentümer: %2) nicht lesen.")
+                                            .arg(kept.lock, ownerName(::geteuid()))))
+                << told.toStdString();
+            EXPECT_FALSE(told.contains(QStringLiteral("bereits"))) << told.toStdString();
+        }
+        EXPECT_FALSE(frm.isVisible());
+        ASSERT_EQ(::chmod(QFile::encodeName(kept.lock).constData(), 0644), 0);
+        EXPECT_EQ(kept.lockContent(), content);
+        EXPECT_EQ(scalar(kept.inst.working(), QStringLiteral("SELECT KEN FROM E1 WHERE ID=7")), QStringLiteral("NEU"));
     }
 }
 

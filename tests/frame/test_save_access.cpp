@@ -3,7 +3,10 @@
 // once as what it is, naming the folder, never as damage, as a fault of the device or as a question
 // about contents that can be read; nothing is written where the user was not asked.
 #include "SaveSupport.h"
+#include "common/FileBytes.h"
+#include "common/HotJournal.h"
 #include "common/OtherUser.h"
+#include "platform/NotAFile.h"
 #include "platform/system.h"
 
 #include <cstdio>
@@ -98,13 +101,8 @@ private:
 // folder: run as root, the test runs again as another user.
 TEST(SaveAccess, AFolderTheUserCannotWriteIsNamedNeverCalledDamaged)
 {
-    if (OtherUser::available()) {
-        const auto run = OtherUser::run(QStringLiteral("SaveAccess.AFolderTheUserCannotWriteIsNamedNeverCalledDamaged"),
-                                        {{"VANTREL_TEST_LOCALE", "de_DE"}});
-        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
-        EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test.")) << run.output.toStdString();
+    if (OtherUser::ranInstead({{"VANTREL_TEST_LOCALE", "de_DE"}}))
         return;
-    }
     const char *const cause = "dieser Benutzer darf dort nicht schreiben";
     for (const char *mode : kModes) {
         SCOPED_TRACE(mode);
@@ -242,6 +240,51 @@ TEST(SaveAccess, AFileRenamedOverTheProjectWhileASaveWaitsIsTheOneWritten)
         }
         EXPECT_EQ(names(inst.projectDb()), c.answer == ui::vbNo ? QStringLiteral("X9") : QStringLiteral("A7"));
         run.setGEAENDERT(false);
+        run.endRun(1);
+    }
+}
+
+// The journal a write cut off left beside the project, one this user may not read or may not
+// write: the start-up names that journal and why, never the project this user can write, and
+// writes nothing; once the journal is readable and writable the start-up rolls the write back.
+TEST(SaveAccess, AJournalTheUserMayNotReadOrWriteIsNamed)
+{
+    if (OtherUser::ranInstead({{"VANTREL_TEST_LOCALE", "de_DE"}}))
+        return;
+    const struct {
+        mode_t mode;
+        const char *cause;
+    } cases[] = {{0000, "Dieser Benutzer darf das Journal %1 (Eigentümer: %2) nicht lesen."},
+                 {0444, "Dieser Benutzer darf in das Journal %1 (Eigentümer: %2) nicht schreiben."}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mode);
+        Installation inst;
+        const QString journal = inst.projectDb() + QStringLiteral("-journal");
+        sql(inst.projectDb(), QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+                                             "INSERT INTO E1 SELECT i, 'P' || i, NULL, 1 FROM n;"));
+        interruptWrite(inst.projectDb(), QStringLiteral("UPDATE E1 SET KOM = hex(randomblob(300));"));
+        const QByteArray project = contents(inst.projectDb()), left = contents(journal);
+        ASSERT_EQ(::chmod(QFile::encodeName(journal).constData(), c.mode), 0);
+        {
+            Boxes boxes;
+            boxes.answer(ui::vbOK);
+            frmMAIN run;
+            EXPECT_FALSE(run.MDIForm_Load(inst.program));
+            ASSERT_EQ(boxes.records().size(), 1u);
+            const QString told = boxes.records()[0].text;
+            EXPECT_TRUE(told.contains(QStringLiteral("Permission denied: '%1'").arg(journal))) << told.toStdString();
+            EXPECT_TRUE(told.contains(QString::fromUtf8(c.cause).arg(journal, ownerName(::geteuid()))))
+                << told.toStdString();
+            EXPECT_FALSE(told.contains(inst.projectDb() + QLatin1Char('\''))) << told.toStdString();
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(journal).constData(), 0644), 0);
+        EXPECT_EQ(contents(inst.projectDb()), project);
+        EXPECT_EQ(contents(journal), left);
+        Boxes none;
+        frmMAIN run;
+        ASSERT_TRUE(run.MDIForm_Load(inst.program));
+        EXPECT_EQ(scalar(inst.projectDb(), QStringLiteral("SELECT count(*) || '/' || count(KOM) FROM E1")),
+                  QStringLiteral("200/0"));
         run.endRun(1);
     }
 }

@@ -17,12 +17,8 @@ using namespace vnt;
 
 TEST(ClosedFolders, AFileBehindAFolderThisUserMayNotEnterNamesThatFolder)
 {
-    if (test::OtherUser::available()) {
-        const auto run = test::OtherUser::run(QStringLiteral("ClosedFolders.*"));
-        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
-        EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test.")) << run.output.toStdString();
+    if (test::OtherUser::ranInstead())
         return;
-    }
     QTemporaryDir dir;
     const QString closed = dir.filePath(QStringLiteral("DATEN")), file = closed + QStringLiteral("/ARCHIV.mdb");
     ASSERT_TRUE(QDir().mkpath(closed));

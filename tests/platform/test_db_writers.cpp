@@ -121,12 +121,8 @@ TEST(Writers, UnitsThatReadThenWriteWaitForEachOther)
 // write any file: run as root, the test runs again as another user.
 TEST(Writers, AUnitOnAFileItCanOnlyReadBeginsAsBefore)
 {
-    if (vnt::test::OtherUser::available()) {
-        const auto run = vnt::test::OtherUser::run(QStringLiteral("Writers.AUnitOnAFileItCanOnlyReadBeginsAsBefore"));
-        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
-        EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test.")) << run.output.toStdString();
+    if (vnt::test::OtherUser::ranInstead())
         return;
-    }
     QTemporaryDir dir;
     const QString file = makeCounter(dir, false);
     QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);

@@ -1,10 +1,13 @@
 // Folders whose file system keeps each computer's locks to itself: which they are, and the marks
 // that keep a second computer out of one while a run of the first works there.
 #include "common/FileCalls.h"
+#include "common/OtherUser.h"
 #include "common/QStringPrint.h"
 #include "common/ShareMount.h"
 #include "common/TestSupport.h"
+#include "platform/NotAFile.h"
 #include "platform/SharedFolder.h"
+#include "platform/errors.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -12,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -240,6 +244,38 @@ TEST(SharedFolder, MarksLeftByRunsThatEnded)
         if (otherProcess >= 0)
             ::close(otherProcess);
     }
+}
+
+// A mark this user may not read may be another computer's: the run stays out of the folder, and
+// the refusal names the mark, its owner and why, never the folder this user can write. Root reads
+// every file: run as root, the test runs again as another user.
+TEST(SharedFolder, AMarkTheUserMayNotReadKeepsTheRunOutAndIsNamed)
+{
+    if (OtherUser::ranInstead())
+        return;
+    LocaleScope german(QLocale::German);
+    QTemporaryDir dir;
+    const QString d = dir.path(), mark = d + QStringLiteral("/.vnt-computer");
+    ShareMount mount(d);
+    const QByteArray b = "host=rechner-b\nmachine=machine-b\nboot=boot-b1\ndevice=0:98\nmount=server:/srv/vantrel on "
+                         "/mnt\nspaces=mnt:[1] pid:[2]\npid=1\nstart=1\nmade=b\n";
+    put(mark, b);
+    ASSERT_EQ(::chmod(QFile::encodeName(mark).constData(), 0), 0);
+    SharedFolder shared(d);
+    EXPECT_FALSE(shared.joined());
+    EXPECT_FALSE(shared.other());
+    try {
+        shared.raiseError();
+    } catch (const VbError &e) {
+        EXPECT_EQ(e.number, err::PermissionDenied);
+        EXPECT_TRUE(e.description.startsWith(QString::fromUtf8("Dieser Benutzer darf die Markierung %1 (Eigentümer: %2) "
+                                                               "nicht lesen.\nSie sagt, welcher Rechner im Ordner %3 arbeitet")
+                                                 .arg(mark, ownerName(::geteuid()), d)))
+            << e.description.toStdString();
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(mark).constData(), 0644), 0);
+    EXPECT_EQ(markIn(d), b);
+    EXPECT_EQ(marksIn(d), QStringList{QStringLiteral(".vnt-computer")});
 }
 
 // A run's end removes its computer's mark only while the mark still says what that computer wrote:
