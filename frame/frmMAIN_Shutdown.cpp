@@ -216,10 +216,17 @@ void frmMAIN::MDIForm_Unload()
                 rs.Update();
                 rs.Close();
             } catch (const VbError &e) {
-                // The quit has told that the changes were not saved and stay: a disk that refuses
-                // the mark as well (the next start sets it anew) is worth no second box.
-                if (!e.failure || !unsavedToldAtQuit_)
+                if (!e.failure)
                     throw;
+                // An archive that refuses the mark (the next start sets it anew) holds nothing of the
+                // user's work: it is told once, and the run ends as it would have, its working copy
+                // kept or removed as the changes ask. Where the quit has told already that the
+                // changes were not saved and stay, a second box would add nothing.
+                if (!unsavedToldAtQuit_)
+                    tellWriteFailure(e.failure, sprache_ == 1 ? QStringLiteral("The program ends all the same; "
+                                                                               "the project is not affected by this.")
+                                                              : u("Das Programm wird trotzdem beendet; das Projekt "
+                                                                  "ist davon nicht betroffen."));
             }
         });
         g.step([&] {

@@ -12,7 +12,7 @@ namespace vnt {
 // that piece of work carries the same one, so that the user is told once, however many steps
 // of it fail after the first.
 struct WriteFailure {
-    int number = 0;          // 61 disk full, 57 device I/O error, else the engine's error number
+    int number = 0;          // 61 disk full, 57 device I/O error, 70 no access, else the engine's error number
     QString title;           // the box: title and text
     QString description;
     bool told = false;

@@ -210,9 +210,18 @@ void raiseIfNotWritable(sqlite3 *db, int rc, const QString &path, bool writing)
         raiseFolderNotWritable(refusal.error, path);
     if (refusal.journal)
         raiseJournalRefused(refusal.journal, path);
-    const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    const bool en = sys::languageCode() == 1;
+    const bool unreadable =
+        ::faccessat(AT_FDCWD, QFile::encodeName(refusal.file).constData(), R_OK, AT_EACCESS) != 0 && errno == EACCES;
+    const QString cause = unreadable ? (en ? QStringLiteral("This user may not read the file.")
+                                           : QStringLiteral("Dieser Benutzer darf die Datei nicht lesen."))
+                          : refusal.error == EROFS
+                              ? (en ? QStringLiteral("The file's disk can only be read.")
+                                    : QStringLiteral("Der Datenträger der Datei kann nur gelesen werden."))
+                              : (en ? QStringLiteral("This user may not write the file.")
+                                    : QStringLiteral("Dieser Benutzer darf die Datei nicht schreiben."));
     raise(err::PermissionDenied,
-          QStringLiteral("%1: '%2' (%3)").arg(standardDescription(err::PermissionDenied), refusal.file, message));
+          QStringLiteral("%1: '%2'\n%3").arg(standardDescription(err::PermissionDenied), refusal.file, cause));
 }
 
 void raiseOpenFailure(sqlite3 *db, int rc, const QString &path, int limitMs)
@@ -272,6 +281,13 @@ QString dataSource(const QString &connectionString)
     return {};
 }
 
+QString nothingStoredText()
+{
+    return sys::languageCode() == 1
+               ? QStringLiteral("The operation was stopped and nothing of it was stored in part.")
+               : QStringLiteral("Der Vorgang wurde abgebrochen, nichts davon ist halb gespeichert.");
+}
+
 QString failureText(int primary, const QString &file, const QString &engineMessage)
 {
     const bool en = sys::languageCode() == 1;
@@ -283,12 +299,28 @@ QString failureText(int primary, const QString &file, const QString &engineMessa
                                    "Der Vorgang wurde abgebrochen, nichts davon ist halb gespeichert. Schaffen Sie "
                                    "Platz auf dem Datenträger und versuchen Sie es dann noch einmal.")
                         .arg(file);
-    return en ? QStringLiteral("The database %1 cannot be written (%2).\nThe operation was stopped and nothing of it "
-                               "was stored in part.")
-                    .arg(file, engineMessage)
-              : QStringLiteral("In die Datenbank %1 kann nicht geschrieben werden (%2).\nDer Vorgang wurde "
-                               "abgebrochen, nichts davon ist halb gespeichert.")
-                    .arg(file, engineMessage);
+    return (en ? QStringLiteral("The database %1 cannot be written (%2).\n")
+               : QStringLiteral("In die Datenbank %1 kann nicht geschrieben werden (%2).\n"))
+               .arg(file, engineMessage)
+           + nothingStoredText();
+}
+
+// Where the engine's refusal rc of a write into the database at path comes of a folder on its way
+// this user may not enter, or of a file, folder or disk that user cannot write, what is in the way
+// and why; empty where it has another cause. A folder that cannot be entered leaves the engine
+// unable to find its file again, which it tells as a file moved away.
+QString accessRefusal(sqlite3 *db, int rc, const QString &path)
+{
+    const int primary = rc & 0xff;
+    if (primary != SQLITE_READONLY && primary != SQLITE_CANTOPEN && primary != SQLITE_IOERR && primary != SQLITE_PERM)
+        return {};
+    try {
+        raiseIfFolderClosed(path);
+        raiseIfNotWritable(db, rc, path, true);
+    } catch (const VbError &e) {
+        return e.description;
+    }
+    return {};
 }
 
 // The failure of a write the engine gave up on in the database at path: a full disk, a fault of
@@ -478,7 +510,11 @@ void Connection::raiseFailed(int rc, const QString &message)
                                  ? databaseFileInTheWay(path_) : QString();
     if (!inTheWay.isEmpty() && transDepth_ == 0)
         raise(err::PathFileAccessError, inTheWay);
-    if (!disk && !rolledBack && inTheWay.isEmpty())
+    // A file, folder or disk this user cannot write refuses every later write of the unit as well:
+    // it is named with its cause once for the whole unit, never told as the engine's bare words.
+    const QString refused =
+        !memory && !full && inTheWay.isEmpty() && !isHeld(rc) ? accessRefusal(db_, rc, path_) : QString();
+    if (!disk && !rolledBack && inTheWay.isEmpty() && refused.isEmpty())
         raise(numberFor(rc, message), message);
     std::shared_ptr<WriteFailure> failure = failure_;
     if (!failure) {
@@ -491,6 +527,11 @@ void Connection::raiseFailed(int rc, const QString &message)
         } else if (!inTheWay.isEmpty()) {
             failure->number = err::PathFileAccessError;
             failure->description = inTheWay;
+        } else if (!refused.isEmpty()) {
+            const bool en = sys::languageCode() == 1;
+            failure->number = err::PermissionDenied;
+            failure->title = en ? QStringLiteral("Cannot write") : QStringLiteral("Schreiben nicht möglich");
+            failure->description = refused + QLatin1Char('\n') + nothingStoredText();
         }
         if (transDepth_ > 0)
             failure_ = failure;

@@ -6,11 +6,11 @@
 #include "common/FileBytes.h"
 #include "common/HotJournal.h"
 #include "common/OtherUser.h"
+#include "common/ReadOnlyFolder.h"
 #include "platform/NotAFile.h"
 #include "platform/system.h"
 
 #include <cstdio>
-#include <sys/mount.h>
 #include <sys/stat.h>
 
 using namespace vnt;
@@ -65,31 +65,6 @@ void savedOnceWritable(frmMAIN &run, const Installation &inst, const QString &na
     EXPECT_EQ(names(inst.projectDb()), name);
     run.endRun(1);
 }
-
-// The project's folder, bound onto itself read only while the object lives; nothing where this
-// process may mount nothing.
-class ReadOnlyFolder {
-public:
-    explicit ReadOnlyFolder(const QString &folder) : folder_(QFile::encodeName(folder))
-    {
-        if (::mount(folder_.constData(), folder_.constData(), nullptr, MS_BIND, nullptr) != 0)
-            return;
-        bound_ = true;
-        readOnly_ = ::mount(nullptr, folder_.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
-    }
-    ~ReadOnlyFolder()
-    {
-        if (bound_)
-            ::umount2(folder_.constData(), MNT_DETACH);
-    }
-    ReadOnlyFolder(const ReadOnlyFolder &) = delete;
-    ReadOnlyFolder &operator=(const ReadOnlyFolder &) = delete;
-    bool readOnly() const { return readOnly_; }
-
-private:
-    QByteArray folder_;
-    bool bound_ = false, readOnly_ = false;
-};
 
 } // namespace
 

@@ -3,6 +3,8 @@
 #include "FrameFixture.h"
 #include "common/DiskFullRuns.h"
 #include "common/HookedFiles.h"
+#include "common/OtherUser.h"
+#include "common/ReadOnlyFolder.h"
 #include "platform/dbfiles/DatabaseFile.h"
 #include "frame/FrameRules.h"
 #include "frame/RecordCommands.h"
@@ -622,4 +624,113 @@ TEST(Shutdown, OpenedRecordAsksOnlyAfterATypedChange)
         EXPECT_EQ(boxes.records().size(), typed ? 1u : 0u);
         EXPECT_EQ(run.frm.ended(), !typed);
     }
+}
+
+namespace {
+
+// How the archive is kept from taking the mark of the end, how it is given back, and what the
+// one box about it must say of the installation.
+struct ArchiveRefusal {
+    const char *what;
+    std::function<void(const Installation &)> refuse, restore;
+    std::function<QStringList(const Installation &)> tells;
+};
+
+// A run whose changes the quit saves (Ja) while the archive refuses the mark of the end: one box
+// besides the question, which names what is in the way and goes on; the changes reach the project,
+// the working copy goes as after any Save, and the run ends. The archive keeps the run's own mark.
+void expectQuitTellsTheArchiveOnce(const ArchiveRefusal &r)
+{
+    SCOPED_TRACE(r.what);
+    StartedRun run(true);
+    r.refuse(run.inst);
+    Boxes boxes;
+    boxes.answer(ui::vbYes).answer(ui::vbOK);
+    run.frm.mnuBEENDEN_Click();
+    r.restore(run.inst);
+    ASSERT_EQ(boxes.records().size(), 2u) << boxes.records().back().text.toStdString();
+    const ui::BoxRecord &told = boxes.records()[1];
+    for (const QString &piece : r.tells(run.inst))
+        EXPECT_TRUE(told.text.contains(piece)) << told.text.toStdString();
+    EXPECT_TRUE(told.text.contains(QString::fromUtf8("Das Programm wird trotzdem beendet"))) << told.text.toStdString();
+    EXPECT_FALSE(told.text.contains(QStringLiteral("readonly"))) << told.text.toStdString();
+    EXPECT_EQ(told.title, QString::fromUtf8("Schreiben nicht möglich"));
+    EXPECT_TRUE(run.frm.ended());
+    EXPECT_FALSE(run.frm.isVisible());
+    EXPECT_TRUE(run.projectHasChange());
+    EXPECT_FALSE(QFile::exists(run.inst.working()));
+    EXPECT_EQ(run.inst.prog(), QStringLiteral("VANT"));
+}
+
+void setMode(const QString &path, QFileDevice::Permissions mode) { ASSERT_TRUE(QFile::setPermissions(path, mode)); }
+
+const QFileDevice::Permissions kFolderOpen = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                             | QFileDevice::ReadOther | QFileDevice::ExeOther;
+
+}   // namespace
+
+// The database folder read only or closed to this user after the start: the quit names that
+// folder and why, once, and ends the run with the project saved; an archive this user may not
+// write from the start is named by the start, which goes no further. Root writes into any folder:
+// run as root, the test runs again as another user.
+TEST(Shutdown, AnArchiveThisUserCannotWriteIsNamedOnce)
+{
+    if (OtherUser::available()) {
+        const auto run = OtherUser::run(QStringLiteral("Shutdown.AnArchiveThisUserCannotWriteIsNamedOnce"),
+                                        {{"VANTREL_TEST_LOCALE", "de_DE"}});
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test.")) << run.output.toStdString();
+        return;
+    }
+    const auto reopen = [](const Installation &inst) { setMode(inst.daten, kFolderOpen); };
+    const ArchiveRefusal cases[] = {
+        {"the folder read only",
+         [](const Installation &inst) { setMode(inst.daten, QFileDevice::ReadOwner | QFileDevice::ExeOwner); }, reopen,
+         [](const Installation &inst) {
+             return QStringList{QStringLiteral("In den Ordner %1 kann keine Datei geschrieben werden: dieser Benutzer "
+                                               "darf dort nicht schreiben.\n%2 wurde nicht geschrieben.")
+                                    .arg(inst.daten, inst.archive())};
+         }},
+        {"the folder closed", [](const Installation &inst) { setMode(inst.daten, {}); }, reopen,
+         [](const Installation &inst) {
+             return QStringList{QString::fromUtf8("Dieser Benutzer darf den Ordner %1 nicht öffnen; %2 ist daher nicht "
+                                                  "erreichbar.")
+                                    .arg(inst.daten, inst.archive())};
+         }},
+    };
+    for (const ArchiveRefusal &c : cases)
+        expectQuitTellsTheArchiveOnce(c);
+
+    Installation inst;
+    setMode(inst.archive(), QFileDevice::ReadOwner | QFileDevice::ReadOther);
+    Boxes boxes;
+    boxes.answer(ui::vbOK);
+    frmMAIN frm;
+    EXPECT_FALSE(frm.MDIForm_Load(inst.program));
+    ASSERT_EQ(boxes.records().size(), 1u);
+    EXPECT_TRUE(boxes.records()[0].text.startsWith(
+        QString::fromUtf8("Permission denied: '%1'\nDieser Benutzer darf die Datei nicht schreiben.")
+            .arg(inst.archive())))
+        << boxes.records()[0].text.toStdString();
+}
+
+// The database folder's disk made read only after the start (a share remounted, a disk an error
+// of its file system made read only): the quit names that disk as one that can only be read.
+TEST(Shutdown, AnArchiveOnADiskMadeReadOnlyIsNamedOnce)
+{
+    {
+        QTemporaryDir probe;
+        if (!ReadOnlyFolder(probe.path()).readOnly())
+            GTEST_SKIP() << "this process may mount no folder read only";
+    }
+    std::unique_ptr<ReadOnlyFolder> readOnly;
+    expectQuitTellsTheArchiveOnce(
+        {"the disk read only",
+         [&](const Installation &inst) { readOnly = std::make_unique<ReadOnlyFolder>(inst.daten); },
+         [&](const Installation &) { readOnly.reset(); },
+         [](const Installation &inst) {
+             return QStringList{QString::fromUtf8("In den Ordner %1 kann keine Datei geschrieben werden: sein "
+                                                  "Datenträger kann nur gelesen werden.")
+                                    .arg(inst.daten)};
+         }});
 }

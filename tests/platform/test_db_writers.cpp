@@ -117,7 +117,8 @@ TEST(Writers, UnitsThatReadThenWriteWaitForEachOther)
 }
 
 // A file this run can only read: a unit that would take the write lock begins as any other, so
-// that it reads as before and its first write is refused as before, not its beginning. Root may
+// that it reads as before and its first write is refused as one into a file this user may not
+// write, not its beginning. Root may
 // write any file: run as root, the test runs again as another user.
 TEST(Writers, AUnitOnAFileItCanOnlyReadBeginsAsBefore)
 {
@@ -130,7 +131,7 @@ TEST(Writers, AUnitOnAFileItCanOnlyReadBeginsAsBefore)
     ASSERT_EQ(sqlite3_db_readonly(cnn->handle(), "main"), 1) << "this process writes files without write permission";
     TransactionScope unit(*cnn, TransactionScope::Unchanged::Keep, TransactionScope::Lock::AtBegin);
     EXPECT_EQ(vnt::test::dump(cnn, QStringLiteral("SELECT [N] FROM [Z]")), "0");
-    EXPECT_EQ(vnt::test::errorOf([&] { cnn->Execute(QStringLiteral("UPDATE [Z] SET [N]=1")); }), err::DatabaseError);
+    EXPECT_EQ(vnt::test::errorOf([&] { cnn->Execute(QStringLiteral("UPDATE [Z] SET [N]=1")); }), err::PermissionDenied);
 }
 
 // Another program holds the write lock: a write of this run waits for it as every wait of the

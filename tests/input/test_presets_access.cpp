@@ -1,0 +1,126 @@
+// The preset editor's OK where this user cannot write the presets: the file, or its folder read
+// only or closed. One box names what is in the way and why, no grid column is blamed, no table is
+// written in part, and the edits stay for another OK. Root writes into any folder and file: run
+// as root, the test runs again as another user.
+#include "common/DbDump.h"
+#include "common/OtherUser.h"
+#include "common/SchemaDb.h"
+#include "common/TestSupport.h"
+#include "input/frmVVORGABEN.h"
+#include "platform/RunContext.h"
+#include "platform/db/Database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace vnt;
+using namespace vnt::test;
+
+namespace {
+
+using Perm = QFileDevice::Permission;
+const QFileDevice::Permissions kOpenFolder = Perm::ReadOwner | Perm::WriteOwner | Perm::ExeOwner;
+const QFileDevice::Permissions kWritableFile = Perm::ReadOwner | Perm::WriteOwner;
+
+// What the user's OK meets, and what its one box must say; %1 stands for the presets' folder,
+// %2 for their file.
+struct Refusal {
+    const char *what;
+    bool beforeOpen;   // there before the run opened the presets
+    QFileDevice::Permissions folder, file;
+    const char *tells;
+};
+
+QStringList tables(const db::ConnectionPtr &cnn)
+{
+    QStringList l;
+    for (int n = 0; n < frmVVORGABEN::kTabs; ++n)
+        l << dump(cnn, "SELECT * FROM [" + frmVVORGABEN::tableName(n) + "]");
+    return l;
+}
+
+}   // namespace
+
+TEST(PresetsAccess, AnOKThisUserCannotWriteNamesTheFileOrFolderOnce)
+{
+    if (OtherUser::available()) {
+        const auto run = OtherUser::run(QStringLiteral("PresetsAccess.AnOKThisUserCannotWrite*"),
+                                        {{"VANTREL_TEST_LOCALE", "de_DE"}});
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test.")) << run.output.toStdString();
+        return;
+    }
+    const Refusal cases[] = {
+        {"the file read only", true, kOpenFolder, Perm::ReadOwner,
+         "Permission denied: '%2'\nDieser Benutzer darf die Datei nicht schreiben."},
+        {"the folder read only", false, Perm::ReadOwner | Perm::ExeOwner, kWritableFile,
+         "In den Ordner %1 kann keine Datei geschrieben werden: dieser Benutzer darf dort nicht schreiben.\n%2 wurde "
+         "nicht geschrieben."},
+        {"the folder closed",
+         false,
+         {},
+         kWritableFile,
+         "Dieser Benutzer darf den Ordner %1 nicht öffnen; %2 ist daher nicht erreichbar."},
+    };
+    for (const Refusal &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("DATEN")), file = folder + QStringLiteral("/VORGABE.mdb");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        SimpleRunContext ctx;
+        ctx.cnnV = makePresetDatabase(file);
+        ctx.cnnV->Execute("INSERT INTO VANT_V11 VALUES (0,'LB 20','Drehbohrgerät',120.5);"
+                          "INSERT INTO VANT_V3 VALUES (0,'K1','Standard',45,0,1,1.1,1.2);");
+        ctx.cnn = makeEmptyDatabase(dir.filePath(QStringLiteral("VANT.mdb")));
+        ctx.cnn->Execute("CREATE TABLE E1 (ID INTEGER, KEN TEXT, KOM TEXT, AKT BOOLEAN)");
+        const QStringList before = tables(ctx.cnnV);
+        const auto refuse = [&] {
+            ASSERT_TRUE(QFile::setPermissions(file, c.file));
+            ASSERT_TRUE(QFile::setPermissions(folder, c.folder));
+        };
+        if (c.beforeOpen) {
+            ctx.cnnV->Close();
+            refuse();
+            ctx.cnnV = db::openDatabase(file);
+        }
+        std::unique_ptr<frmVVORGABEN> editor;
+        {
+            Boxes none;
+            editor = std::make_unique<frmVVORGABEN>(ctx);
+        }
+        frmVVORGABEN &dlg = *editor;
+        dlg.show();
+        if (!c.beforeOpen)
+            refuse();
+        dlg.msgFLX(0)->setTextMatrix(1, 1, "neu");
+        dlg.msgFLX(5)->setTextMatrix(1, 1, "K2");
+        Boxes boxes;
+        boxes.answer(ui::vbOK);
+        dlg.cmdOK()->click();
+        ASSERT_EQ(boxes.records().size(), 1u);
+        const QString told = boxes.records()[0].text;
+        EXPECT_TRUE(told.contains(QString::fromUtf8(c.tells).replace("%1", folder).replace("%2", file)))
+            << told.toStdString();
+        EXPECT_FALSE(told.contains(QStringLiteral("FlexGrid"))) << told.toStdString();
+        EXPECT_EQ(boxes.records()[0].title, QString::fromUtf8("Schreiben nicht möglich"));
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(dlg.msgFLX(0)->TextMatrix(1, 1), "neu");
+
+        // Nothing was kept; writable again, the same OK stores every change where the run's
+        // connection can write (one opened on a read-only file stays read only for its life).
+        ASSERT_TRUE(QFile::setPermissions(folder, kOpenFolder));
+        ASSERT_TRUE(QFile::setPermissions(file, kWritableFile));
+        const db::ConnectionPtr look = db::openDatabase(file);
+        EXPECT_EQ(tables(look), before);
+        if (c.beforeOpen)
+            continue;
+        Boxes none;
+        dlg.cmdOK()->click();
+        EXPECT_EQ(dump(look, "SELECT KENT FROM VANT_V11"), "neu");
+        EXPECT_EQ(dump(look, "SELECT KENK FROM VANT_V3"), "K2");
+    }
+}
