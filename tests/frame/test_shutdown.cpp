@@ -675,13 +675,8 @@ const QFileDevice::Permissions kFolderOpen = QFileDevice::ReadOwner | QFileDevic
 // run as root, the test runs again as another user.
 TEST(Shutdown, AnArchiveThisUserCannotWriteIsNamedOnce)
 {
-    if (OtherUser::available()) {
-        const auto run = OtherUser::run(QStringLiteral("Shutdown.AnArchiveThisUserCannotWriteIsNamedOnce"),
-                                        {{"VANTREL_TEST_LOCALE", "de_DE"}});
-        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
-        EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test.")) << run.output.toStdString();
+    if (OtherUser::ranInstead({{"VANTREL_TEST_LOCALE", "de_DE"}}))
         return;
-    }
     const auto reopen = [](const Installation &inst) { setMode(inst.daten, kFolderOpen); };
     const ArchiveRefusal cases[] = {
         {"the folder read only",

@@ -47,13 +47,8 @@ QStringList tables(const db::ConnectionPtr &cnn)
 
 TEST(PresetsAccess, AnOKThisUserCannotWriteNamesTheFileOrFolderOnce)
 {
-    if (OtherUser::available()) {
-        const auto run = OtherUser::run(QStringLiteral("PresetsAccess.AnOKThisUserCannotWrite*"),
-                                        {{"VANTREL_TEST_LOCALE", "de_DE"}});
-        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
-        EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test.")) << run.output.toStdString();
+    if (OtherUser::ranInstead({{"VANTREL_TEST_LOCALE", "de_DE"}}))
         return;
-    }
     const Refusal cases[] = {
         {"the file read only", true, kOpenFolder, Perm::ReadOwner,
          "Permission denied: '%2'\nDieser Benutzer darf die Datei nicht schreiben."},

@@ -71,13 +71,8 @@ void expectUntouched(const QString &file)
 
 TEST(RefusedWrites, AFileOrFolderThisUserCannotWriteIsNamedOnceForTheUnit)
 {
-    if (test::OtherUser::available()) {
-        const auto run =
-            test::OtherUser::run(QStringLiteral("RefusedWrites.AFileOrFolder*"), {{"VANTREL_TEST_LOCALE", "de_DE"}});
-        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
-        EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test.")) << run.output.toStdString();
+    if (test::OtherUser::ranInstead({{"VANTREL_TEST_LOCALE", "de_DE"}}))
         return;
-    }
     const struct {
         const char *what;
         bool beforeOpen;                   // the refusal is there before the connection opens
