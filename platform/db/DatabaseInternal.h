@@ -70,8 +70,13 @@ constexpr int kReadsFileAloneControl = 0x56540001;   // the layer's own question
 // does not keep a log, or keeps pages of another size than the log's (or cannot be read). A log
 // with no frame, or none at all, is no such log.
 bool readsStrayLog(sqlite3 *db);
-// Closes db; a log that is not the file's own is left beside it as it is, never put into the file
-// by the engine's checkpoint at the close.
+// Whether the engine holds open on db, as the file's log, what is not the file's own log: a log
+// readsStrayLog finds, or any bytes at the log's name while the file's header on the disk keeps no
+// log (bytes that are no log, an empty file). A rollback journal, open only within a write
+// transaction, counts too there.
+bool holdsLogNotItsOwn(sqlite3 *db);
+// Closes db; what holdsLogNotItsOwn finds is left beside it as it is, never put into the file
+// by the engine's checkpoint at the close, nor removed.
 void closeLeavingStrayLog(sqlite3 *db);
 // The journal beside the database at path that this thread's engine was refused last, as this user
 // may not read it (reading) or not write it, where that is still so; empty otherwise.

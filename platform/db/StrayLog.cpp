@@ -57,9 +57,26 @@ bool readsStrayLog(sqlite3 *db)
     return (named == 1 ? 65536u : named) != bigEndian32(logHeader + 8);
 }
 
-void closeLeavingStrayLog(sqlite3 *db)
+bool holdsLogNotItsOwn(sqlite3 *db)
 {
     if (readsStrayLog(db))
+        return true;
+    // Bytes that are no log, or none yet, at the log's name of a file whose header keeps no log:
+    // the engine reads in WAL mode all the same, and would remove them at its close. Only the
+    // program's own turn of a file to WAL mode makes a log, after the header says so.
+    if (!db || !engineFile(db, true))
+        return false;
+    sqlite3_file *file = engineFile(db, false);
+    unsigned char header[kFileHeader] = {};
+    if (!file || file->pMethods->xRead(file, header, kFileHeader, 0) != SQLITE_OK)
+        return true;
+    return header[18] != 2 && header[19] != 2;
+}
+
+void closeLeavingStrayLog(sqlite3 *db)
+{
+    // A rollback journal open at the close counts alike: the engine's checkpoint is no matter there.
+    if (holdsLogNotItsOwn(db))
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_close_v2(db);
 }

@@ -98,7 +98,7 @@ void checkpointWithoutWaiting(const QString &path)
     RawCloser cnn;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &cnn.db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
         && firstText(cnn.db, "PRAGMA main.journal_mode").compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0
-        && !readsStrayLog(cnn.db))
+        && !holdsLogNotItsOwn(cnn.db))
         sqlite3_wal_checkpoint_v2(cnn.db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
@@ -380,6 +380,12 @@ qint64 versionOf(const QString &path, bool pages)
             // Only the first page is read to begin: the version is the same for a file whose other
             // pages are damaged, as for the lock a write over it takes.
             const ReadLock lock(cnn.db, "BEGIN; PRAGMA schema_version;");
+            // What the engine reads over a log that is not the file's own is neither the file nor
+            // another's state of it: no version tells it, and whatever read it as one would take it
+            // for a change. Asked of the engine's files, since the schema read through such a log
+            // may not even tell the journal mode.
+            if (holdsLogNotItsOwn(cnn.db))
+                raise(err::DatabaseError, strayLogVerdict(path));
             // Not before: on a fresh connection it reads the schema, which waits for a holder of the
             // file as long as the read does, and its failure tells nothing.
             sqlite3_exec(cnn.db, "PRAGMA cache_size=64", nullptr, nullptr, nullptr);

@@ -20,6 +20,17 @@
 
 namespace vnt::db {
 
+namespace files {
+
+QString strayLogVerdict(const QString &path)
+{
+    return QStringLiteral("a log that is not its own lies beside it, and the engine reads it over the file; "
+                          "both are left as they are: '%1'")
+        .arg(path + QStringLiteral("-wal"));
+}
+
+} // namespace files
+
 using namespace files;
 
 namespace {
@@ -76,15 +87,6 @@ QHash<QString, QSet<QString>> modelTables(const QString &model)
 }
 
 using Tables = QHash<QString, QSet<QString>>;
-
-// The verdict on a database the engine reads through a log that is not the file's own: what it
-// reads is neither, and both files stay as they are for whoever knows where the log came from.
-QString strayLogVerdict(const QString &path)
-{
-    return QStringLiteral("a log that is not its own lies beside it, and the engine reads it over the file; "
-                          "both are left as they are: '%1'")
-        .arg(path + QStringLiteral("-wal"));
-}
 
 // The defect of the open database, with the tables it needs read from where the caller says.
 // begun: as structureDefect's.
@@ -145,7 +147,7 @@ QString defectOf(const QString &path, const std::function<Tables()> &needed, boo
                                                    : defectOfOpen(db, needed, mapped);
     // The check read the file through whatever log lies beside it: one not the file's own tells
     // nothing of the file, sound as it may read.
-    return readsStrayLog(db) ? strayLogVerdict(path) : verdict;
+    return holdsLogNotItsOwn(db) ? strayLogVerdict(path) : verdict;
 }
 
 // The defect of a source another connection of this process holds a read lock on, read while
@@ -204,7 +206,7 @@ QString checkedCopy(const QString &source, const QString &destination, const QSt
     try {
         Connection from;
         from.Open(connectionStringFor(source));
-        if (readsStrayLog(from.handle()))
+        if (holdsLogNotItsOwn(from.handle()))
             return strayLogVerdict(source);
         copyUnderReadLock(from, scratch, target, checkSource, syncCopy, sourceVersion);
         from.Close();

@@ -44,6 +44,11 @@ auto tellingShortage(Work work, const QString &path, F &&f) -> decltype(f())
 
 QString firstText(sqlite3 *db, const char *query);
 
+// The verdict on a database the engine reads through a log that is not the file's own
+// (holdsLogNotItsOwn): what it reads is neither, and both files stay as they are for whoever knows
+// where the log came from.
+QString strayLogVerdict(const QString &path);
+
 // A connection opened straight through the engine, closed with the object.
 struct RawCloser {
     sqlite3 *db = nullptr;

@@ -3,6 +3,7 @@
 // or kept by the user's Nein at the quit. Nothing is replaced unasked, no question is asked that
 // is untrue, and no Save is left that can never work.
 #include "SaveSupport.h"
+#include "common/KilledSave.h"
 #include "common/FullDisk.h"
 #include "common/HeldWrite.h"
 #include "frame/frmEXPIMP.h"
@@ -17,7 +18,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStatusBar>
@@ -25,7 +25,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <csignal>
 #include <optional>
 
 using namespace vnt;
@@ -622,28 +621,8 @@ TEST(SaveEdges, AnotherDatabasesLogBesideTheProjectIsNeverPutIntoIt)
 // before the project held its write, or right after (before the working copy recorded that it did).
 static void killASave(Installation &inst, const char *mode, const char *at)
 {
-    fullProject(inst.projectDb());
-    sql(inst.projectDb(), QStringLiteral("PRAGMA journal_mode=%1; INSERT INTO E1 (ID, KEN, AKT) VALUES (1,'P1',0);")
-                              .arg(QLatin1String(mode)));
-    {
-        Boxes none;
-        frmMAIN first;
-        ASSERT_TRUE(first.MDIForm_Load(inst.program));
-        addRecord(first, 2, QStringLiteral("P2"));
-        ASSERT_TRUE(first.mnuSPEICHERN_Click());
-        first.endRun(1);
-    }
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VANTREL_KILLED_SAVE_RUN"), inst.root + QLatin1Char('|') + QLatin1String(at));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=SaveEdges.DISABLED_KilledSaveRun")});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
-    EXPECT_EQ(names(inst.projectDb()), QString::fromLatin1(QByteArray(at) == "before" ? "P1,P2" : "P1,P2,K7"));
+    test::killASave(inst, mode, "VANTREL_KILLED_SAVE_RUN", QLatin1String(at), "SaveEdges.DISABLED_KilledSaveRun",
+                    QString::fromLatin1(QByteArray(at) == "before" ? "P1,P2" : "P1,P2,K7"));
 }
 
 // A Save killed before the project held its write, or right after: the next start keeps the
@@ -774,35 +753,7 @@ TEST(SaveEdges, DISABLED_KilledSaveRun)
 {
     const QList<QByteArray> parts = qgetenv("VANTREL_KILLED_SAVE_RUN").split('|');
     ASSERT_EQ(parts.size(), 2);
-    const QString root = QFile::decodeName(parts[0]);
-    const bool before = parts[1] == "before";
-    registry::setSettingsFile(root + QStringLiteral("/settings.ini"));
-    const QByteArray project = QFile::encodeName(root + QStringLiteral("/PROJEKTE/Demo/VANT.mdb"));
-    QByteArray working;
-    bool saving = false, projectWritten = false;
-    // Before the run opens its working copy, so that its writes pass the layer too.
-    installHookedFiles({.beforeWrite = [&](const FileWrite &w) {
-                           const QByteArray name = w.name ? QByteArray(w.name) : QByteArray();
-                           if (!saving)
-                               return SQLITE_OK;
-                           if (name.startsWith(project)) {
-                               if (before)
-                                   ::raise(SIGKILL);
-                               projectWritten = true;
-                           } else if (projectWritten && name.startsWith(working)) {
-                               ::raise(SIGKILL);
-                           }
-                           return SQLITE_OK;
-                       }},
-                       true);
-    Boxes none;
-    frmMAIN run;
-    ASSERT_TRUE(run.MDIForm_Load(root + QStringLiteral("/VANT")));
-    addRecord(run, 7, QStringLiteral("K7"));
-    working = QFile::encodeName(run.XMDBPFAD());
-    saving = true;
-    run.mnuSPEICHERN_Click();
-    std::printf("the Save ended before its kill\n");
+    runKilledSave(QFile::decodeName(parts[0]), parts[1] == "before");
 }
 
 // The quit's Save meets another session's state and the user keeps it (Nein): the run goes on

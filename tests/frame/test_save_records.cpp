@@ -3,14 +3,9 @@
 // after a crash: a copy that refused the record, one reshaped to the project's page size on its
 // way, one that a run recording nothing worked on since.
 #include "SaveSupport.h"
-#include "common/HookedFiles.h"
+#include "common/KilledSave.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QProcess>
-
-#include <csignal>
-#include <cstdio>
 
 using namespace vnt;
 using namespace vnt::test;
@@ -26,29 +21,9 @@ const QString kUnproven = QStringLiteral("Das Projekt Demo trägt den Stand, den
 // size while that run works, and its Save writes after the user's Ja.
 void killASaveAfterItsCommit(Installation &inst, const char *mode, bool reshaped)
 {
-    fullProject(inst.projectDb());
-    sql(inst.projectDb(), QStringLiteral("PRAGMA journal_mode=%1; INSERT INTO E1 (ID, KEN, AKT) VALUES (1,'P1',0);")
-                              .arg(QLatin1String(mode)));
-    {
-        Boxes none;
-        frmMAIN first;
-        ASSERT_TRUE(first.MDIForm_Load(inst.program));
-        addRecord(first, 2, QStringLiteral("P2"));
-        ASSERT_TRUE(first.mnuSPEICHERN_Click());
-        first.endRun(1);
-    }
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VANTREL_KILLED_AFTER_COMMIT"), inst.root + (reshaped ? QStringLiteral("|reshaped") : QStringLiteral("|")));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_also_run_disabled_tests"),
-                 QStringLiteral("--gtest_filter=SaveRecords.DISABLED_KilledAfterCommit")});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
-    ASSERT_EQ(names(inst.projectDb()), QStringLiteral("P1,P2,K7"));
-    if (reshaped)
+    killASave(inst, mode, "VANTREL_KILLED_AFTER_COMMIT", reshaped ? QStringLiteral("reshaped") : QString(),
+              "SaveRecords.DISABLED_KilledAfterCommit", QStringLiteral("P1,P2,K7"));
+    if (reshaped && !::testing::Test::HasFatalFailure())
         ASSERT_EQ(scalar(inst.projectDb(), QStringLiteral("PRAGMA page_size")), QStringLiteral("8192"));
 }
 
@@ -189,33 +164,11 @@ TEST(SaveRecords, DISABLED_KilledAfterCommit)
     const QList<QByteArray> parts = qgetenv("VANTREL_KILLED_AFTER_COMMIT").split('|');
     ASSERT_EQ(parts.size(), 2);
     const QString root = QFile::decodeName(parts[0]);
-    const bool reshaped = parts[1] == "reshaped";
-    registry::setSettingsFile(root + QStringLiteral("/settings.ini"));
-    const QString projectPath = root + QStringLiteral("/PROJEKTE/Demo/VANT.mdb");
-    const QByteArray project = QFile::encodeName(projectPath);
-    QByteArray working;
-    bool saving = false, projectWritten = false;
-    installHookedFiles({.beforeWrite = [&](const FileWrite &w) {
-                           const QByteArray name = w.name ? QByteArray(w.name) : QByteArray();
-                           if (!saving)
-                               return SQLITE_OK;
-                           if (name.startsWith(project))
-                               projectWritten = true;
-                           else if (projectWritten && name.startsWith(working))
-                               ::raise(SIGKILL);
-                           return SQLITE_OK;
-                       }},
-                       true);
-    Boxes boxes;
-    frmMAIN run;
-    ASSERT_TRUE(run.MDIForm_Load(root + QStringLiteral("/VANT")));
-    addRecord(run, 7, QStringLiteral("K7"));
-    if (reshaped) {
-        sql(projectPath, QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA page_size=8192; VACUUM; PRAGMA journal_mode=WAL;"));
+    runKilledSave(root, false, [&](Boxes &boxes) {
+        if (parts[1] != "reshaped")
+            return;
+        sql(root + QStringLiteral("/PROJEKTE/Demo/VANT.mdb"),
+            QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA page_size=8192; VACUUM; PRAGMA journal_mode=WAL;"));
         boxes.answer(ui::vbYes);   // the project changed: replace it
-    }
-    working = QFile::encodeName(run.XMDBPFAD());
-    saving = true;
-    run.mnuSPEICHERN_Click();
-    std::printf("the Save ended before its kill\n");
+    });
 }

@@ -283,9 +283,9 @@ TEST(KeptVersions, AKeptConnectionHoldsNothingAnyoneWaitsFor)
 }
 
 // A log another database left beside a project of rollback mode: the engine reads the other
-// database's pages over the project's, and so does the question's look, whose connection keeps the
-// log open. The write takes the version as that look read it, and replaces the project whole rather
-// than write through a log that is not its own; nothing of the other database is left beside it.
+// database's pages over the project's, so the question's look reads no version of it and keeps no
+// connection. The write after the user's Ja to a project that cannot be read replaces it whole
+// rather than write through a log that is not its own; nothing of the other database is left beside it.
 TEST(KeptVersions, AProjectBesideAnotherDatabasesLogIsReplacedWhole)
 {
     QTemporaryDir dir;
@@ -300,9 +300,9 @@ TEST(KeptVersions, AProjectBesideAnotherDatabasesLogIsReplacedWhole)
         ASSERT_TRUE(QFile::copy(other + QStringLiteral("-wal"), project + QStringLiteral("-wal")));
     }
     const KeptVersions kept;
-    const qint64 looked = contentVersion(project);
+    EXPECT_THROW(contentVersion(project), VbError);
     qint64 written = -1;
-    EXPECT_EQ(writeDatabaseOver(working, project, looked, &written), Overwrite::Written);
+    EXPECT_EQ(writeDatabaseOver(working, project, kNotADatabase, &written), Overwrite::Written);
     EXPECT_FALSE(QFile::exists(project + QStringLiteral("-wal")));
     EXPECT_EQ(contentVersion(project), written);
     Raw read(project);

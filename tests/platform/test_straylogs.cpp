@@ -3,6 +3,7 @@
 // into the project. Where the project's own header tells that the log cannot be its own, nothing
 // the program does puts it in: the looks, the start-up's copy and a declined Save leave both files
 // as they are, and only a replace the user said Ja to takes the log away with the old file.
+#include "common/FileBytes.h"
 #include "common/RawSql.h"
 #include "platform/dbfiles/DatabaseFile.h"
 #include "platform/dbfiles/KeptVersion.h"
@@ -33,9 +34,13 @@ void makeDatabase(const QString &file, const QString &name, const char *mode, in
 }
 
 // The log of another database in WAL mode whose writer was killed with its commits in it, put
-// beside file.
+// beside file; with no page size, bytes that are no log at all.
 void logOfAnotherDatabase(const QString &file, int pageSize)
 {
+    if (pageSize == 0) {
+        ASSERT_TRUE(test::put(file + QStringLiteral("-wal"), QByteArray(5000, 'x')));
+        return;
+    }
     const QString other = file + QStringLiteral(".other");
     makeDatabase(other, QStringLiteral("O"), "WAL", pageSize);
     sqlite3 *writer = nullptr;
@@ -62,6 +67,7 @@ const struct {
     std::function<void(const QString &)> after;
 } kProjects[] = {
     {"in rollback mode", "DELETE", 4096, {}},
+    {"in rollback mode, bytes that are no log at the log's name", "DELETE", 0, {}},
     {"in WAL mode, the log of pages of another size", "WAL", 1024, {}},
     {"its header zeroed", "DELETE", 4096,
      [](const QString &f) {
