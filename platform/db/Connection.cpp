@@ -125,58 +125,83 @@ int writeRefusal(const QString &path)
     return errno == EROFS ? EROFS : errno == EACCES || errno == EPERM ? EACCES : 0;
 }
 
+bool mayRead(const QString &path)
+{
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), R_OK, AT_EACCESS) == 0 || errno != EACCES;
+}
+
 // Where rc on db comes of a folder or file this user cannot write, that folder or file: the
 // folder first, where a journal or the files of a database in WAL mode are made, then the file,
 // then those files of its (a read by a user who may not write the file leaves them as unwritable
 // as the file was, and every later writer reads through them).
-// Last, a journal a cut-off write left that this user may not read or write: the engine was
-// refused it, whatever error it kept.
+// A journal, log or shared memory the engine was refused comes first where it could not be read
+// (the database cannot even be read then, whatever else keeps it from being written), last where
+// it could not be written: the engine was refused it, whatever error it kept.
 struct Refusal {
     int error = 0;
     bool folder = false;
     QString file;
-    JournalRefusal journal;
+    CompanionRefusal companion;
 };
 Refusal refusalOf(sqlite3 *db, int rc, const QString &path)
 {
     if (path.isEmpty())
         return {};
     const int primary = rc & 0xff;
-    if (!mayComeOfAccess(db, rc)) {
-        if (primary != SQLITE_CANTOPEN && primary != SQLITE_IOERR)
-            return {};
-        const JournalRefusal journal = journalRefused(path);
-        return journal ? Refusal{EACCES, false, journal.journal, journal} : Refusal{};
-    }
+    const CompanionRefusal companion = companionRefused(path);
+    const Refusal told{EACCES, false, companion.file, companion};
+    if (!mayComeOfAccess(db, rc))
+        return companion && (primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR) ? told : Refusal{};
+    if (companion.reading)
+        return told;
     if (const int error = writeRefusal(QFileInfo(path).absolutePath()))
         return {error, true, path, {}};
     for (const QString &file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
         if (!QFileInfo::exists(file))
             continue;
-        if (const int error = writeRefusal(file))
+        const int error = writeRefusal(file);
+        if (error == EACCES && file != path)
+            return {error, false, file, {file, !mayRead(file)}};
+        if (error)
             return {error, false, file, {}};
     }
-    if (const JournalRefusal journal = journalRefused(path))
-        return {EACCES, false, journal.journal, journal};
-    return {};
+    return companion ? told : Refusal{};
 }
 
-[[noreturn]] void raiseJournalRefused(const JournalRefusal &refusal, const QString &path)
+// The journal, log or shared memory of the database at path named, with its owner, what this user
+// may not do with it, and what the database needs it for.
+[[noreturn]] void raiseCompanionRefused(const CompanionRefusal &refusal, const QString &path)
 {
     const bool en = sys::languageCode() == 1;
     const QString database = QDir::toNativeSeparators(path);
-    QString text = accessRefusedText(QStringLiteral("das Journal"), QStringLiteral("the journal"), refusal.journal,
-                                     refusal.reading);
-    text += en ? QStringLiteral("\nA write into the database %1 was cut off and left it there: the database can be "
-                                "read only once that write is undone from it%2. Nothing was written.")
-                     .arg(database, refusal.reading ? QString() : QStringLiteral(", which writes the journal too"))
-               : QStringLiteral("\nEin abgebrochener Schreibvorgang in die Datenbank %1 hat es dort hinterlassen: "
-                                "die Datenbank lässt sich erst lesen, wenn er daraus rückgängig gemacht ist%2. Es "
-                                "wurde nichts geschrieben.")
-                     .arg(database, refusal.reading ? QString() : QStringLiteral(", was auch in das Journal schreibt"));
+    QString text;
+    if (refusal.file.endsWith(QLatin1String("-journal"))) {
+        text = accessRefusedText(QStringLiteral("das Journal"), QStringLiteral("the journal"), refusal.file,
+                                 refusal.reading);
+        text += en ? QStringLiteral("\nA write into the database %1 was cut off and left it there: the database can be "
+                                    "read only once that write is undone from it%2. Nothing was written.")
+                         .arg(database, refusal.reading ? QString() : QStringLiteral(", which writes the journal too"))
+                   : QStringLiteral("\nEin abgebrochener Schreibvorgang in die Datenbank %1 hat es dort hinterlassen: "
+                                    "die Datenbank lässt sich erst lesen, wenn er daraus rückgängig gemacht ist%2. Es "
+                                    "wurde nichts geschrieben.")
+                         .arg(database, refusal.reading ? QString() : QStringLiteral(", was auch in das Journal schreibt"));
+    } else {
+        const bool log = refusal.file.endsWith(QLatin1String("-wal"));
+        text = log ? accessRefusedText(QStringLiteral("das Protokoll"), QStringLiteral("the log"), refusal.file,
+                                       refusal.reading)
+                   : accessRefusedText(QStringLiteral("den gemeinsamen Speicher"), QStringLiteral("the shared memory"),
+                                       refusal.file, refusal.reading);
+        text += en ? QStringLiteral("\nThe database %1 is kept in WAL mode: it is read through its log and its shared "
+                                    "memory%2. Nothing was written.")
+                         .arg(database, refusal.reading ? QString() : QStringLiteral(", and a write into it writes them"))
+                   : QStringLiteral("\nDie Datenbank %1 wird im WAL-Modus geführt: sie wird über ihr Protokoll und ihren "
+                                    "gemeinsamen Speicher gelesen%2. Es wurde nichts geschrieben.")
+                         .arg(database, refusal.reading ? QString()
+                                                        : QStringLiteral(", und wer in sie schreibt, schreibt in beide"));
+    }
     raise(err::PermissionDenied, QStringLiteral("%1: '%2'\n%3")
                                      .arg(standardDescription(err::PermissionDenied),
-                                          QDir::toNativeSeparators(refusal.journal), text));
+                                          QDir::toNativeSeparators(refusal.file), text));
 }
 
 QString pathOf(sqlite3 *db)
@@ -208,12 +233,10 @@ void raiseIfNotWritable(sqlite3 *db, int rc, const QString &path, bool writing)
         raiseNoScratch(refusal.error, path);
     if (refusal.folder)
         raiseFolderNotWritable(refusal.error, path);
-    if (refusal.journal)
-        raiseJournalRefused(refusal.journal, path);
+    if (refusal.companion)
+        raiseCompanionRefused(refusal.companion, path);
     const bool en = sys::languageCode() == 1;
-    const bool unreadable =
-        ::faccessat(AT_FDCWD, QFile::encodeName(refusal.file).constData(), R_OK, AT_EACCESS) != 0 && errno == EACCES;
-    const QString cause = unreadable ? (en ? QStringLiteral("This user may not read the file.")
+    const QString cause = !mayRead(refusal.file) ? (en ? QStringLiteral("This user may not read the file.")
                                            : QStringLiteral("Dieser Benutzer darf die Datei nicht lesen."))
                           : refusal.error == EROFS
                               ? (en ? QStringLiteral("The file's disk can only be read.")

@@ -78,14 +78,15 @@ bool holdsLogNotItsOwn(sqlite3 *db);
 // Closes db; what holdsLogNotItsOwn finds is left beside it as it is, never put into the file
 // by the engine's checkpoint at the close, nor removed.
 void closeLeavingStrayLog(sqlite3 *db);
-// The journal beside the database at path that this thread's engine was refused last, as this user
-// may not read it (reading) or not write it, where that is still so; empty otherwise.
-struct JournalRefusal {
-    QString journal;
+// The journal, log or shared memory beside the database at path that this thread's engine was
+// refused last, as this user may not read it (reading) or not write it, where that is still so;
+// empty otherwise.
+struct CompanionRefusal {
+    QString file;
     bool reading = false;
-    explicit operator bool() const { return !journal.isEmpty(); }
+    explicit operator bool() const { return !file.isEmpty(); }
 };
-JournalRefusal journalRefused(const QString &path);
+CompanionRefusal companionRefused(const QString &path);
 // Has the system's layer open every file without waiting, and refuse a database's file that is no
 // regular file (a named pipe would hold the open for good); to be set before makeLogsWhole.
 void openWithoutWaiting(sqlite3_vfs *system);

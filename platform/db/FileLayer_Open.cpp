@@ -9,9 +9,11 @@
 // keep what they opened, but a pipe or a socket, which never belongs to the engine.
 //
 // A journal a cut-off write left beside a database has to be read and written to read the
-// database at all; where this user may not read it, or not write it, the engine fails as where any file could not be
-// opened, and its error is the system's last, which names nothing. The journal it was refused is
-// remembered for the thread that met it, so that the refusal names that journal and why.
+// database at all, and so do the log and the shared memory of a database in WAL mode; where this
+// user may not read one of them, or not write it, the engine fails as where any file could not be
+// opened (or reads on without it), and its error is the system's last, which names nothing. The
+// file it was refused is remembered for the thread that met it, so that the refusal names that
+// file and why.
 #include "DatabaseInternal.h"
 
 #include <QFile>
@@ -32,28 +34,39 @@ namespace {
 using OpenCall = int (*)(const char *, int, int);
 OpenCall g_waitingOpen = nullptr;
 
-constexpr char kJournal[] = "-journal";
+constexpr const char *kCompanions[] = {"-journal", "-wal", "-shm"};
 
-// The journal this thread's engine was last refused, and whether reading it was refused (else
+// The length of the companion's suffix path ends in, 0 where it is no companion's name.
+size_t companionSuffix(const char *path)
+{
+    const size_t n = std::strlen(path);
+    for (const char *suffix : kCompanions) {
+        const size_t s = std::strlen(suffix);
+        if (n > s && std::strcmp(path + n - s, suffix) == 0)
+            return s;
+    }
+    return 0;
+}
+
+// The companion this thread's engine was last refused, and whether reading it was refused (else
 // writing); cleared once it is opened as it was refused.
-thread_local std::string t_journal;
+thread_local std::string t_refused;
 thread_local bool t_readRefused = false;
 
-void noteJournalOpen(const char *path, int flags, int fd, int error)
+void noteCompanionOpen(const char *path, int flags, int fd, int error)
 {
-    const size_t n = std::strlen(path), s = sizeof kJournal - 1;
-    if (n <= s || std::strcmp(path + n - s, kJournal) != 0)
+    if (companionSuffix(path) == 0)
         return;
     const bool reading = (flags & O_ACCMODE) == O_RDONLY;
     if (fd >= 0) {
-        if (t_journal == path && (!reading || t_readRefused))
-            t_journal.clear();
+        if (t_refused == path && (!reading || t_readRefused))
+            t_refused.clear();
         return;
     }
-    // A journal not there is the folder's refusal to make one, told as that.
+    // A file not there is the folder's refusal to make one, told as that.
     struct stat there {};
     if ((error == EACCES || error == EPERM) && ::lstat(path, &there) == 0) {
-        t_journal = path;
+        t_refused = path;
         t_readRefused = reading;
     }
 }
@@ -63,11 +76,11 @@ int openNoWait(const char *path, int flags, int mode)
     const int fd = g_waitingOpen(path, flags | O_NONBLOCK, mode);
     if (fd < 0) {
         const int error = errno;
-        noteJournalOpen(path, flags, fd, error);
+        noteCompanionOpen(path, flags, fd, error);
         errno = error;
         return fd;
     }
-    noteJournalOpen(path, flags, fd, 0);
+    noteCompanionOpen(path, flags, fd, 0);
     struct stat file {};
     int error = ::fstat(fd, &file) == 0 ? 0 : errno;
     if (error == 0 && !S_ISREG(file.st_mode)
@@ -85,19 +98,19 @@ int openNoWait(const char *path, int flags, int mode)
 
 }   // namespace
 
-JournalRefusal journalRefused(const QString &path)
+CompanionRefusal companionRefused(const QString &path)
 {
-    if (t_journal.empty())
+    if (t_refused.empty())
         return {};
-    const QString journal = QFile::decodeName(QByteArray::fromStdString(t_journal));
-    const QString database = QFileInfo(journal.chopped(int(sizeof kJournal - 1))).canonicalFilePath();
+    const QString file = QFile::decodeName(QByteArray::fromStdString(t_refused));
+    const QString database = QFileInfo(file.chopped(int(companionSuffix(t_refused.c_str())))).canonicalFilePath();
     if (database.isEmpty() || database != QFileInfo(path).canonicalFilePath())
         return {};
     // Only while it is still so: a refusal the user has mended since is no cause any more.
-    if (::faccessat(AT_FDCWD, t_journal.c_str(), t_readRefused ? R_OK : W_OK, AT_EACCESS) == 0
+    if (::faccessat(AT_FDCWD, t_refused.c_str(), t_readRefused ? R_OK : W_OK, AT_EACCESS) == 0
         || (errno != EACCES && errno != EPERM))
         return {};
-    return {journal, t_readRefused};
+    return {file, t_readRefused};
 }
 
 void openWithoutWaiting(sqlite3_vfs *system)

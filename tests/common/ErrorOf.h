@@ -18,4 +18,15 @@ inline int errorOf(const std::function<void()> &f)
     return 0;
 }
 
+// The run-time error that f raises, numbered 0 with the text "reached" when it raises none.
+inline VbError raisedBy(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const VbError &e) {
+        return e;
+    }
+    return VbError(0, QStringLiteral("reached"));
+}
+
 } // namespace vnt::test

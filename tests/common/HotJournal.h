@@ -28,4 +28,24 @@ inline void interruptWrite(const QString &file, const QString &statements)
     QFile::remove(twin);
 }
 
+// What a run that ended without closing a database in WAL mode leaves: the statements' commit in
+// the log alone, beside the file with its shared memory. Written on a twin, as above.
+inline void leaveLog(const QString &file, const QString &statements)
+{
+    const QString twin = file + QStringLiteral(".twin");
+    ASSERT_TRUE(QFile::copy(file, twin));
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(twin.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, ("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; " + statements).toUtf8().constData(),
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    for (const char *beside : {"", "-wal", "-shm"}) {
+        QFile::remove(file + QLatin1String(beside));
+        ASSERT_TRUE(QFile::copy(twin + QLatin1String(beside), file + QLatin1String(beside)));
+    }
+    sqlite3_close(db);   // checkpoints the twin; the copies keep the commit in the log alone
+    for (const char *beside : {"", "-wal", "-shm"})
+        QFile::remove(twin + QLatin1String(beside));
+}
+
 }   // namespace vnt::test

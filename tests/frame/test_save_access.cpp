@@ -263,3 +263,75 @@ TEST(SaveAccess, AJournalTheUserMayNotReadOrWriteIsNamed)
         run.endRun(1);
     }
 }
+
+// A project in WAL mode whose shared memory this user may not read, its log one this user may read
+// but not write, as another user's run leaves them: the start-up and a Save each tell one box that
+// names the shared memory, its owner and that it cannot be read, never the log as not writable,
+// and write nothing; once the shared memory can be read the start-up reads the project and the
+// Save writes.
+TEST(SaveAccess, ASharedMemoryTheUserMayNotReadIsNamed)
+{
+    if (OtherUser::ranInstead({{"VANTREL_TEST_LOCALE", "de_DE"}}))
+        return;
+    const auto refuse = [](const QString &project) {
+        ASSERT_EQ(::chmod(QFile::encodeName(project + QStringLiteral("-wal")).constData(), 0444), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(project + QStringLiteral("-shm")).constData(), 0000), 0);
+    };
+    const auto expectNamed = [](const QString &told, const QString &project) {
+        const QString shm = project + QStringLiteral("-shm");
+        EXPECT_TRUE(told.contains(QStringLiteral("Permission denied: '%1'").arg(shm))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QString::fromUtf8("Dieser Benutzer darf den gemeinsamen Speicher %1 (Eigentümer: %2) "
+                                                     "nicht lesen.")
+                                      .arg(shm, ownerName(::geteuid()))))
+            << told.toStdString();
+        EXPECT_FALSE(told.contains(project + QStringLiteral("-wal'"))) << told.toStdString();
+    };
+    const auto contentsBeside = [](const QString &project) {
+        QStringList all;
+        for (const char *beside : {"", "-wal", "-shm"}) {
+            const QString file = project + QLatin1String(beside);
+            QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+            all << QString::fromLatin1(contents(file).toHex());
+        }
+        return all;
+    };
+    {
+        Installation inst;
+        const QString project = inst.projectDb();
+        sql(project, QStringLiteral("PRAGMA journal_mode=WAL;"));
+        leaveLog(project, QStringLiteral("INSERT INTO E1 VALUES (1, 'P1', NULL, 1);"));
+        const QStringList left = contentsBeside(project);
+        refuse(project);
+        {
+            Boxes boxes;
+            boxes.answer(ui::vbOK);
+            frmMAIN run;
+            EXPECT_FALSE(run.MDIForm_Load(inst.program));
+            ASSERT_EQ(boxes.records().size(), 1u);
+            expectNamed(boxes.records()[0].text, project);
+        }
+        EXPECT_EQ(contentsBeside(project), left);
+        Boxes none;
+        frmMAIN run;
+        ASSERT_TRUE(run.MDIForm_Load(inst.program));
+        EXPECT_EQ(names(project), QStringLiteral("P1"));
+        run.endRun(1);
+    }
+    RunWithRecord r("WAL", QStringLiteral("A7"));
+    const QString project = r.inst.projectDb();
+    leaveLog(project, QStringLiteral("SELECT 1;"));
+    const QStringList left = contentsBeside(project);
+    refuse(project);
+    {
+        Boxes boxes;
+        boxes.answer(ui::vbOK);
+        EXPECT_FALSE(r.run.mnuSPEICHERN_Click());
+        ASSERT_EQ(boxes.records().size(), 1u);
+        expectNamed(boxes.records()[0].text, project);
+        EXPECT_TRUE(r.run.GEAENDERT());
+    }
+    EXPECT_EQ(contentsBeside(project), left);
+    EXPECT_TRUE(r.run.mnuSPEICHERN_Click());
+    EXPECT_EQ(names(project), QStringLiteral("A7"));
+    r.run.endRun(1);
+}

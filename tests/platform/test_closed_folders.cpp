@@ -1,6 +1,7 @@
 // A file behind a folder this user may not enter: whatever reaches for it is refused with that
 // folder named and why, never told that the file is not there. Root enters every folder: run as
 // root, the test runs again as another user.
+#include "common/ErrorOf.h"
 #include "common/OtherUser.h"
 #include "common/RawSql.h"
 #include "platform/db/Database.h"
@@ -36,13 +37,9 @@ TEST(ClosedFolders, AFileBehindAFolderThisUserMayNotEnterNamesThatFolder)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        try {
-            c.reach();
-            ADD_FAILURE() << "reached";
-        } catch (const VbError &e) {
-            EXPECT_EQ(e.number, err::PermissionDenied) << e.description.toStdString();
-            EXPECT_TRUE(e.description.contains(closed + QLatin1Char('\n'))) << e.description.toStdString();
-        }
+        const VbError e = test::raisedBy(c.reach);
+        EXPECT_EQ(e.number, err::PermissionDenied) << e.description.toStdString();
+        EXPECT_TRUE(e.description.contains(closed + QLatin1Char('\n'))) << e.description.toStdString();
     }
     QFile::setPermissions(closed, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
