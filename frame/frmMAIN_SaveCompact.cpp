@@ -313,8 +313,10 @@ std::optional<VbError> frmMAIN::movedOnBySave(bool copied, const std::optional<P
     } catch (const VbError &e) {
         return e;
     } catch (const std::bad_alloc &) {
-        return VbError(err::OutOfMemory, memoryShortageText(QStringLiteral("die Arbeitskopie zu schreiben"),
-                                                            QStringLiteral("write the working copy")));
+        // Told as the cause inside "saved, but …": the shortage text's "nothing was changed" would
+        // read as if the project had not been saved.
+        return VbError(err::OutOfMemory, sprache_ == 1 ? QStringLiteral("not enough memory")
+                                                       : QStringLiteral("nicht genug Arbeitsspeicher"));
     }
     return std::nullopt;
 }
