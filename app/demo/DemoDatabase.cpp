@@ -90,6 +90,25 @@ long long DemoDatabase::count(const QString &sql)
     return n;
 }
 
+std::vector<QStringList> DemoDatabase::rows(const QString &sql)
+{
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+        fail(db_, sql);
+    std::vector<QStringList> out;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        QStringList row;
+        for (int i = 0; i < sqlite3_column_count(st); ++i)
+            row << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)));
+        out.push_back(row);
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        fail(db_, sql);
+    return out;
+}
+
 void DemoDatabase::create(const QString &path, const QStringList &sqlFiles,
                           const std::function<void(DemoDatabase &)> &fill)
 {

@@ -39,6 +39,8 @@ public:
     // Inserts one row, the values in the table's column order.
     void insert(const QString &table, const std::vector<Value> &row);
     long long count(const QString &sql);
+    // Each row of the query, every column as text (Null as an empty text).
+    std::vector<QStringList> rows(const QString &sql);
 
     // Creates `path` from the SQL files and fills it. The file appears only when
     // everything succeeded; an existing file at `path` is replaced.

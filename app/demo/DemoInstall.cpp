@@ -6,6 +6,7 @@
 #include "DemoData.h"
 #include "DemoDatabase.h"
 #include "platform/LinkOwners.h"
+#include "platform/NotAFile.h"
 #include "platform/SharedFolder.h"
 #include "platform/registry.h"
 #include "platform/system.h"
@@ -14,10 +15,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <vector>
+#include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace vnt::demo {
 
@@ -26,10 +30,67 @@ namespace {
 const QString kTitle = QStringLiteral("VANT");
 const QString kProject = QStringLiteral("Demo");
 
+// The user's language, as the program's boxes speak it.
+QString say(const char *german, const char *english)
+{
+    return QString::fromUtf8(sys::languageCode() == 1 ? english : german);
+}
+
+// What an installation's owner changes so that a further user may write there: whose the file or
+// folder is, its group and its mode.
+QString refusedWrite(const char *whatGerman, const char *whatEnglish, const QString &path)
+{
+    struct stat st {};
+    QString group = QStringLiteral("?"), mode = group;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        const struct group *g = ::getgrgid(st.st_gid);
+        group = g && g->gr_name ? QString::fromLocal8Bit(g->gr_name) : QString::number(st.st_gid);
+        mode = QStringLiteral("%1").arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    }
+    return accessRefusedText(QString::fromUtf8(whatGerman), QString::fromUtf8(whatEnglish), path, false)
+           + say(" Gruppe: %1, Rechte: %2.", " Group: %1, mode: %2.").arg(group, mode);
+}
+
+QString groupRemedy()
+{
+    return say("Eine Installation für mehrere Benutzer gibt ihre Ordner einer Gruppe, die sie schreiben darf (README, "
+               "„One installation for several users“): ihr Eigentümer legt die Gruppe an, gibt ihr die Ordner und "
+               "nimmt jeden Benutzer in sie auf; der Benutzer meldet sich danach neu an und führt diesen Befehl erneut "
+               "aus.",
+               "An installation for several users gives its folders to a group that may write them (README, \"One "
+               "installation for several users\"): its owner creates the group, gives it the folders and adds every "
+               "user to it; the user then logs in again and runs this command again.");
+}
+
+// The deepest folder on the way to path that is there.
+QString deepestFolder(QString path)
+{
+    while (!QFileInfo(path).isDir() && path != QDir::cleanPath(path + QStringLiteral("/..")))
+        path = QDir::cleanPath(path + QStringLiteral("/.."));
+    return path;
+}
+
 void makeFolder(const QString &path)
 {
-    if (!QDir().mkpath(path))
-        throw DemoError(QStringLiteral("cannot create folder %1").arg(path).toStdString());
+    if (QDir().mkpath(path))
+        return;
+    // The folder the first missing one was to be made in, and the system's word why it was not.
+    const QString in = deepestFolder(path);
+    const QString next =
+        QDir::cleanPath(in + QLatin1Char('/') + QDir(in).relativeFilePath(path).section(QLatin1Char('/'), 0, 0));
+    const int error = ::mkdir(QFile::encodeName(next).constData(), 0777) == 0 ? 0 : errno;
+    if (error == 0 && QDir().mkpath(path))
+        return;
+    const QString head = say("Der Ordner %1 lässt sich nicht anlegen. ", "The folder %1 cannot be created. ").arg(path);
+    if (error == EACCES || error == EPERM)
+        throw DemoError(
+            (head + refusedWrite("den Ordner", "the folder", in) + QLatin1Char('\n') + groupRemedy()).toStdString());
+    const QString inTheWay = notAFileText(next, false);
+    throw DemoError(
+        (head
+         + (inTheWay.isEmpty() ? QStringLiteral("%1: %2").arg(next, QString::fromLocal8Bit(std::strerror(error)))
+                               : inTheWay))
+            .toStdString());
 }
 
 // Copies through a temporary name and renames, so a running program keeps its file
@@ -70,6 +131,87 @@ void writeFrameProgram(const QString &path)
     f.close();
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
                      | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+}
+
+QString quoted(QString text) { return text.replace(QLatin1Char('\''), QStringLiteral("''")); }
+
+// Two names of one folder (a link to it, another mount of it), or one name where either is not there.
+bool sameFolder(const QString &a, const QString &b)
+{
+    struct stat x {};
+    struct stat y {};
+    if (::stat(QFile::encodeName(a).constData(), &x) == 0 && ::stat(QFile::encodeName(b).constData(), &y) == 0)
+        return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+    return QDir::cleanPath(a) == QDir::cleanPath(b);
+}
+
+// Why this user's row could not be written. Where the README's group lines were skipped, the archive
+// or its folder, where the engine makes the archive's journal, is not this user's to write.
+std::string rowRefusal(const QString &archive, const char *engineText)
+{
+    const QString folder = QFileInfo(archive).absolutePath();
+    QStringList refused;
+    if (::access(QFile::encodeName(archive).constData(), W_OK) != 0)
+        refused << refusedWrite("die Datei", "the file", archive);
+    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+        refused << refusedWrite("den Ordner", "the folder", folder);
+    const QString head =
+        say("Ihre Zeile im Archiv %1 lässt sich nicht schreiben. ", "Your row in the archive %1 cannot be written. ")
+            .arg(archive);
+    if (refused.isEmpty())
+        return (head + QString::fromLocal8Bit(engineText)).toStdString();
+    return (head + refused.join(QLatin1Char('\n')) + QLatin1Char('\n') + groupRemedy()).toStdString();
+}
+
+// The user's row in the archive leads into this installation. A user who has none gets one beside
+// the others' rows. A row that names the projects of another place (the installation was moved or
+// copied here, or the user joined one elsewhere before) would have the program open that project and
+// save into it: it is led here, its project kept. Nothing else of the archive changes.
+QStringList joinArchive(const QString &archive, const QString &user, const QString &login, const QString &projectsDir)
+{
+    QStringList report{QStringLiteral("archive    %1").arg(archive)};
+    try {
+        DemoDatabase::update(archive, [&](DemoDatabase &db) {
+            const auto rows =
+                db.rows(QStringLiteral("SELECT rowid, [PROJEKTSPFAD], [PROJEKT] FROM [ADMIN] WHERE [BENUTZER]='%1'")
+                            .arg(quoted(user)));
+            if (rows.empty())
+                db.insert("ADMIN", {txt(user), txt("KORVANE"), txt(projectsDir), txt(kProject), txt(login)});
+            for (const QStringList &row : rows) {
+                if (sameFolder(row[1], projectsDir))
+                    continue;
+                db.exec(QStringLiteral("UPDATE [ADMIN] SET [PROJEKTSPFAD]='%1' WHERE rowid=%2")
+                            .arg(quoted(projectsDir), row[0]));
+                report << QStringLiteral(
+                              "your row   led to the projects in %1; it now leads to %2 (its project %3 kept)")
+                              .arg(row[1].isEmpty() ? QStringLiteral("(none)") : row[1], projectsDir, row[2]);
+            }
+        });
+    } catch (const DemoError &e) {
+        throw DemoError(rowRefusal(archive, e.what()));
+    }
+    return report;
+}
+
+// The settings file decides which installation the user's program opens: from now on this one.
+// Where it led to another, the report says so, since that one's program now opens this one.
+QStringList pointSettingsAt(const QString &dataDir)
+{
+    const QString app = QStringLiteral("KORVANE"), section = QStringLiteral("Extras"),
+                  key = QStringLiteral("Datenbankpfad");
+    const QString before = registry::GetSetting(app, section, key);
+    // The program finds the installation by this value alone: without it there is none.
+    if (!registry::SaveSetting(app, section, key, dataDir))
+        throw DemoError(QStringLiteral("cannot write the settings file %1; free some space there or make its folder "
+                                       "writable, then run again")
+                            .arg(registry::settingsFile())
+                            .toStdString());
+    QStringList report{
+        QStringLiteral("registry   KORVANE/Extras/Datenbankpfad = %1 (%2)").arg(dataDir, registry::settingsFile())};
+    if (!before.isEmpty() && !sameFolder(before, dataDir))
+        report << QStringLiteral("           it led to %1 before: the program of every installation now opens this one")
+                      .arg(before);
+    return report;
 }
 
 } // namespace
@@ -173,13 +315,7 @@ QStringList install(const InstallOptions &o)
     const QString archive = dataDir + QStringLiteral("/ARCHIV.mdb");
     if (!QFileInfo::exists(archive))
         DemoDatabase::create(archive, {archiveSql}, {});
-    // A user who has no row yet gets one beside the others' rows.
-    DemoDatabase::update(archive, [&](DemoDatabase &db) {
-        const QString quoted = QString(user).replace(QLatin1Char('\''), QStringLiteral("''"));
-        if (db.count(QStringLiteral("SELECT COUNT(*) FROM [ADMIN] WHERE [BENUTZER]='%1'").arg(quoted)) == 0)
-            db.insert("ADMIN", {txt(user), txt("KORVANE"), txt(projectsDir), txt(kProject), txt(login)});
-    });
-    report << QStringLiteral("archive    %1").arg(archive);
+    report << joinArchive(archive, user, login, projectsDir);
 
     const QString presets = dataDir + QStringLiteral("/VORGABE.mdb");
     if (!QFileInfo::exists(presets))
@@ -191,14 +327,7 @@ QStringList install(const InstallOptions &o)
         DemoDatabase::create(project, {projectSql}, fillProject);
     report << QStringLiteral("project    %1").arg(project);
 
-    // The program finds the installation by this value alone: without it there is none.
-    if (!registry::SaveSetting(QStringLiteral("KORVANE"), QStringLiteral("Extras"), QStringLiteral("Datenbankpfad"),
-                               dataDir))
-        throw DemoError(QStringLiteral("cannot write the settings file %1; free some space there or make its folder "
-                                       "writable, then run again")
-                            .arg(registry::settingsFile())
-                            .toStdString());
-    report << QStringLiteral("registry   KORVANE/Extras/Datenbankpfad = %1 (%2)").arg(dataDir, registry::settingsFile());
+    report << pointSettingsAt(dataDir);
     return report;
 }
 

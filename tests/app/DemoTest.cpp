@@ -208,6 +208,88 @@ TEST_F(Demo, AFurtherUserOfASharedInstallationJoins)
     vnt::registry::setSettingsFile({});
 }
 
+// An installation moved or copied to another folder and joined there again: the user's row in its
+// archive leads to the projects there, its project kept, where the program would otherwise open and
+// save the project at the old place. Another user's row, every database and the old place stay as
+// they were, and the command says what the row and the settings file led to before.
+TEST_F(Demo, AnInstallationMovedOrCopiedAndJoinedAgainLeadsIntoItself)
+{
+    for (const bool copied : {false, true}) {
+        SCOPED_TRACE(copied ? "copied" : "moved");
+        QTemporaryDir place;
+        const QString old = place.filePath("old"), moved = place.filePath("new");
+        ASSERT_EQ(run({"--root", old}), 0) << output.toStdString();
+        const QString user = vnt::sys::userName().toUpper();
+        ASSERT_TRUE(SqlFile(old + "/DATEN/ARCHIV.mdb")
+                        .exec(QString("UPDATE ADMIN SET PROJEKT='Mine' WHERE BENUTZER='%1';"
+                                      "INSERT INTO ADMIN VALUES ('ANDERE','KORVANE','/srv/projekte','P7','Anna');")
+                                  .arg(user)));
+        QProcess cp;
+        cp.start(copied ? "cp" : "mv", copied ? QStringList{"-a", old, moved} : QStringList{old, moved});
+        ASSERT_TRUE(cp.waitForFinished(60000) && cp.exitCode() == 0);
+        const QByteArray project = readFile(moved + "/PROJEKTE/Demo/VANT.mdb"),
+                         presets = readFile(moved + "/DATEN/VORGABE.mdb");
+
+        ASSERT_EQ(run({"--root", moved}), 0) << output.toStdString();
+
+        SqlFile archive(moved + "/DATEN/ARCHIV.mdb");
+        EXPECT_EQ(archive.rows("SELECT BENUTZER, PROJEKTSPFAD, PROJEKT FROM ADMIN ORDER BY rowid"),
+                  (std::vector<QStringList>{{user, moved + "/PROJEKTE", "Mine"}, {"ANDERE", "/srv/projekte", "P7"}}));
+        EXPECT_TRUE(output.contains(old + "/PROJEKTE")) << output.toStdString();
+        EXPECT_TRUE(output.contains(old + "/DATEN before")) << output.toStdString();
+        EXPECT_EQ(readFile(moved + "/PROJEKTE/Demo/VANT.mdb"), project);
+        EXPECT_EQ(readFile(moved + "/DATEN/VORGABE.mdb"), presets);
+        if (copied)
+            EXPECT_EQ(SqlFile(old + "/DATEN/ARCHIV.mdb")
+                          .one(QString("SELECT PROJEKTSPFAD FROM ADMIN WHERE BENUTZER='%1'").arg(user)),
+                      old + "/PROJEKTE");
+
+        // Joined again where it leads already, the row is left as it is and nothing is said of it.
+        ASSERT_EQ(run({"--root", moved}), 0) << output.toStdString();
+        EXPECT_FALSE(output.contains("led to")) << output.toStdString();
+    }
+}
+
+// A further user joins an installation whose owner skipped the README's group lines, all of them or
+// those of DATEN/: the command names what this user may not write, whose it is, and what to do, in
+// the user's language; never the engine's words about a table.
+TEST_F(Demo, AFurtherUserWhereTheGroupLinesWereSkippedIsToldWhatToChange)
+{
+    if (!OtherUser::available())
+        GTEST_SKIP() << "only root starts a process as another user";
+    ASSERT_EQ(install(), 0) << output.toStdString();
+    for (const QString &passed : {tmp.path(), root()})
+        ::chmod(QFile::encodeName(passed).constData(), 0755);
+    const struct {
+        const char *given, *locale, *named, *cause;
+    } cases[] = {
+        {"", "de_DE.UTF-8", "/BENUTZER ", "Eigentümer: root"},
+        {"", "en_US.UTF-8", "/BENUTZER ", "owner: root"},
+        {"BENUTZER", "de_DE.UTF-8", "/DATEN/ARCHIV.mdb ", "Eigentümer: root"},
+        {"BENUTZER", "en_US.UTF-8", "/DATEN ", "owner: root"},
+    };
+    QTemporaryDir own;
+    ::chmod(QFile::encodeName(own.path()).constData(), 0777);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.given) + " " + c.locale);
+        if (*c.given) {
+            const QByteArray folder = QFile::encodeName(root() + "/" + c.given);
+            ASSERT_EQ(::chown(folder.constData(), 0, OtherUser::kId), 0);
+            ASSERT_EQ(::chmod(folder.constData(), 02775), 0);
+        }
+        const OtherUser::Run joined =
+            OtherUser::runProgram(buildPath("bin/vantrel-demo"), {"--root", root()},
+                                  {{"VANTREL_SETTINGS", own.filePath("KORVANE.ini")}, {"LC_ALL", c.locale}});
+        const std::string told = joined.output.toStdString();
+        EXPECT_EQ(joined.exitCode, 1) << told;
+        EXPECT_TRUE(joined.output.contains(root() + c.named)) << told;
+        EXPECT_TRUE(joined.output.contains(QString::fromUtf8(c.cause))) << told;
+        EXPECT_TRUE(joined.output.contains("One installation for several users")) << told;
+        EXPECT_FALSE(joined.output.contains("readonly database")) << told;
+        EXPECT_EQ(SqlFile(root() + "/DATEN/ARCHIV.mdb").one("SELECT COUNT(*) FROM ADMIN"), "1");
+    }
+}
+
 // On a share that renames and removes no file for a moment after its last close (SMB through
 // FUSE), a database the command makes is put in place, one it replaces too, and the engine's
 // journal goes: the refusals are waited out, and no scratch file or journal is left.
