@@ -172,6 +172,14 @@ private:
     // The steps of MDIForm_Load. Those that take the guard return false once the start was
     // abandoned (its box shown, abandonStart done), and MDIForm_Load then returns false too.
     bool readRunSettings(Guard &g);   // beep, language, decimal sign, development mode
+    // Whether the settings file leads to a database folder that holds an archive; false after the
+    // box that names the file and how to join the installation.
+    bool installationFound();
+    // Whether the run may work with the installation the settings file leads to where the program
+    // belongs to another; false after the user's No.
+    bool installationOfTheProgram();
+    QString joinRemedy(const QString &root) const;   // how to join; root "" where it is not known
+    QString missingRowText() const;                  // the archive has no row for the user
     bool openArchiveAndPresets(Guard &g);
     bool readUserRow(Guard &g);   // the project and editor the frame program chose
     bool sharedFolderJoined(Guard &g, const QString &folder);   // joinSharedFolder

@@ -160,8 +160,9 @@ bool frmMAIN::MDIForm_Load(const QString &programFolder)
     if (!readRunSettings(g))
         return false;
     if (!developmentMode_) {
-        if (!sharedFolderJoined(g, DATENBANKPFAD()) || !openArchiveAndPresets(g) || !readUserRow(g)
-            || !projectFolderAndTemplateExist(g) || !sharedFolderJoined(g, projektspfad_ + QLatin1Char('/') + projekt_))
+        if (!installationFound() || !installationOfTheProgram() || !sharedFolderJoined(g, DATENBANKPFAD())
+            || !openArchiveAndPresets(g) || !readUserRow(g) || !projectFolderAndTemplateExist(g)
+            || !sharedFolderJoined(g, projektspfad_ + QLatin1Char('/') + projekt_))
             return false;
     } else {
         if (!g.step([&] {
@@ -234,7 +235,8 @@ bool frmMAIN::openArchiveAndPresets(Guard &g)
     if (!defect.isEmpty())
         return refuseDatabase(archive, defect);
     tellForeignSql(archive);
-    if (!g.step([&] { cnnARCHIV_ = db::openDatabase(archive); }) || shortOfMemory(g, cnnARCHIV_ != nullptr))
+    // An archive not opened was told in its box: the user's row cannot be read.
+    if (!g.step([&] { cnnARCHIV_ = db::openDatabase(archive); }) || !cnnARCHIV_)
         return abandonStart();
     if (!presetsTrusted(g, presets))
         return false;
@@ -252,13 +254,12 @@ bool frmMAIN::readUserRow(Guard &g)
             found = !rs.isEOF();
             read = true;
         })
-        || shortOfMemory(g, read))
+        // A table that could not be read was told as what kept it: whether it holds the user's row
+        // is not known.
+        || !read)
         return abandonStart();
     if (!found) {
-        ui::MsgBox(sprache_ == 1
-                       ? QStringLiteral("Program ") + title() + QStringLiteral(" can used only via the frame program!")
-                       : QStringLiteral("Programm ") + title() + u(" kann nur über das Rahmenprogramm ausgeführt werden!"),
-                   ui::vbOKOnly | ui::vbExclamation, title());
+        ui::MsgBox(missingRowText(), ui::vbOKOnly | ui::vbExclamation, title());
         return abandonStart();
     }
     bool marked = false;

@@ -6,6 +6,7 @@
 #include "errors.h"
 #include "system.h"
 
+#include <QDir>
 #include <QFile>
 #include <cerrno>
 #include <cstdio>
@@ -462,6 +463,15 @@ int folderWriteError(const QString &folder)
         error = errno;
     ::unlink(name.constData());
     return error;
+}
+
+bool samePlace(const QString &a, const QString &b)
+{
+    struct stat x {};
+    struct stat y {};
+    if (::stat(QFile::encodeName(a).constData(), &x) == 0 && ::stat(QFile::encodeName(b).constData(), &y) == 0)
+        return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+    return QDir::cleanPath(a) == QDir::cleanPath(b);
 }
 
 } // namespace vnt

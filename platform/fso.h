@@ -59,6 +59,10 @@ public:
 // EACCES, EROFS: the folder takes no file).
 int folderWriteError(const QString &folder);
 
+// Two names of one file or folder (a link to it, another mount of it); where either name leads
+// nowhere, whether they are one name.
+bool samePlace(const QString &a, const QString &b);
+
 // For tests: the room, in bytes, that the disk under a folder has left for that file (-1: what
 // the disk has); returns the function it replaces.
 using FolderRoom = std::function<qint64(const QString &folder)>;

@@ -8,6 +8,7 @@
 #include "platform/LinkOwners.h"
 #include "platform/NotAFile.h"
 #include "platform/SharedFolder.h"
+#include "platform/fso.h"
 #include "platform/registry.h"
 #include "platform/system.h"
 
@@ -135,16 +136,6 @@ void writeFrameProgram(const QString &path)
 
 QString quoted(QString text) { return text.replace(QLatin1Char('\''), QStringLiteral("''")); }
 
-// Two names of one folder (a link to it, another mount of it), or one name where either is not there.
-bool sameFolder(const QString &a, const QString &b)
-{
-    struct stat x {};
-    struct stat y {};
-    if (::stat(QFile::encodeName(a).constData(), &x) == 0 && ::stat(QFile::encodeName(b).constData(), &y) == 0)
-        return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
-    return QDir::cleanPath(a) == QDir::cleanPath(b);
-}
-
 // Why this user's row could not be written. Where the README's group lines were skipped, the archive
 // or its folder, where the engine makes the archive's journal, is not this user's to write.
 std::string rowRefusal(const QString &archive, const char *engineText)
@@ -178,7 +169,7 @@ QStringList joinArchive(const QString &archive, const QString &user, const QStri
             if (rows.empty())
                 db.insert("ADMIN", {txt(user), txt("KORVANE"), txt(projectsDir), txt(kProject), txt(login)});
             for (const QStringList &row : rows) {
-                if (sameFolder(row[1], projectsDir))
+                if (samePlace(row[1], projectsDir))
                     continue;
                 db.exec(QStringLiteral("UPDATE [ADMIN] SET [PROJEKTSPFAD]='%1' WHERE rowid=%2")
                             .arg(quoted(projectsDir), row[0]));
@@ -208,7 +199,7 @@ QStringList pointSettingsAt(const QString &dataDir)
                             .toStdString());
     QStringList report{
         QStringLiteral("registry   KORVANE/Extras/Datenbankpfad = %1 (%2)").arg(dataDir, registry::settingsFile())};
-    if (!before.isEmpty() && !sameFolder(before, dataDir))
+    if (!before.isEmpty() && !samePlace(before, dataDir))
         report << QStringLiteral("           it led to %1 before: the program of every installation now opens this one")
                       .arg(before);
     return report;

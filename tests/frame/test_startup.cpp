@@ -121,14 +121,20 @@ TEST(Startup, FailuresEndTheRunWithTheirMessage)
         const char *german, *english, *progAfter;
     } cases[] = {
         {"no ADMIN row", [](const Installation &i) { sql(i.archive(), QStringLiteral("DELETE FROM ADMIN;")); },
-         "Programm VANT kann nur über das Rahmenprogramm ausgeführt werden!", "Program VANT can used only via the frame program!", "<none>"},
+         "Programm VANT kann nur über das Rahmenprogramm ausgeführt werden!\nDas Archiv {archive} hat keine Zeile für den "
+         "Benutzer {user}.\nTreten Sie der Installation bei, indem Sie als dieser Benutzer\n    vantrel-demo --root {root}\n"
+         "ausführen, und starten Sie das Programm dann neu.",
+         "Program VANT can used only via the frame program!\nThe archive {archive} has no row for the user {user}.\nJoin "
+         "the installation by running, as this user,\n    vantrel-demo --root {root}\nthen start the program again.",
+         "<none>"},
         {"missing project folder", [](const Installation &i) { QDir(i.projectFolder).removeRecursively(); },
          "Projektsverzeichnis Demo existiert nicht!\n{folder}", "Project directory Demo dosn't exist!\n{folder}",
          "VANT"},
         {"missing template", [](const Installation &i) { QFile::remove(i.program + QStringLiteral("/VANT.mdb")); },
          "Die leere Datenbank VANT.mdb existiert nicht!\nKorvane muß neu installiert werden!",
          "The empty database VANT.mdb dosn't exist!\nKorvane has to be installed again!", "VANT"},
-        {"missing preset template", [](const Installation &i) { QFile::remove(i.program + QStringLiteral("/VORGABE.mdb")); },
+        {"missing preset template",
+         [](const Installation &i) { QFile::remove(i.program + QStringLiteral("/VORGABE.mdb")); },
          "Die leere Datenbank VORGABE.mdb existiert nicht!\nKorvane muß neu installiert werden!",
          "The empty database VORGABE.mdb dosn't exist!\nKorvane has to be installed again!", "KORVANE"},
     };
@@ -143,7 +149,10 @@ TEST(Startup, FailuresEndTheRunWithTheirMessage)
             EXPECT_FALSE(frm.MDIForm_Load(inst.program)) << c.what;
             ASSERT_EQ(boxes.records().size(), 1u) << c.what;
             EXPECT_EQ(boxes.records()[0].text, QString::fromUtf8(english ? c.english : c.german)
-                                                   .replace(QStringLiteral("{folder}"), inst.projectFolder))
+                                                   .replace(QStringLiteral("{folder}"), inst.projectFolder)
+                                                   .replace(QStringLiteral("{archive}"), inst.archive())
+                                                   .replace(QStringLiteral("{user}"), inst.user)
+                                                   .replace(QStringLiteral("{root}"), inst.root))
                 << c.what;
             EXPECT_EQ(boxes.records()[0].title, QStringLiteral("VANT"));
             EXPECT_EQ(boxes.records()[0].style, ui::vbOKOnly | ui::vbExclamation);
@@ -155,18 +164,136 @@ TEST(Startup, FailuresEndTheRunWithTheirMessage)
     }
 }
 
-TEST(Startup, UnreadableArchiveLeadsToTheMissingRowMessage)
+// An installation the settings file does not lead to is told in one box that names the file and
+// how to join the installation: the one the program belongs to where it is one, else ROOT to fill
+// in. Nothing is opened or written.
+TEST(Startup, AnInstallationNotThereIsToldInOneBoxNamingTheSettingsFile)
+{
+    const struct {
+        const char *what;
+        void (*breakIt)(const Installation &);
+        const char *german, *english;
+        bool programsOwn;   // the program's own installation is named as the one to join
+    } cases[] = {
+        {"no settings file", [](const Installation &) { QFile::remove(registry::settingsFile()); },
+         "die Einstellungsdatei {settings} gibt es nicht.", "the settings file {settings} does not exist.", true},
+        {"no value",
+         [](const Installation &) {
+             QFile f(registry::settingsFile());
+             f.open(QIODevice::WriteOnly);
+             f.write("[Extras]\n");
+         },
+         "die Einstellungsdatei {settings} nennt keinen Datenbankordner (Abschnitt Extras, Wert Datenbankpfad).",
+         "the settings file {settings} names no database folder (section Extras, value Datenbankpfad).", true},
+        {"a folder without archive",
+         [](const Installation &i) {
+             registry::SaveSetting(QStringLiteral("KORVANE"), QStringLiteral("Extras"), QStringLiteral("Datenbankpfad"),
+                                   i.root + QStringLiteral("/nowhere"));
+         },
+         "die Einstellungsdatei {settings} führt zum Datenbankordner {root}/nowhere, dort liegt aber keine Datei ARCHIV.mdb. "
+         "Wurde die Installation verschoben oder entfernt?",
+         "the settings file {settings} leads to the database folder {root}/nowhere, but there is no file ARCHIV.mdb there. "
+         "Was the installation moved or removed?",
+         true},
+        {"the installation gone", [](const Installation &i) { QDir(i.daten).removeRecursively(); },
+         "die Einstellungsdatei {settings} führt zum Datenbankordner {root}/DATEN, dort liegt aber keine Datei ARCHIV.mdb. "
+         "Wurde die Installation verschoben oder entfernt?",
+         "the settings file {settings} leads to the database folder {root}/DATEN, but there is no file ARCHIV.mdb there. "
+         "Was the installation moved or removed?",
+         false},
+    };
+    for (const auto &c : cases) {
+        for (const bool english : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (english ? " en" : " de"));
+            LocaleScope lang(english ? QLocale::English : QLocale::German);
+            Installation inst;
+            c.breakIt(inst);
+            const QString root = c.programsOwn ? inst.root : QStringLiteral("ROOT");
+            const QString expected =
+                english
+                    ? QStringLiteral("The program finds no installation: ") + QString::fromUtf8(c.english)
+                          + QStringLiteral(
+                              "\nJoin the installation by running, as this user,\n    vantrel-demo --root ")
+                          + root
+                          + (c.programsOwn
+                                 ? QString()
+                                 : QStringLiteral("\n(ROOT: the installation's folder, which holds VANT and DATEN)"))
+                          + QStringLiteral("\nthen start the program again.")
+                    : QStringLiteral("Das Programm findet keine Installation: ") + QString::fromUtf8(c.german)
+                          + QStringLiteral(
+                              "\nTreten Sie der Installation bei, indem Sie als dieser Benutzer\n    vantrel-demo --root ")
+                          + root
+                          + (c.programsOwn ? QString()
+                                           : QStringLiteral(
+                                               "\n(ROOT: der Ordner der Installation, in dem VANT und DATEN liegen)"))
+                          + QString::fromUtf8("\nausführen, und starten Sie das Programm dann neu.");
+            Boxes boxes;
+            boxes.answer(ui::vbOK);
+            frmMAIN frm;
+            EXPECT_FALSE(frm.MDIForm_Load(inst.program));
+            ASSERT_EQ(boxes.records().size(), 1u);
+            EXPECT_EQ(boxes.records()[0].text, QString(expected)
+                                                   .replace(QStringLiteral("{settings}"), registry::settingsFile())
+                                                   .replace(QStringLiteral("{root}"), inst.root));
+            EXPECT_EQ(boxes.records()[0].style, ui::vbOKOnly | ui::vbExclamation);
+            EXPECT_FALSE(frm.isVisible());
+            EXPECT_FALSE(QFile::exists(inst.working()));
+            if (QFile::exists(inst.archive()))
+                EXPECT_EQ(inst.prog(), QStringLiteral("KORVANE"));
+        }
+    }
+}
+
+// An archive that cannot be opened is told as what keeps it, and the start ends there: whether the
+// user has a row in it is not known, so neither the connection's refusal nor the missing row follow.
+TEST(Startup, AnArchiveThatCannotBeOpenedIsNotCalledOneWithoutTheUsersRow)
 {
     Installation inst;
-    registry::SaveSetting(QStringLiteral("KORVANE"), QStringLiteral("Extras"), QStringLiteral("Datenbankpfad"), inst.root + QStringLiteral("/nowhere"));
+    QFile::remove(inst.archive());
+    QDir().mkpath(inst.archive());   // no file the engine can open
     Boxes boxes;
-    boxes.answer(ui::vbOK).answer(ui::vbOK).answer(ui::vbOK).answer(ui::vbOK);
+    boxes.answer(ui::vbOK);
     frmMAIN frm;
     EXPECT_FALSE(frm.MDIForm_Load(inst.program));
-    ASSERT_EQ(boxes.records().size(), 4u);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(boxes.records()[size_t(i)].text.startsWith(QStringLiteral("VB-Error: "))) << i;
-    EXPECT_TRUE(boxes.records()[3].text.startsWith(QStringLiteral("Programm VANT kann nur")));
+    ASSERT_EQ(boxes.records().size(), 1u);
+    EXPECT_TRUE(boxes.records()[0].text.contains(inst.archive())) << boxes.records()[0].text.toStdString();
+    EXPECT_FALSE(frm.isVisible());
+}
+
+// The owner's private installation and a shared one: the settings file leads the shared program to
+// the private databases. The program asks once, naming both installations, the settings file and
+// where the working copy would go; No ends the start with nothing written, Yes works as led. A
+// program whose folder lies in no installation of its own (the family's program apart from its
+// data) asks nothing.
+TEST(Startup, AProgramLedToAnotherInstallationAsksBeforeItWorksAcrossThem)
+{
+    for (const int answer : {ui::vbNo, ui::vbYes}) {
+        SCOPED_TRACE(answer == ui::vbYes ? "Yes" : "No");
+        Installation shared;
+        Installation own;   // the settings file is this one's and leads to its databases
+        Boxes boxes;
+        boxes.answer(answer);
+        frmMAIN frm;
+        EXPECT_EQ(frm.MDIForm_Load(shared.program), answer == ui::vbYes);
+        ASSERT_EQ(boxes.records().size(), 1u);
+        const ui::BoxRecord &box = boxes.records()[0];
+        for (const QString &named : {shared.root + QLatin1Char(' '), own.root + QLatin1Char(' '), own.daten,
+                                     registry::settingsFile(), shared.root + QStringLiteral("/BENUTZER/") + shared.user,
+                                     QStringLiteral("vantrel-demo --root ") + shared.root + QLatin1Char('\n')})
+            EXPECT_TRUE(box.text.contains(named)) << named.toStdString() << "\n" << box.text.toStdString();
+        EXPECT_EQ(box.style, ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton2);
+        EXPECT_EQ(QFile::exists(shared.working()), answer == ui::vbYes);
+        EXPECT_EQ(own.prog(), answer == ui::vbYes ? QStringLiteral("VANT") : QStringLiteral("KORVANE"));
+        if (answer == ui::vbYes)
+            EXPECT_EQ(frm.PROJEKTSPFAD(), own.projekte);
+    }
+    Installation apart;
+    Installation data;
+    QDir(apart.daten).removeRecursively();
+    Boxes boxes;
+    frmMAIN frm;
+    EXPECT_TRUE(frm.MDIForm_Load(apart.program));
+    EXPECT_EQ(frm.PROJEKTSPFAD(), data.projekte);
 }
 
 TEST(Startup, CancelInAnErrorBoxEndsTheRunCleanly)
