@@ -6,12 +6,13 @@
 // price of the figure engine. The frame row is unchanged after the first run, so the figure
 // writes and commits nothing; BM_FigureWritingFrame measures the same figure when its scales
 // have to be worked out and written back (one commit, the disk's sync included).
+#include "BenchFiles.h"
 #include "BenchRun.h"
 #include "drawing/Surface.h"
 #include "drawing/clsGRAFIK.h"
 #include "platform/RunContext.h"
-#include "platform/system.h"
 #include "platform/db/Database.h"
+#include "platform/system.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,9 +36,7 @@ struct Projekt {
         f.open(QIODevice::WriteOnly);
         f.close();
         ctx.cnn = vnt::db::openDatabase(path);
-        QFile schema(QStringLiteral(VANTREL_SOURCE_DIR "/schema/project.sql"));
-        schema.open(QIODevice::ReadOnly);
-        ctx.cnn->Execute(QString::fromUtf8(schema.readAll()));
+        ctx.cnn->Execute(vnt::bench::schemaText("project.sql"));
         ctx.cnn->Execute(QStringLiteral("INSERT INTO G0 (ID,IDOBJEKT,OX,OY,RL,RR,RO,RU,MYMX,XMIN,XMAX,YMIN,YMAX,MX,MY) "
                                         "VALUES (1,11,1,1,20,8,10,15,0,0,0,0,0,0,0)"));
     }
@@ -172,6 +171,7 @@ int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     vnt::sys::setLocale(QLocale(QLocale::German, QLocale::Germany));
+    vnt::bench::requireSchema({"project.sql"});
     const auto results = vnt::bench::runBenchmarks(argc, argv);
     const auto image = results["BM_FigureOnImage"];
     const auto recorded = results["BM_FigureRecorded"];

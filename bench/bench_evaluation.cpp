@@ -10,6 +10,7 @@
 // no mutex), with its 17 statements prepared once and kept, as the connection keeps the
 // accessor's. Each side runs in a process of its own, three rounds in turn; a ratio is the
 // median of its rounds'.
+#include "BenchFiles.h"
 #include "BenchRun.h"
 #include "input/Evaluation.h"
 #include "input/clsBERECHNEN.h"
@@ -34,13 +35,6 @@ namespace {
 
 constexpr int kLast = 50;   // sections 0..50
 
-QString schemaText()
-{
-    QFile f(QStringLiteral(VANTREL_SOURCE_DIR "/schema/project.sql"));
-    f.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(f.readAll());
-}
-
 // A working database with record 1 active: depths, gross and net times per section, the
 // ancillary parts left out so that every section is split by its factors.
 QString databaseFile()
@@ -54,7 +48,7 @@ QString databaseFile()
     touch.open(QIODevice::WriteOnly);
     touch.close();
     auto cnn = db::openDatabase(file);
-    cnn->Execute(schemaText());
+    cnn->Execute(bench::schemaText("project.sql"));
     cnn->BeginTrans();
     cnn->Execute("INSERT INTO E1 (ID, KEN, AKT) VALUES (1, 'BENCH', 1)");
     for (int i = 0; i <= kLast; ++i) {
@@ -190,6 +184,7 @@ BENCHMARK(BM_EvaluatePlainSql)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    vnt::bench::requireSchema({"project.sql"});
     const auto rounds = vnt::bench::runBenchmarkRounds(
         argc, argv, {"^BM_EvaluateThroughAccessor/", "^BM_EvaluatePlainSql/"}, 3);
     for (const char *arg : {"0", "1"}) {

@@ -10,6 +10,7 @@
 // the other left behind, three rounds in turn, each ratio the median of its rounds'; the peak
 // memory is measured in a process that does nothing else. The data step over one record shows
 // its cost that does not grow with the records.
+#include "BenchFiles.h"
 #include "BenchRun.h"
 #include "PlainSteps.h"
 #include "pages/multiple/AggregationDataStep.h"
@@ -29,13 +30,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <map>
-#include <string>
-#include <vector>
 #include <spawn.h>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <vector>
 
 extern char **environ;
 
@@ -45,21 +45,13 @@ namespace {
 
 constexpr int kSections = 30;
 
-QString schemaText(const char *file)
-{
-    const auto path = std::filesystem::path(__FILE__).parent_path().parent_path() / "schema" / file;
-    QFile f(QString::fromStdString(path.string()));
-    f.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(f.readAll());
-}
-
 db::ConnectionPtr makeDatabase(const QString &file, const char *schema)
 {
     QFile touch(file);
     touch.open(QIODevice::WriteOnly);
     touch.close();
     auto cnn = db::openDatabase(file);
-    cnn->Execute(schemaText(schema));
+    cnn->Execute(bench::schemaText(schema));
     return cnn;
 }
 
@@ -279,6 +271,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], kPeakOption) == 0)
         return runOnce(argv[2], argv[3]);
+    vnt::bench::requireSchema({"project.sql", "presets.sql"});
     const auto rounds = vnt::bench::runBenchmarkRounds(
         argc, argv, {"^BM_PlainRead/", "^BM_Aggregation/", "^BM_LoadPage1/", "^BM_ReadSections/", "^BM_Arithmetic/"},
         kRounds);

@@ -6,6 +6,7 @@
 // inside the load (the figures of a loaded page draw over frames that exist already), so they
 // are not offered as a breakdown of the load, and nothing is subtracted from it.
 #include "../app/demo/DemoInstall.h"
+#include "BenchFiles.h"
 #include "BenchRun.h"
 #include "data/clsDATEN.h"
 #include "drawing/Surface.h"
@@ -46,8 +47,8 @@ struct Demo {
         qputenv("VANTREL_SETTINGS", dir.filePath(QStringLiteral("settings.ini")).toLocal8Bit());
         demo::InstallOptions o;
         o.root = dir.filePath(QStringLiteral("demo"));
-        o.schemaDir = QStringLiteral(VANTREL_SCHEMA_SOURCE);
-        demo::install(o);
+        o.schemaDir = bench::schemaFolder();
+        bench::orCannotRun("laying out the demo installation", [&] { demo::install(o); });
         ctx.cnn = db::openDatabase(o.root + QStringLiteral("/PROJEKTE/Demo/VANT.mdb"));
         ctx.cnnV = db::openDatabase(o.root + QStringLiteral("/DATEN/VORGABE.mdb"));
         ctx.projekt = QStringLiteral("Demo");
@@ -199,6 +200,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     sys::setInstantSleep(true);
+    bench::requireSchema({"project.sql", "presets.sql", "archive.sql"});
     NoBoxes boxes;
     const auto r = bench::runBenchmarks(argc, argv);
     std::printf("Result page 1 of SB-301 (27 sections):\n"

@@ -17,6 +17,7 @@
 // timing or sync of its own and ends: that is the run to give `strace -f -c` (n = 0 and n = 1
 // tell what one Save costs in system calls).
 #include "../app/demo/DemoInstall.h"
+#include "BenchFiles.h"
 #include "BenchRun.h"
 #include "PlainSteps.h"
 #include "frame/frmMAIN.h"
@@ -75,8 +76,8 @@ void makeInstallation(const char *mode)
     registry::setSettingsFile(installation(mode) + QStringLiteral("/settings.ini"));
     demo::InstallOptions o;
     o.root = installation(mode);
-    o.schemaDir = QStringLiteral(VANTREL_SCHEMA_SOURCE);
-    demo::install(o);
+    o.schemaDir = bench::schemaFolder();
+    bench::orCannotRun("laying out the demo installation", [&] { demo::install(o); });
     sqlite3 *db = nullptr;
     sqlite3_open(projectFile(mode).toUtf8().constData(), &db);
     const std::string fill = std::string("PRAGMA journal_mode=") + mode

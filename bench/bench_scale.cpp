@@ -22,6 +22,7 @@
 // VANTREL_SCALE_ROOT names a folder that keeps the installations for the next run (a profiler
 // can then run one step: VANTREL_BENCH_KEEP=<file> bench_scale --benchmark_filter=...).
 #include "../app/demo/DemoInstall.h"
+#include "BenchFiles.h"
 #include "BenchRun.h"
 #include "PlainSteps.h"
 #include "frame/EvaluateCommands.h"
@@ -148,8 +149,8 @@ void makeInstallations()
         registry::setSettingsFile(root + QStringLiteral("/settings.ini"));
         demo::InstallOptions o;
         o.root = root;
-        o.schemaDir = QStringLiteral(VANTREL_SCHEMA_SOURCE);
-        demo::install(o);
+        o.schemaDir = bench::schemaFolder();
+        bench::orCannotRun("laying out the demo installation", [&] { demo::install(o); });
         if (!made)
             grow(projectFile(n), n);
         std::printf("project of %d records: %.1f MB\n", n, double(QFileInfo(projectFile(n)).size()) / 1e6);
