@@ -223,6 +223,38 @@ void dropRowsBeyond(Guard &g, clsDATEN &a2, int n, bool &stop)
     });
 }
 
+// The record's tables, each on an accessor of its own; false where the guard was left.
+bool bindTables(Guard &g, RunContext &ctx, EvaluationTables &t)
+{
+    g.step([&] {
+        auto bind = [&](std::unique_ptr<clsDATEN> &d, const char *table) {
+            d = std::make_unique<clsDATEN>(ctx);
+            d->setETABELLE(QString::fromLatin1(table));
+        };
+        bind(t.e1, "E1");
+        bind(t.e2, "E2");
+        bind(t.e3, "E3");
+        bind(t.e5, "E5");
+        bind(t.a2, "A2");
+        ctx.setProgress(0);
+    });
+    return !g.left() && t.e1 && t.e2 && t.e3 && t.e5 && t.a2;
+}
+
+// The times are right whatever the presets hold, but the costs drawn from them are not: the
+// user learns once, for the whole record, what the pages will show as 0 or blank. A preset
+// database that cannot be read withholds the notice, not the results.
+void tellPresetGaps(RunContext &ctx)
+{
+    QString notice;
+    try {
+        notice = presetGapsText(findPresetGaps(ctx));
+    } catch (const VbError &) {
+    }
+    if (!notice.isEmpty())
+        ui::MsgBox(notice, ui::vbOKOnly | ui::vbInformation, QStringLiteral("HINWEIS!"));
+}
+
 } // namespace
 
 bool clsBERECHNEN::BERECHNUNG()
@@ -234,19 +266,7 @@ bool clsBERECHNEN::BERECHNUNG()
 
     EvaluationTables t;
     auto &e2 = t.e2, &a2 = t.a2;
-    g.step([&] {
-        auto bind = [&](std::unique_ptr<clsDATEN> &d, const char *table) {
-            d = std::make_unique<clsDATEN>(ctx_);
-            d->setETABELLE(QString::fromLatin1(table));
-        };
-        bind(t.e1, "E1");
-        bind(t.e2, "E2");
-        bind(t.e3, "E3");
-        bind(t.e5, "E5");
-        bind(t.a2, "A2");
-        ctx_.setProgress(0);
-    });
-    if (g.left() || !t.e1 || !t.e2 || !t.e3 || !t.e5 || !t.a2)
+    if (!bindTables(g, ctx_, t))
         return false;
 
     // The record is read and its results written as one unit: the results stem from one state
@@ -314,16 +334,7 @@ bool clsBERECHNEN::BERECHNUNG()
     });
     if (!result || g.left())
         return false;
-    // The times are right whatever the presets hold, but the costs drawn from them are not: the
-    // user learns once, for the whole record, what the pages will show as 0 or blank. A preset
-    // database that cannot be read withholds the notice, not the results.
-    QString notice;
-    try {
-        notice = presetGapsText(findPresetGaps(ctx_));
-    } catch (const VbError &) {
-    }
-    if (!notice.isEmpty())
-        ui::MsgBox(notice, ui::vbOKOnly | ui::vbInformation, QStringLiteral("HINWEIS!"));
+    tellPresetGaps(ctx_);
     return true;
 }
 
