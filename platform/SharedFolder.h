@@ -15,6 +15,8 @@
 
 namespace vnt {
 
+struct ThisComputer;
+
 // The mark of the computer that works in a folder, as read.
 struct OtherComputer {
     QString host;               // the computer's name as the mark gives it; empty where it gives none
@@ -64,6 +66,15 @@ public:
     static bool removeMark(const OtherComputer &other);
 
 private:
+    enum class Meeting { Done, Again };
+    // This run's own mark, made where none is; false with errno where none was made.
+    bool makeMark(const QByteArray &ours);
+    // Whether a refusal to make the mark ends the look at the folder (a folder that takes nothing
+    // is joined without a mark; another cause is error()); false where a mark is there.
+    bool markRefused(int error);
+    // The mark that is there: joined where it is this computer's mount's, taken over where its
+    // run provably ended, else another computer's.
+    Meeting meetMark(const QByteArray &ours, const ThisComputer &me, int attempt);
     void leave();
     QString folder_;
     QString fileSystem_;
