@@ -4,16 +4,14 @@
 #include "ScratchFile.h"
 #include "SharedFolder_Shared.h"
 #include "fso.h"
-#include "system.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
-#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <functional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,102 +35,6 @@ QByteArray field(const QByteArray &content, const char *key)
 
 using namespace shared_folder;
 
-namespace {
-
-const QString kMark = QStringLiteral(".vnt-computer");
-
-QByteArray readFrom(int fd)
-{
-    char buffer[4096];
-    qsizetype done = 0;
-    for (;;) {
-        const ssize_t n = ::pread(fd, buffer + done, sizeof buffer - size_t(done), off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0 || (done += n) == qsizetype(sizeof buffer))
-            break;
-    }
-    return QByteArray(buffer, done);
-}
-
-QByteArray readMark(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    const QByteArray content = readFrom(fd);
-    ::close(fd);
-    return content;
-}
-
-int lockWaiting(int fd, int how)
-{
-    int rc;
-    do
-        rc = ::flock(fd, how);
-    while (rc != 0 && errno == EINTR);
-    return rc == 0 ? 0 : errno;
-}
-
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t w = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return false;
-        done += w;
-    }
-    return true;
-}
-
-bool sameFile(int fd, const QString &path)
-{
-    struct stat opened {};
-    struct stat named {};
-    return ::fstat(fd, &opened) == 0 && ::lstat(QFile::encodeName(path).constData(), &named) == 0
-           && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
-}
-
-// Puts a mark taken aside back under its name, unless another was made there meanwhile.
-void putBack(const QByteArray &aside, const QByteArray &path)
-{
-    if (renameFile(aside.constData(), path.constData(), RENAME_NOREPLACE) == 0 || errno == EEXIST)
-        return;
-    // A share that knows no such rename: the moment between the look and the rename is left.
-    struct stat st {};
-    if (::lstat(path.constData(), &st) != 0)
-        renameFile(aside.constData(), path.constData());
-}
-
-// Removes the mark at path while it says content. It is taken away under a name of this run's
-// first, so that a mark made anew in the meantime, which may have the old one's inode number on a
-// share, is never the one removed: it goes back under its name. A share that renames and removes
-// no open file has held (the run's own open mark) closed first; it is -1 then.
-bool removeSaying(const QByteArray &path, const QByteArray &content, int *held)
-{
-    const QByteArray aside = path + ".gone-" + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
-    const auto once = [&](const std::function<int()> &call) {
-        const int rc = call();
-        if (rc == 0 || errno != EBUSY)
-            return rc;
-        if (held && *held >= 0)
-            ::close(std::exchange(*held, -1));
-        return onceReleased(call);
-    };
-    if (readMark(QFile::decodeName(path)) != content)
-        return false;
-    if (once([&] { return renameFile(path.constData(), aside.constData()); }) != 0)
-        return errno == ENOENT;
-    if (readMark(QFile::decodeName(aside)) == content)
-        return once([&] { return removeFile(aside.constData()); }) == 0;
-    putBack(aside, path);
-    return false;
-}
-
-}   // namespace
-
 QByteArray OtherComputer::computer() const
 {
     if (field(content, "machine").isEmpty())
@@ -146,49 +48,147 @@ SharedFolder::SharedFolder(const QString &folder) : folder_(folder)
     if (!mount || !locksStay(*mount))
         return;
     fileSystem_ = mount->type;
+    mount_ = mount->id + ' ' + mount->device;
+    mark_ = QDir(folder).filePath(QString::fromLatin1(kMarkName));
+    folderFd_ = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd_ < 0) {
+        error_ = errno;
+        return;
+    }
     const ThisComputer me = thisComputer();
-    mark_ = QDir(folder).filePath(kMark);
     const QByteArray ours = "host=" + me.host.toUtf8() + "\nmachine=" + me.machine + "\nboot=" + me.boot
                             + "\ndevice=" + deviceOf(folder) + "\nmount=" + QFile::encodeName(mount->source) + " on "
                             + QFile::encodeName(mount->point) + "\nspaces=" + me.spaces + '\n';
+    clearLeftovers(folderFd_);
     // One mark a folder, made only where none is: the server alone decides that, whatever the
     // computer's own view of the folder still shows. The runs of the computer that made it share
-    // it, each holding it shared; the one that leaves it last removes it. It is written whole
-    // under the exclusive lock, so that no run of this computer reads it half written. It names
-    // the process that made it and a token of its own, which the run's lock is named after.
-    for (int attempt = 0; attempt < 40; ++attempt) {
-        if (makeMark(ours) || markRefused(errno))
+    // it, each holding its run's lock shared; the one that leaves it last removes it. Each look
+    // that finds the folder changed meanwhile looks again, a bounded number of times.
+    for (int attempt = 0; attempt < 40; ++attempt)
+        if (meetMark(ours, me) == Step::Done)
             return;
-        if (meetMark(ours, me, attempt) == Meeting::Done)
-            return;
-    }
     error_ = EAGAIN;
 }
 
-bool SharedFolder::makeMark(const QByteArray &ours)
+SharedFolder::Step SharedFolder::meetMark(const QByteArray &ours, const ThisComputer &me)
 {
-    const QByteArray path = QFile::encodeName(mark_);
-    const int fd = look().makeMark ? look().makeMark(path.constData())
-                                   : ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    lockWaiting(fd, LOCK_EX);
-    const QByteArray made = QByteArray::number(QRandomGenerator::system()->generate64(), 16);
-    content_ = ours + "pid=" + QByteArray::number(::getpid()) + "\nstart=" + processStart(::getpid()) + "\nmade=" + made
-               + '\n';
-    writeAll(fd, content_);
-    shareLikeFolder(fd, folder_);
-    lockWaiting(fd, LOCK_SH);
-    fd_ = fd;
-    runFd_ = holdRun(made);
-    return true;
+    const Seen seen = lookAtMark(folderFd_, mark_);
+    switch (seen.kind) {
+    case Seen::Gone: return makeMark(ours);
+    case Seen::Empty:
+        // A removal stopped between its steps, or about to end: no mark.
+        removeEmptyMark(folderFd_);
+        return Step::Again;
+    case Seen::Unreadable:
+        // A mark this user may not read still keeps this run out: it may be another
+        // computer's, and nobody here can tell.
+        error_ = seen.error;
+        if (error_ == EACCES || error_ == EPERM)
+            unreadable_ = seen.what;
+        return Step::Done;
+    case Seen::Mark: break;
+    }
+    OtherComputer o = seen.mark;
+    o.mark = mark_;
+    if (o.whole && !o.token.isEmpty() && o.content.startsWith(ours))
+        return joinMark(o);
+    o.thisMachine = !me.machine.isEmpty() && !me.boot.isEmpty() && field(o.content, "machine") == me.machine
+                    && field(o.content, "host") == me.host.toUtf8() && field(o.content, "boot") == me.boot;
+    // Taken over while no process of that run can take up its lock: one that still holds it
+    // keeps the mark, and so does one about to join it.
+    if (o.whole && provenEnded(o.content, me)) {
+        const QByteArray token = field(o.content, "made");
+        const int run = holdRunAlone(token);
+        const bool removed = run >= 0 && removeSeen(folderFd_, o);
+        if (removed)
+            dropRunLock(run, token);
+        if (run >= 0)
+            ::close(run);
+        if (removed)
+            return Step::Again;
+    }
+    other_ = o;
+    return Step::Done;
+}
+
+SharedFolder::Step SharedFolder::joinMark(const OtherComputer &seen)
+{
+    int run = -1;
+    const RunLock lock = holdRun(seen.token, true, &run);
+    if (lock == RunLock::HeldAlone || lock == RunLock::Unusable) {
+        // Every process of a run holds its lock shared while it works here: a lock held alone is
+        // being removed with its mark, or was never one of a run's, and what has the lock's name
+        // but is no lock (a link, a pipe, another user's unreadable file) is nobody's run either.
+        // No process of this mark's run goes on: the mark goes, and this run makes its own.
+        removeSeen(folderFd_, seen);
+        return Step::Again;
+    }
+    point("joining");
+    // One of the run's processes from now on, unless its last one removed the mark meanwhile.
+    const Seen now = lookAtMark(folderFd_, mark_);
+    if (now.kind == Seen::Mark && now.mark.token == seen.token && now.mark.content == seen.content) {
+        runFd_ = run;
+        token_ = seen.token;
+        content_ = seen.content;
+        return Step::Done;
+    }
+    if (run >= 0) {
+        dropRunLock(run, seen.token);
+        ::close(run);
+    }
+    return Step::Again;
+}
+
+SharedFolder::Step SharedFolder::makeMark(const QByteArray &ours)
+{
+    // The run's lock is held before its mark can be seen, so that no run joining it finds it free.
+    const QByteArray token = QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+    int run = -1;
+    const RunLock lock = holdRun(token, true, &run);
+    if (lock == RunLock::HeldAlone || lock == RunLock::Unusable)
+        return Step::Again;
+    const auto drop = [&] {
+        if (run >= 0) {
+            dropRunLock(run, token);
+            ::close(std::exchange(run, -1));
+        }
+    };
+    const QByteArray content = ours + "pid=" + QByteArray::number(::getpid()) + "\nstart=" + processStart(::getpid())
+                               + "\nmade=" + token + '\n';
+    if (const int made = makeMarkAside(folderFd_, folder_, token, content); made != 0) {
+        removeMarkAside(folderFd_, token);
+        drop();
+        return markRefused(made) ? Step::Done : Step::Again;
+    }
+    point("written");
+    if (placeMark(folderFd_, token) != 0) {
+        // A mark there: a share may say so as it refuses what it does not allow.
+        const int refused = errno;
+        removeMarkAside(folderFd_, token);
+        drop();
+        const bool there = refused == EEXIST || refused == ENOTEMPTY || refused == ENOTDIR;
+        return !there && markRefused(refused) ? Step::Done : Step::Again;
+    }
+    point("placed");
+    const Seen now = lookAtMark(folderFd_, mark_);
+    if (now.kind == Seen::Mark && now.mark.token == token && now.mark.content == content) {
+        runFd_ = run;
+        token_ = token;
+        content_ = content;
+        return Step::Done;
+    }
+    // Emptied before it was placed, by a start that cleared what it took for a stopped making.
+    if (now.kind == Seen::Empty)
+        removeEmptyMark(folderFd_);
+    drop();
+    return Step::Again;
 }
 
 bool SharedFolder::markRefused(int refused)
 {
-    // A share may refuse to make a file that is there as it refuses what it does not allow
-    // (sshfs: EPERM): only a folder that takes no file at all is one this user cannot write
-    // into, so that nothing written there goes unprotected.
+    // A share may refuse to make what is there as it refuses what it does not allow (sshfs:
+    // EPERM): only a folder that takes nothing at all is one this user cannot write into, so that
+    // nothing written there goes unprotected.
     const auto noWrite = [](int error) { return error == EACCES || error == EPERM || error == EROFS; };
     if (noWrite(refused)) {
         const int probe = folderWriteError(folder_);
@@ -202,83 +202,9 @@ bool SharedFolder::markRefused(int refused)
     return refused != EEXIST;
 }
 
-SharedFolder::Meeting SharedFolder::meetMark(const QByteArray &ours, const ThisComputer &me, int attempt)
-{
-    int fd = openToLock(QFile::encodeName(mark_));
-    if (fd < 0 && errno == ENOENT) {
-        // Left by the last run that held it an instant ago; or there, and not yet known here.
-        sys::Sleep(std::min(10 * attempt, 200));
-        return Meeting::Again;
-    }
-    if (fd < 0) {
-        // A mark this user may not read still keeps this run out: it may be another
-        // computer's, and nobody here can tell.
-        error_ = errno;
-        markUnreadable_ = error_ == EACCES || error_ == EPERM;
-        return Meeting::Done;
-    }
-    lockWaiting(fd, LOCK_SH);
-    // Another computer's run may be writing its mark this very moment: its lock does not
-    // reach this one, and the mark is read again while it is empty, a second at most.
-    QByteArray content = readFrom(fd);
-    for (const int wait : {10, 20, 50, 100, 200, 300, 300}) {
-        if (!content.isEmpty())
-            break;
-        sys::Sleep(wait);
-        content = readFrom(fd);
-    }
-    if (!sameFile(fd, mark_)) {
-        ::close(fd);
-        return Meeting::Again;
-    }
-    if (content.startsWith(ours)) {
-        // One of the run's processes from now on, unless a run taking the mark over has
-        // removed it meanwhile: a mark made anew may have the old one's inode number.
-        const int run = holdRun(field(content, "made"));
-        if (!(run < 0 && errno == EWOULDBLOCK) && readMark(mark_) == content && sameFile(fd, mark_)) {
-            fd_ = fd;
-            runFd_ = run;
-            content_ = content;
-            return Meeting::Done;
-        }
-        if (run >= 0)
-            ::close(run);
-        ::close(fd);
-        return Meeting::Again;
-    }
-    ::close(fd);
-    OtherComputer o;
-    o.mark = mark_;
-    o.content = content;
-    o.host = QString::fromUtf8(field(content, "host"));
-    o.mount = QFile::decodeName(field(content, "mount"));
-    o.thisMachine = !me.machine.isEmpty() && !me.boot.isEmpty() && field(content, "machine") == me.machine
-                    && field(content, "host") == me.host.toUtf8() && field(content, "boot") == me.boot;
-    // Taken over while no process of that run can take up its lock: one that still holds it
-    // keeps the mark, and so does one about to join it.
-    if (provenEnded(content, me)) {
-        const QByteArray made = field(content, "made");
-        const int run = openRunLock(runLockPath(made), false);
-        const bool free = run >= 0 && ::flock(run, LOCK_EX | LOCK_NB) == 0;
-        const bool removed = free && removeMark(o);
-        if (removed)
-            dropRunLock(run, made);
-        if (run >= 0)
-            ::close(run);
-        if (removed)
-            return Meeting::Again;
-    }
-    other_ = o;
-    return Meeting::Done;
-}
-
 SharedFolder::~SharedFolder() { leave(); }
 
-SharedFolder::SharedFolder(SharedFolder &&o) noexcept
-    : folder_(std::move(o.folder_)), fileSystem_(std::move(o.fileSystem_)), mark_(std::move(o.mark_)),
-      content_(std::move(o.content_)), fd_(std::exchange(o.fd_, -1)), runFd_(std::exchange(o.runFd_, -1)),
-      error_(o.error_), markUnreadable_(o.markUnreadable_), other_(std::move(o.other_))
-{}
+SharedFolder::SharedFolder(SharedFolder &&o) noexcept { *this = std::move(o); }
 
 SharedFolder &SharedFolder::operator=(SharedFolder &&o) noexcept
 {
@@ -287,11 +213,13 @@ SharedFolder &SharedFolder::operator=(SharedFolder &&o) noexcept
         folder_ = std::move(o.folder_);
         fileSystem_ = std::move(o.fileSystem_);
         mark_ = std::move(o.mark_);
+        unreadable_ = std::move(o.unreadable_);
+        mount_ = std::move(o.mount_);
+        token_ = std::move(o.token_);
         content_ = std::move(o.content_);
-        fd_ = std::exchange(o.fd_, -1);
+        folderFd_ = std::exchange(o.folderFd_, -1);
         runFd_ = std::exchange(o.runFd_, -1);
         error_ = o.error_;
-        markUnreadable_ = o.markUnreadable_;
         other_ = std::move(o.other_);
     }
     return *this;
@@ -299,26 +227,58 @@ SharedFolder &SharedFolder::operator=(SharedFolder &&o) noexcept
 
 void SharedFolder::leave()
 {
-    if (fd_ >= 0) {
-        // Held by another run of this computer: its to remove. A mark that says another thing
-        // than this run made or joined is another computer's, whatever file it is.
-        const QByteArray path = QFile::encodeName(mark_);
-        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0)
-            removeSaying(path, content_, &fd_);
-        if (fd_ >= 0)
-            ::close(std::exchange(fd_, -1));
-    }
     if (runFd_ >= 0) {
-        // Left to the run's other processes while they hold it, and while the mark is there.
-        if (readMark(mark_) != content_)
-            dropRunLock(runFd_, field(content_, "made"));
+        // The last of the run's processes removes the mark, while it still says what this run made
+        // or joined; the others leave it to the rest. Where the share was mounted anew under the
+        // run, it is reached through the folder's name.
+        if (::flock(runFd_, LOCK_EX | LOCK_NB) == 0) {
+            OtherComputer own;
+            own.token = token_;
+            own.content = content_;
+            if (!removeSeen(folderFd_, own)) {
+                const int now = ::open(QFile::encodeName(folder_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                if (now >= 0) {
+                    removeSeen(now, own);
+                    ::close(now);
+                }
+            }
+            dropRunLock(runFd_, token_);
+        }
         ::close(std::exchange(runFd_, -1));
+        clearEndedRuns();
     }
+    if (folderFd_ >= 0)
+        ::close(std::exchange(folderFd_, -1));
 }
 
 bool SharedFolder::removeMark(const OtherComputer &other)
 {
-    return removeSaying(QFile::encodeName(other.mark), other.content, nullptr);
+    const int folder =
+        ::open(QFile::encodeName(QFileInfo(other.mark).path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return false;
+    const bool removed = removeSeen(folder, other);
+    ::close(folder);
+    return removed;
+}
+
+bool SharedFolder::stillMarked() const
+{
+    if (token_.isEmpty())
+        return true;
+    const Seen now = lookAtMark(folderFd_, mark_);
+    return now.kind == Seen::Mark && now.mark.token == token_ && now.mark.content == content_;
+}
+
+bool SharedFolder::mountedAnew() const
+{
+    if (mount_.isEmpty())
+        return false;
+    struct stat st {};
+    if (folderFd_ >= 0 && ::fstat(folderFd_, &st) != 0)
+        return true;
+    const std::optional<Mount> now = mountOf(folder_);
+    return !now || now->id + ' ' + now->device != mount_;
 }
 
 }   // namespace vnt

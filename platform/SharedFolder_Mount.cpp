@@ -59,6 +59,7 @@ std::vector<Mount> mounts()
         if (dash < 6 || dash + 2 >= fields.size())
             continue;
         Mount m;
+        m.id = fields[0];
         m.device = fields[2];
         m.point = unescaped(fields[4]);
         m.type = QString::fromUtf8(fields[dash + 1]);

@@ -1,7 +1,6 @@
 // The lock every process of a run holds while it works in a folder of the share, in a local folder
 // of the computer (/dev/shm), and what tells that run's processes gone.
 #include "SharedFolder_Shared.h"
-#include "system.h"
 
 #include <QFile>
 
@@ -10,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -33,8 +33,6 @@ QByteArray processStart(qint64 pid)
     return fields.size() > 19 ? fields[19] : QByteArray();
 }
 
-namespace {
-
 // The process a mark names has ended: none has its id, or the one that has is another. A process
 // this run may not look at (another user's, where /proc hides them) still goes on.
 bool processEnded(const QByteArray &pidText, const QByteArray &start)
@@ -49,34 +47,48 @@ bool processEnded(const QByteArray &pidText, const QByteArray &start)
     return !now.isEmpty() && now != start;
 }
 
-}   // namespace
+namespace {
 
-// The lock of a run, named after its mark's token, that every process of the run holds shared
-// while it works in the folder; empty where the token is none the run made.
-QByteArray runLockPath(const QByteArray &made)
+const QByteArray kRunLock = "vantrel-run-";
+
+// The local folder every user of the machine can make files in, where the runs' locks lie, held
+// open while it is worked in: each lock is opened and removed relative to it.
+struct RunsFolder {
+    RunsFolder()
+    {
+        const QString runs = look().runs.isEmpty() ? QStringLiteral("/dev/shm") : look().runs;
+        fd = ::open(QFile::encodeName(runs).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    ~RunsFolder()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    RunsFolder(const RunsFolder &) = delete;
+    RunsFolder &operator=(const RunsFolder &) = delete;
+    int fd = -1;
+};
+
+// Whether the name in the runs' folder still leads to the file open on fd.
+bool stillNamed(int folder, const QByteArray &name, int fd)
 {
-    if (made.isEmpty() || made.size() > 32
-        || !std::all_of(made.begin(), made.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
-        return {};
-    const QString runs = look().runs.isEmpty() ? QStringLiteral("/dev/shm") : look().runs;
-    return QFile::encodeName(runs) + "/vantrel-run-" + made;
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+           && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
-int openRunLock(const QByteArray &path, bool make)
+// Opens the lock at name without following a link or waiting on what cannot be a lock; where
+// make is set and none is there, makes it, readable by every user's processes of the run whatever
+// this one's mask. -1 with errno, EINVAL for what is not a regular file.
+int openRunLock(int folder, const QByteArray &name, bool make)
 {
-    if (path.isEmpty()) {
-        errno = ENOENT;
-        return -1;
-    }
     const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    int fd = ::open(path.constData(), flags);
+    int fd = ::openat(folder, name.constData(), flags);
     if (fd < 0 && errno == ENOENT && make) {
-        // Every user's processes of the run take it, whatever this one's mask.
-        fd = ::open(path.constData(), flags | O_CREAT | O_EXCL, 0444);
+        fd = ::openat(folder, name.constData(), flags | O_CREAT | O_EXCL, 0444);
         if (fd >= 0)
             ::fchmod(fd, 0444);
-        else if (errno == EEXIST)
-            fd = ::open(path.constData(), flags);
     }
     struct stat st {};
     if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
@@ -87,34 +99,92 @@ int openRunLock(const QByteArray &path, bool make)
     return fd;
 }
 
-// Takes the run's lock shared; a run taking over the mark holds it alone for an instant. -1 with
-// EWOULDBLOCK where that lasts, -1 with another error where there is no lock to take.
-int holdRun(const QByteArray &made)
+}   // namespace
+
+bool isToken(const QByteArray &name)
 {
-    const int fd = openRunLock(runLockPath(made), true);
-    if (fd < 0)
-        return -1;
-    for (const int wait : {0, 10, 20, 50, 100, 200, 300, 500, 500, 500}) {
-        sys::Sleep(wait);
-        if (::flock(fd, LOCK_SH | LOCK_NB) == 0)
-            return fd;
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            break;
+    return !name.isEmpty() && name.size() <= 32 && std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isxdigit(static_cast<unsigned char>(c));
+    });
+}
+
+RunLock holdRun(const QByteArray &token, bool make, int *fd)
+{
+    *fd = -1;
+    const RunsFolder runs;
+    if (runs.fd < 0 || !isToken(token))
+        return RunLock::Unavailable;
+    const QByteArray name = kRunLock + token;
+    // A lock removed between its opening and its locking is not the run's any more: opened anew.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int lock = openRunLock(runs.fd, name, make);
+        if (lock < 0 && (errno == EEXIST || errno == ENOENT) && make)
+            continue;
+        if (lock < 0)
+            return errno == EINVAL || errno == ELOOP || errno == EACCES || errno == EPERM || errno == ENXIO
+                       ? RunLock::Unusable
+                       : RunLock::Unavailable;
+        if (::flock(lock, LOCK_SH | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(lock);
+            return error == EWOULDBLOCK ? RunLock::HeldAlone : RunLock::Unavailable;
+        }
+        if (stillNamed(runs.fd, name, lock)) {
+            *fd = lock;
+            return RunLock::Held;
+        }
+        ::close(lock);
     }
-    ::close(fd);
-    errno = EWOULDBLOCK;
+    return RunLock::Unavailable;
+}
+
+int holdRunAlone(const QByteArray &token)
+{
+    const RunsFolder runs;
+    if (runs.fd < 0 || !isToken(token))
+        return -1;
+    const QByteArray name = kRunLock + token;
+    const int fd = openRunLock(runs.fd, name, false);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(runs.fd, name, fd))
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
     return -1;
 }
 
-// Removes the run's lock where no process of the run holds it any more.
-void dropRunLock(int fd, const QByteArray &made)
+void dropRunLock(int fd, const QByteArray &token)
 {
-    const QByteArray path = runLockPath(made);
-    struct stat held {};
-    struct stat named {};
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && ::lstat(path.constData(), &named) == 0
-        && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
-        ::unlink(path.constData());
+    const RunsFolder runs;
+    const QByteArray name = kRunLock + token;
+    if (runs.fd >= 0 && isToken(token) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(runs.fd, name, fd))
+        ::unlinkat(runs.fd, name.constData(), 0);
+}
+
+void clearEndedRuns()
+{
+    const RunsFolder runs;
+    const int listed = runs.fd < 0 ? -1 : ::openat(runs.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *dir = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (!dir) {
+        if (listed >= 0)
+            ::close(listed);
+        return;
+    }
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        struct stat st {};
+        // What another user put there is not this run's to judge: it is not even opened.
+        if (!name.startsWith(kRunLock) || !isToken(name.mid(kRunLock.size()))
+            || ::fstatat(runs.fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)
+            || st.st_uid != ::geteuid())
+            continue;
+        const int fd = openRunLock(runs.fd, name, false);
+        if (fd < 0)
+            continue;
+        dropRunLock(fd, name.mid(kRunLock.size()));
+        ::close(fd);
+    }
+    ::closedir(dir);
 }
 
 // A mark of this very computer (its machine id and name), its current boot and its namespaces,
