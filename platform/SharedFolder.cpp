@@ -97,7 +97,7 @@ SharedFolder::Step SharedFolder::meetMark(const QByteArray &ours, const ThisComp
     // Taken over while no process of that run can take up its lock: one that still holds it
     // keeps the mark, and so does one about to join it.
     if (o.whole && provenEnded(o.content, me)) {
-        const QByteArray token = field(o.content, "made");
+        const QByteArray token = o.token.isEmpty() ? field(o.content, "made") : o.token;
         const int run = holdRunAlone(token);
         const bool removed = run >= 0 && removeSeen(folderFd_, o);
         if (removed)
@@ -166,7 +166,8 @@ SharedFolder::Step SharedFolder::makeMark(const QByteArray &ours)
         const int refused = errno;
         removeMarkAside(folderFd_, token);
         drop();
-        const bool there = refused == EEXIST || refused == ENOTEMPTY || refused == ENOTDIR;
+        // ENOENT: its scratch was cleared by a start that took it for a stopped making.
+        const bool there = refused == EEXIST || refused == ENOTEMPTY || refused == ENOTDIR || refused == ENOENT;
         return !there && markRefused(refused) ? Step::Done : Step::Again;
     }
     point("placed");

@@ -262,8 +262,10 @@ void clearLeftovers(int folder)
     for (const QByteArray &name : names) {
         struct stat st {};
         if (name.startsWith(kScratch)) {
-            // A making that was stopped; one going on this instant makes its mark anew.
-            removeScratch(folder, name);
+            // A making that was stopped. One of this computer that goes on holds its run's lock;
+            // one of another computer going on this instant makes its mark anew.
+            if (!runGoesOn(name.mid(kScratch.size())))
+                removeScratch(folder, name);
         } else if (name.startsWith(kAside) && ::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
                    && !S_ISDIR(st.st_mode)) {
             retried([&] { return ::unlinkat(folder, name.constData(), 0); });

@@ -152,6 +152,18 @@ int holdRunAlone(const QByteArray &token)
     return -1;
 }
 
+bool runGoesOn(const QByteArray &token)
+{
+    const RunsFolder runs;
+    if (runs.fd < 0 || !isToken(token))
+        return false;
+    const int fd = openRunLock(runs.fd, kRunLock + token, false);
+    const bool held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (fd >= 0)
+        ::close(fd);
+    return held;
+}
+
 void dropRunLock(int fd, const QByteArray &token)
 {
     const RunsFolder runs;

@@ -15,8 +15,9 @@ ShareLook &look();
 // Tells the test at this point of making, joining or removing a mark, where it steps in.
 inline void point(const char *what)
 {
-    if (look().markPoint)
-        look().markPoint(what);
+    // A copy: the test's step may replace the look meanwhile.
+    if (const auto step = look().markPoint)
+        step(what);
 }
 
 struct Mount {
@@ -83,6 +84,8 @@ enum class RunLock {
 RunLock holdRun(const QByteArray &token, bool make, int *fd);
 // The run's lock held alone, where it is there and no process holds it; -1 otherwise.
 int holdRunAlone(const QByteArray &token);
+// A process of this computer holds the run's lock.
+bool runGoesOn(const QByteArray &token);
 // Removes the run's lock where no process of the run holds it any more, while its name still
 // leads to it.
 void dropRunLock(int fd, const QByteArray &token);

@@ -200,6 +200,55 @@ TEST(SharedMarks, ThreeComputersAtOneInstant)
     }
 }
 
+// Two runs that make their marks at one instant: the one whose mark the share put in place first
+// keeps it. A run of the same computer joins it, and the last of them to end removes it; a run of
+// another computer, which cleared the first one's mark under way as one a killed run left (its
+// lock lies on the other computer), stays out, told which computer works there.
+TEST(SharedMarks, TwoRunsAtOneInstant)
+{
+    for (const bool sameComputer : {true, false}) {
+        SCOPED_TRACE(sameComputer ? "the same computer" : "another computer");
+        QTemporaryDir dir, runsOfB;
+        const QString d = dir.path();
+        ShareMount mount(d);
+        const auto on = [&](const ThisComputer &computer) {
+            mount.computer = computer;
+            ShareLook look = setShareLook({});
+            look.runs = computer.machine == kComputerA.machine ? mount.runs.path() : runsOfB.path();
+            setShareLook(look);
+        };
+        std::unique_ptr<SharedFolder> second;
+        std::unique_ptr<SharedFolder> first;
+        {
+            bool started = false;
+            MarkPoints steps([&](const char *point) {
+                if (!started && qstrcmp(point, "written") == 0) {
+                    started = true;
+                    on(sameComputer ? kComputerA : kComputerB);
+                    second = std::make_unique<SharedFolder>(d);
+                    on(kComputerA);
+                }
+            });
+            first = std::make_unique<SharedFolder>(d);
+        }
+        ASSERT_TRUE(second);
+        EXPECT_EQ(first->joined(), sameComputer);
+        EXPECT_TRUE(second->joined());
+        EXPECT_TRUE(second->stillMarked());
+        EXPECT_EQ(marksIn(d), QStringList{QStringLiteral(".vnt-computer")});
+        if (!sameComputer) {
+            ASSERT_TRUE(first->other());
+            EXPECT_EQ(first->other()->host, QStringLiteral("rechner-b"));
+        }
+        on(sameComputer ? kComputerA : kComputerB);
+        second.reset();
+        on(kComputerA);
+        EXPECT_EQ(marksIn(d).isEmpty(), !sameComputer) << "left to the run that goes on";
+        first.reset();
+        EXPECT_EQ(leftIn(d, mount.runs.path()) + leftIn(d, runsOfB.path()), QStringList());
+    }
+}
+
 // Another user writes this computer's own mark back once its run has ended, and holds the lock of
 // the run it names alone, or puts what is no lock in its place (a pipe, a link, a folder). No
 // process of that run goes on: the start makes a mark of its own at once, without waiting on what
