@@ -60,8 +60,8 @@ public:
     // The system's error why the mark could not be made; a folder this user cannot write into at
     // all takes nothing from this run, and is joined without a mark.
     int error() const { return error_; }
-    // Raises what error() tells: a mark this user may not read, named with its owner, or the
-    // folder that takes no mark, with the cause.
+    // Raises what error() tells: a mark this user may not read, named with its owner, a mark that
+    // was another at every look, or the folder that takes no mark, with the cause.
     [[noreturn]] void raiseError() const;
     QString folder() const { return folder_; }
     // The file system's type where it keeps its locks on each computer, else empty.
@@ -71,12 +71,12 @@ public:
     // the question whether to remove that computer's mark when the user can answer it.
     QString refusal(bool question) const;
     // Removes the other computer's mark the user said is left over, while it is still the one read.
-    // False where it stays (held open by the share, or written anew meanwhile).
+    // False where it stays (written anew meanwhile, or what has its name is no mark to tell).
     static bool removeMark(const OtherComputer &other);
 
     // Whether the mark this run made or joined is still the folder's (true where the folder needs
     // none): a user of another computer who said the program had ended here removed it, and that
-    // computer may work there now. What the folder's mark says now is markNow().
+    // computer may work there now.
     bool stillMarked() const;
     // The text that tells that the folder is no longer this computer's, naming who has it now.
     QString takenText() const;

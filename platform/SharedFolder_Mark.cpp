@@ -163,22 +163,17 @@ void removeScratch(int folder, const QByteArray &name)
 
 Seen lookAtMark(int folder, const QString &markPath)
 {
-    struct stat st {};
-    if (::fstatat(folder, kMarkName, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? Seen{Seen::Gone} : unreadable(errno, markPath);
-    if (S_ISDIR(st.st_mode)) {
-        const Descriptor fd(::openat(folder, kMarkName, kOpenToRead | O_DIRECTORY));
-        if (fd.get() >= 0)
-            return lookInside(fd.get(), markPath);
-    } else if (S_ISREG(st.st_mode)) {
+    // Opened as what a run makes, a folder, then as an earlier version's, a file; judged by what
+    // was opened, without following a link or waiting on a pipe.
+    const Descriptor inside(::openat(folder, kMarkName, kOpenToRead | O_DIRECTORY));
+    if (inside.get() >= 0)
+        return lookInside(inside.get(), markPath);
+    if (errno == ENOTDIR)
         if (const std::optional<QByteArray> content = readFile(folder, kMarkName))
             return markSaying({}, *content, true);
-    } else {
-        // A link, a pipe: nothing a run of the program makes, and nothing it follows or opens.
-        return markSaying({}, {}, false);
-    }
     if (errno == ENOENT)
         return {Seen::Gone};
+    // Else a link, a pipe: nothing a run of the program makes.
     return errno == EACCES || errno == EPERM ? unreadable(errno, markPath) : markSaying({}, {}, false);
 }
 
@@ -260,14 +255,13 @@ void clearLeftovers(int folder)
     if (!namesIn(folder, &names))
         return;
     for (const QByteArray &name : names) {
-        struct stat st {};
         if (name.startsWith(kScratch)) {
             // A making that was stopped. One of this computer that goes on holds its run's lock;
             // one of another computer going on this instant makes its mark anew.
             if (!runGoesOn(name.mid(kScratch.size())))
                 removeScratch(folder, name);
-        } else if (name.startsWith(kAside) && ::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
-                   && !S_ISDIR(st.st_mode)) {
+        } else if (name.startsWith(kAside)) {
+            // An earlier version's mark taken aside by a removal that was stopped (never a folder).
             retried([&] { return ::unlinkat(folder, name.constData(), 0); });
         }
     }
