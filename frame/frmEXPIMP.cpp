@@ -610,6 +610,11 @@ void frmEXPIMP::cmdEXP_Click()
 {
     if (cannotCopy(true, lstIMP_))
         return;
+    if (externalFolder_ && !externalFolder_->stillMarked()) {
+        ui::MsgBox(externalFolder_->takenText() + text("\nEs wurde nichts exportiert.", "\nNothing was exported."),
+                   ui::vbOKOnly | ui::vbExclamation, kCopyTitle);
+        return;
+    }
     // The open project's stored database is overwritten by its working copy at the next Save.
     if (isOpenProject(external_->path())) {
         ui::MsgBox(text("In das geöffnete Projekt kann nicht exportiert werden: seine Datenbank wird beim nächsten "

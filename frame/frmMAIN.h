@@ -163,6 +163,15 @@ private:
     // there; false after the box that says why the run cannot work there now (raises where the
     // folder takes no mark).
     bool joinSharedFolder(const QString &folder);
+    // What keeps this run from writing into the folders of a share it joined: the share mounted
+    // anew under the run (shareMountedAnew, told by remountedText), or the project's folder taken
+    // by another computer; nothing where neither does.
+    std::optional<VbError> shareRefusal() const;
+    // A folder the run joined whose share was mounted anew, or went, under the run; else empty.
+    QString shareMountedAnew() const;
+    // The text for that folder: the changes stay in the working copy, offered by the next start
+    // (with atTheEnd, the run ends anyway: no advice to end it).
+    QString remountedText(const QString &folder, bool atTheEnd) const;
     bool inputMayBeDiscarded();                 // asks before typed input of the input window or an editor is lost
     void loseDatabase();                        // the working copy could not be opened again
     bool refuseDatabase(const QString &file, const QString &defect);   // the message, then abandonStart

@@ -13,6 +13,7 @@
 #include "platform/fso.h"
 #include "platform/ui.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -218,6 +219,52 @@ bool frmMAIN::joinSharedFolder(const QString &folder)
             return false;
         }
     }
+}
+
+QString frmMAIN::shareMountedAnew() const
+{
+    for (const SharedFolder &shared : sharedFolders_)
+        if (shared.mountedAnew())
+            return shared.folder();
+    return {};
+}
+
+QString frmMAIN::remountedText(const QString &folder, bool atTheEnd) const
+{
+    const bool en = sprache_ == 1;
+    const QString text =
+        en ? QStringLiteral("The share with the folder %1 was mounted anew, or is no longer mounted, while the program "
+                            "ran: what the program had opened there no longer reaches it, and nothing can be saved "
+                            "there in this run.\nYour changes are not lost: they stay in the working copy %2, and the "
+                            "next start offers them.")
+           : u("Die Freigabe mit dem Ordner %1 wurde während dieses Programmlaufs neu eingebunden, oder sie ist nicht "
+               "mehr eingebunden: was das Programm dort geöffnet hatte, erreicht sie nicht mehr, und in diesem "
+               "Programmlauf lässt sich dort nichts mehr speichern.\nIhre Änderungen gehen nicht verloren: sie bleiben "
+               "in der Arbeitskopie %2, und der nächste Start bietet sie an.");
+    const QString end = atTheEnd ? QString()
+                        : en     ? QStringLiteral(" End the program and start it again.")
+                                 : u(" Beenden Sie das Programm, und starten Sie es erneut.");
+    return text.arg(QDir::toNativeSeparators(folder), QDir::toNativeSeparators(XMDBPFAD())) + end;
+}
+
+std::optional<VbError> frmMAIN::shareRefusal() const
+{
+    if (const QString folder = shareMountedAnew(); !folder.isEmpty())
+        return VbError(err::PathFileAccessError, remountedText(folder, false));
+    const QString project = projektspfad_ + QLatin1Char('/') + projekt_;
+    for (const SharedFolder &shared : sharedFolders_)
+        if (shared.folder() == project && !shared.stillMarked())
+            return VbError(err::PathFileAccessError,
+                           shared.takenText()
+                               + (sprache_ == 1
+                                      ? QStringLiteral("\nThe project was not saved; your changes stay in the "
+                                                       "working copy. End the program here: the next start "
+                                                       "offers them once the program has ended on the other "
+                                                       "computer.")
+                                      : u("\nDas Projekt wurde nicht gespeichert; Ihre Änderungen bleiben in der "
+                                          "Arbeitskopie. Beenden Sie das Programm hier: der nächste Start bietet "
+                                          "sie an, sobald das Programm auf dem anderen Rechner beendet ist.")));
+    return std::nullopt;
 }
 
 bool frmMAIN::foreignLockMayGo(const QString &file, const QString &host)

@@ -53,6 +53,12 @@ bool frmMAIN::save(std::optional<VbError> *copyFailure)
     const db::KeptVersions keptVersions;
     // Before the compaction offer: a Save the user declines here needs no compaction.
     qint64 accepted = db::kWhateverItHolds;
+    // Nothing is written into a folder another computer works in now, nor through a share that is
+    // no longer the one the run opened its files on.
+    if (const std::optional<VbError> refused = shareRefusal()) {
+        notSaved(*refused);
+        return false;
+    }
     try {
         // Neither read through nor written through another user's link: refused before the question.
         raiseIfRefused(filesRefusal());
@@ -102,6 +108,12 @@ bool frmMAIN::save(std::optional<VbError> *copyFailure)
     bool told = false;
     g.step([&] {
         attempted = true;
+        // Looked at again right before the write: the questions may have taken a while.
+        if (const std::optional<VbError> refused = shareRefusal()) {
+            notSaved(*refused);
+            told = true;
+            return;
+        }
         try {
             // The project is replaced only in the state the user was asked about (or that needed
             // no question): one that changed since, another session's Save a moment earlier

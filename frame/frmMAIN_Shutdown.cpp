@@ -119,7 +119,15 @@ bool frmMAIN::MDIForm_QueryUnload(int unloadMode)
     // Without its database nothing can be saved: the working copy stays for the next start.
     if (databaseLost_)
         keepChanges_ = true;
-    const bool asking = (unloadMode == 0 || unloadMode == 1) && !databaseLost_;
+    // Nor through a share mounted anew under the run: no Save is offered that cannot succeed, and
+    // changes not yet in the project are told once to stay for the next start.
+    const QString remounted = shareMountedAnew();
+    if (!remounted.isEmpty() && (geaendert_ || copyBackFailed_) && (unloadMode == 0 || unloadMode == 1)) {
+        ui::MsgBox(remountedText(remounted, true), ui::vbOKOnly | ui::vbExclamation,
+                   caption(QStringLiteral("mnuBEENDEN")));
+        unsavedToldAtQuit_ = true;
+    }
+    const bool asking = (unloadMode == 0 || unloadMode == 1) && !databaseLost_ && remounted.isEmpty();
     if (asking && !inputMayBeDiscarded())
         return true;
     // Nobody is asked when the session ends: changes not yet saved stay in the working copy,
@@ -205,8 +213,12 @@ void frmMAIN::MDIForm_Unload()
         for (QWidget *w : findChildren<QDialog *>())
             w->close();
     });
+    // The user's row is left as it is where its share was mounted anew: nothing reaches it now.
+    const bool archiveReached = shareMountedAnew().isEmpty();
     if (!developmentMode_) {
         g.step([&] {
+            if (!archiveReached)
+                return;
             try {
                 db::Recordset rs;
                 rs.Open(QStringLiteral("SELECT [PROG] FROM [ADMIN] WHERE [BENUTZER]=") + db::sqlText(BENUTZER()),

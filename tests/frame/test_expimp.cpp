@@ -175,7 +175,8 @@ TEST(ExpImp, LoadListsTheOpenProject)
 
 // An external project on a share that keeps each computer's locks to itself, in use by the program
 // on another computer: the export opens it not, names the folder and that computer, and writes
-// nothing there; once that computer has left it, it opens.
+// nothing there; once that computer has left it, it opens, and where that computer takes it over
+// from this one, the export writes nothing.
 TEST(ExpImp, AnExternalProjectAnotherComputerWorksInIsNotOpened)
 {
     Projects p;
@@ -201,6 +202,22 @@ TEST(ExpImp, AnExternalProjectAnotherComputerWorksInIsNotOpened)
     held.reset();
     d.dlg.dirEXP_Change(folder);
     EXPECT_EQ(d.dlg.fraEXP()->title(), "Projekt TE0001");
+
+    // A user of that computer then says the program has ended here, and works there: the export
+    // writes nothing, and says which computer has the folder now.
+    share.computer = kComputerB;
+    ASSERT_TRUE(SharedFolder::removeMark(*SharedFolder(folder).other()));
+    held = std::make_unique<SharedFolder>(folder);
+    share.computer = kComputerA;
+    d.select(d.dlg.lstIMP(), {"B1 (erste)"});
+    Boxes boxes;
+    boxes.answer(ui::vbOK);
+    d.dlg.cmdEXP_Click();
+    ASSERT_EQ(boxes.records().size(), 1u);
+    EXPECT_TRUE(boxes.records()[0].text.contains("rechner-b")) << boxes.records()[0].text.toStdString();
+    EXPECT_TRUE(boxes.records()[0].text.endsWith("Es wurde nichts exportiert."))
+        << boxes.records()[0].text.toStdString();
+    EXPECT_EQ(everything(p.other), before);
 }
 
 // "M" is an ordinary record name, on either side and in either case: only the multiple

@@ -1,8 +1,10 @@
 // An installation on a network share: one that renames and removes no file while it is open, nor
-// for a moment after its last close (SMB through FUSE).
+// for a moment after its last close (SMB through FUSE); one whose locks stay on each computer,
+// worked on from two; one mounted anew under a running session.
 #include "SaveSupport.h"
 #include "common/FileBytes.h"
 #include "common/FileCalls.h"
+#include "common/HookedFiles.h"
 #include "common/QStringPrint.h"
 #include "common/ShareMount.h"
 
@@ -137,4 +139,88 @@ TEST(ComputersOnAShare, ASecondComputerIsAskedBeforeItWritesAnything)
         sameComputer.endRun(1);
         first.endRun(1);
     }
+}
+
+// A user of computer B said the program had ended on computer A while A's run still went on, and
+// B works in the project's folder now: A's Save writes nothing there and says which computer has
+// the folder and that the changes stay, whether it comes before B's Save or after it, and B's
+// record, told saved, is the one in the project.
+TEST(ComputersOnAShare, ASaveFindsTheFolderTakenByAnotherComputer)
+{
+    for (const bool aFirst : {true, false}) {
+        SCOPED_TRACE(aFirst ? "A saves first" : "B saves first");
+        Installation a;
+        fullProject(a.projectDb());
+        ShareMount share(a.root);
+        Boxes boxes;
+        frmMAIN onA;
+        ASSERT_TRUE(onA.MDIForm_Load(a.program));
+        addRecord(onA, 1, QStringLiteral("A1"));
+        share.computer = kComputerB;
+        Installation b;   // another user's on computer B, working on A's project
+        sql(b.archive(), QStringLiteral("UPDATE ADMIN SET PROJEKTSPFAD='%1';").arg(a.projekte));
+        boxes.answer(ui::vbYes);
+        frmMAIN onB;
+        ASSERT_TRUE(onB.MDIForm_Load(b.program));
+        addRecord(onB, 2, QStringLiteral("B2"));
+        const auto saveOnA = [&] {
+            share.computer = kComputerA;
+            boxes.answer(ui::vbOK);
+            EXPECT_FALSE(onA.mnuSPEICHERN_Click());
+            const QString told = boxes.records().back().text;
+            for (const QString &part : {a.projectFolder + QStringLiteral(" "), QStringLiteral("rechner-b"),
+                                        QStringLiteral("nicht gespeichert"), QStringLiteral("Arbeitskopie")})
+                EXPECT_TRUE(told.contains(part)) << told.toStdString();
+            share.computer = kComputerB;
+        };
+        if (aFirst)
+            saveOnA();
+        EXPECT_TRUE(onB.mnuSPEICHERN_Click());
+        if (!aFirst)
+            saveOnA();
+        EXPECT_EQ(names(a.projectDb()), QStringLiteral("B2"));
+        onB.endRun(1);
+        onA.endRun(2);
+        EXPECT_TRUE(QFileInfo::exists(a.working())) << "A's changes stay for its next start";
+    }
+}
+
+// The share mounted anew under a running session: nothing the run opened there reaches it. A Save
+// says so, that the changes stay in the working copy and that the next start offers them, and
+// gives no advice this run cannot follow; the quit asks nothing it cannot do, tells it once with
+// no text of the engine, and the working copy stays.
+TEST(ComputersOnAShare, AShareMountedAnewUnderTheRunIsTold)
+{
+    Installation inst;
+    fullProject(inst.projectDb());
+    ShareMount share(inst.root);
+    bool gone = false;
+    const QByteArray root = QFile::encodeName(inst.root);
+    const auto lost = [&](const char *name) {
+        return gone && name && QByteArray(name).startsWith(root) ? SQLITE_IOERR : SQLITE_OK;
+    };
+    installHookedFiles({.beforeWrite = [&](const FileWrite &w) { return lost(w.name); },
+                        .beforeSync = [&](const char *name, int) { return lost(name); },
+                        .beforeRead = [&](const char *name, int, sqlite3_int64) { return lost(name); }},
+                       true);
+    Boxes boxes;
+    frmMAIN run;
+    ASSERT_TRUE(run.MDIForm_Load(inst.program));
+    addRecord(run, 1, QStringLiteral("P1"));
+    share.remount();
+    gone = true;
+    boxes.answer(ui::vbOK);
+    EXPECT_FALSE(run.mnuSPEICHERN_Click());
+    boxes.answer(ui::vbOK);
+    run.mnuBEENDEN_Click();
+    EXPECT_TRUE(run.ended());
+    ASSERT_EQ(boxes.records().size(), 2u);
+    for (const auto &box : boxes.records()) {
+        for (const QString &part : {QStringLiteral("neu eingebunden"), inst.working(), QStringLiteral("nächste Start")})
+            EXPECT_TRUE(box.text.contains(part)) << box.text.toStdString();
+        for (const QString &part : {QStringLiteral("sobald sie sich dort schreiben lässt"), QStringLiteral("I/O")})
+            EXPECT_FALSE(box.text.contains(part)) << box.text.toStdString();
+    }
+    installHookedFiles({}, true);
+    EXPECT_TRUE(QFileInfo::exists(inst.working()));
 }

@@ -26,24 +26,6 @@ using namespace vnt::test;
 
 namespace {
 
-QStringList marksIn(const QString &folder)
-{
-    return QDir(folder).entryList({QStringLiteral(".vnt-computer*")}, QDir::Files | QDir::Hidden);
-}
-
-QByteArray markIn(const QString &folder)
-{
-    QFile f(folder + QStringLiteral("/.vnt-computer"));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void put(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 // The mark with the line of key said anew, or dropped where value is null.
 QByteArray with(const QByteArray &mark, const char *key, const QByteArray &value)
 {
@@ -114,11 +96,11 @@ TEST(SharedFolder, OneComputerAtATime)
         const QString d = dir.path();
         ShareMount mount(d);
         ShareLook look = setShareLook({});
-        look.makeMark = [refusal](const char *path) {
-            const int fd = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd < 0 && errno == EEXIST)
+        look.placeMark = [refusal](int folder, const char *from, const char *to) {
+            const int rc = ::renameat(folder, from, folder, to);
+            if (rc != 0 && (errno == EEXIST || errno == ENOTEMPTY))
                 errno = refusal;
-            return fd;
+            return rc;
         };
         setShareLook(look);
         {
@@ -175,6 +157,7 @@ TEST(SharedFolder, MarksLeftByRunsThatEnded)
         std::vector<std::pair<const char *, QByteArray>> change;   // a null value drops the line
         Run run;
         bool joined, thisMachine;
+        bool asFile = false;   // an earlier version's mark
     } cases[] = {
         {"another mount of this computer, its run ended", {{"mount", elsewhere}}, Ended, true, true},
         {"another mount, the process that made it goes on", {{"mount", elsewhere}}, MakerGoesOn, false, true},
@@ -195,11 +178,12 @@ TEST(SharedFolder, MarksLeftByRunsThatEnded)
          false},
         {"a mark nobody can read", {{"*", ""}}, Ended, false, false},
         {"this mount, a killed run", {}, Ended, true, true},
+        {"this mount, a killed run of an earlier version", {}, Ended, true, true, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         QTemporaryDir dir;
-        const QString d = dir.path(), mark = d + QStringLiteral("/.vnt-computer");
+        const QString d = dir.path();
         ShareMount mount(d);
         mount.table += "79 1 0:98 / /mnt/b rw - fuse.sshfs server:/srv/vantrel rw\n";
         // A mark as this process makes it, and the lock of its run.
@@ -218,7 +202,7 @@ TEST(SharedFolder, MarksLeftByRunsThatEnded)
             left = with(left, "start", "1");   // its process id now another process's
         for (const auto &[key, value] : c.change)
             left = QByteArray(key) == "*" ? value : with(left, key, value);
-        put(mark, left);
+        putMark(d, left, c.asFile);
         if (c.run != LockGone)
             put(runLock, {});
         const int otherProcess = ::open(QFile::encodeName(runLock).constData(), O_RDONLY | O_CLOEXEC);
@@ -228,13 +212,13 @@ TEST(SharedFolder, MarksLeftByRunsThatEnded)
         SharedFolder shared(d);
         EXPECT_EQ(shared.joined(), c.joined);
         EXPECT_EQ(marksIn(d).size(), 1);
-        const bool takenOver = c.joined && !c.change.empty();
+        const bool takenOver = c.joined && (!c.change.empty() || c.asFile);
         EXPECT_EQ(markIn(d) == left, !takenOver);
         EXPECT_EQ(QFileInfo::exists(runLock), !takenOver && c.run != LockGone);
         if (!c.joined) {
             ASSERT_TRUE(shared.other());
             EXPECT_EQ(shared.other()->thisMachine, c.thisMachine);
-            put(mark, left + "made=anew\n");
+            putMark(d, left + "made=anew\n");
             EXPECT_FALSE(SharedFolder::removeMark(*shared.other()));
             EXPECT_EQ(markIn(d), left + "made=anew\n");
             EXPECT_TRUE(SharedFolder::removeMark(*SharedFolder(d).other()));
@@ -247,41 +231,46 @@ TEST(SharedFolder, MarksLeftByRunsThatEnded)
 }
 
 // A mark this user may not read may be another computer's: the run stays out of the folder, and
-// the refusal names the mark, its owner and why, never the folder this user can write. Root reads
-// every file: run as root, the test runs again as another user.
+// the refusal names the mark, its owner and why, never the folder this user can write; so for an
+// earlier version's mark, a file, and for a mark's folder. Root reads every file: run as root, the
+// test runs again as another user.
 TEST(SharedFolder, AMarkTheUserMayNotReadKeepsTheRunOutAndIsNamed)
 {
     if (OtherUser::ranInstead())
         return;
     LocaleScope german(QLocale::German);
-    QTemporaryDir dir;
-    const QString d = dir.path(), mark = d + QStringLiteral("/.vnt-computer");
-    ShareMount mount(d);
     const QByteArray b = "host=rechner-b\nmachine=machine-b\nboot=boot-b1\ndevice=0:98\nmount=server:/srv/vantrel on "
                          "/mnt\nspaces=mnt:[1] pid:[2]\npid=1\nstart=1\nmade=b\n";
-    put(mark, b);
-    ASSERT_EQ(::chmod(QFile::encodeName(mark).constData(), 0), 0);
-    SharedFolder shared(d);
-    EXPECT_FALSE(shared.joined());
-    EXPECT_FALSE(shared.other());
-    try {
-        shared.raiseError();
-    } catch (const VbError &e) {
-        EXPECT_EQ(e.number, err::PermissionDenied);
-        EXPECT_TRUE(e.description.startsWith(QString::fromUtf8("Dieser Benutzer darf die Markierung %1 (Eigentümer: %2) "
-                                                               "nicht lesen.\nSie sagt, welcher Rechner im Ordner %3 arbeitet")
-                                                 .arg(mark, ownerName(::geteuid()), d)))
-            << e.description.toStdString();
+    for (const bool asFile : {true, false}) {
+        SCOPED_TRACE(asFile ? "a file" : "a folder");
+        QTemporaryDir dir;
+        const QString d = dir.path(), mark = markPath(d);
+        ShareMount mount(d);
+        putMark(d, b, asFile);
+        ASSERT_EQ(::chmod(QFile::encodeName(mark).constData(), 0), 0);
+        SharedFolder shared(d);
+        EXPECT_FALSE(shared.joined());
+        EXPECT_FALSE(shared.other());
+        try {
+            shared.raiseError();
+        } catch (const VbError &e) {
+            EXPECT_EQ(e.number, err::PermissionDenied);
+            EXPECT_TRUE(e.description.startsWith(
+                QString::fromUtf8("Dieser Benutzer darf die Markierung %1 (Eigentümer: %2) "
+                                  "nicht lesen.\nSie sagt, welcher Rechner im Ordner %3 arbeitet")
+                    .arg(mark, ownerName(::geteuid()), d)))
+                << e.description.toStdString();
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(mark).constData(), asFile ? 0644 : 0755), 0);
+        EXPECT_EQ(markIn(d), b);
+        EXPECT_EQ(marksIn(d), QStringList{QStringLiteral(".vnt-computer")});
     }
-    ASSERT_EQ(::chmod(QFile::encodeName(mark).constData(), 0644), 0);
-    EXPECT_EQ(markIn(d), b);
-    EXPECT_EQ(marksIn(d), QStringList{QStringLiteral(".vnt-computer")});
 }
 
 // A run's end removes its computer's mark only while the mark still says what that computer wrote:
 // one another computer wrote since stays, in the very file too (a share gives a path's new file the
-// old one's inode number), and so does one put in its place at the instant of the removal. On a
-// share that renames no open file the run's own mark goes all the same.
+// old one's inode number), and so does one another computer put in its place the instant the
+// removal had emptied it. On a share that renames no open file the run's own mark goes all the same.
 TEST(SharedFolder, ARunRemovesOnlyItsOwnMark)
 {
     enum Other { None, InTheSameFile, AtTheRemoval };
@@ -291,26 +280,21 @@ TEST(SharedFolder, ARunRemovesOnlyItsOwnMark)
         for (const Other other : {None, InTheSameFile, AtTheRemoval}) {
             SCOPED_TRACE(testing::Message() << "open files stay " << openFilesStay << ", other computer " << other);
             QTemporaryDir dir;
-            const QString d = dir.path(), mark = d + QStringLiteral("/.vnt-computer");
+            const QString d = dir.path();
             ShareMount mount(d);
             OpenFilesStay share;
-            FileCalls calls = openFilesStay ? share.calls() : FileCalls{};
-            const auto rename = calls.rename;
-            calls.rename = [&, done = false](const char *from, const char *to, unsigned flags) mutable {
-                if (other == AtTheRemoval && !done && QFile::decodeName(from) == mark) {
-                    done = true;
-                    put(mark, b);
-                }
-                return rename  ? rename(from, to, flags)
-                       : flags ? ::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags)
-                               : ::rename(from, to);
+            FileCallsScope scope(openFilesStay ? share.calls() : FileCalls{});
+            ShareLook look = setShareLook({});
+            look.markPoint = [&](const char *point) {
+                if (other == AtTheRemoval && qstrcmp(point, "emptied") == 0)
+                    putMark(d, b);
             };
-            FileCallsScope scope(calls);
+            setShareLook(look);
             {
                 SharedFolder a(d);
                 ASSERT_TRUE(a.joined());
                 if (other == InTheSameFile)
-                    put(mark, b);
+                    put(markFile(d), b);
             }
             EXPECT_EQ(marksIn(d), other == None ? QStringList() : QStringList{QStringLiteral(".vnt-computer")});
             EXPECT_EQ(markIn(d), other == None ? QByteArray() : b);
