@@ -342,14 +342,7 @@ void frmMAIN::mnuKOMPRIMIEREN_Click()
     g.step([&] {
         if (fsoX.FileExists(destination))
             fsoX.DeleteFile(destination);
-        db::ConnectionPtr c = db::openDatabase(source);
-        try {
-            c->Execute(QStringLiteral("VACUUM INTO ") + db::sqlText(destination));
-        } catch (...) {
-            c->Close();
-            throw;
-        }
-        c->Close();
+        db::compactInto(source, destination);
         compacted = true;
     });
     if (compacted)

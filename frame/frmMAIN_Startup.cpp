@@ -2,6 +2,7 @@
 // project folder, the checks of the databases before any is opened, the working copy of the
 // project database and the start window.
 #include "frame/frmMAIN.h"
+#include "platform/door/Door.h"
 
 #include "frame/FrameRules.h"
 #include "frame/frmMAIN_Shared.h"
@@ -155,6 +156,8 @@ bool frmMAIN::presetsTrusted(Guard &g, const QString &presets)
 bool frmMAIN::MDIForm_Load(const QString &programFolder)
 {
     programFolder_ = programFolder;
+    // The installation's owner laid it out: that one's links in it are followed like the user's.
+    door::setInstallationRoot(fsoX.GetParentFolderName(programFolder_));
     Guard g(kErrorPrefix, title());
 
     if (!readRunSettings(g))

@@ -3,6 +3,7 @@
 #include "ScratchFile.h"
 #include "errors.h"
 #include "fso.h"
+#include "platform/door/Door.h"
 #include "system.h"
 
 #include <QDir>
@@ -126,11 +127,24 @@ int lockScratch(int fd, LockFor why)
 
 int syncFileData(int fd) { return calls().syncData ? calls().syncData(fd) : ::fdatasync(fd); }
 
-int makeFolder(const char *path) { return calls().makeFolder ? calls().makeFolder(path) : ::mkdir(path, 0777); }
-
-int exchangeFiles(const char *from, const char *to)
+int makeFolderIn(int dir, const char *leaf, const char *path)
 {
-    return calls().exchange ? calls().exchange(from, to) : ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE);
+    return calls().makeFolder ? calls().makeFolder(path) : ::mkdirat(dir, leaf, 0777);
+}
+
+int renameFileIn(int fromDir, const char *from, int toDir, const char *to, unsigned flags, const char *fromPath,
+                 const char *toPath)
+{
+    if (flags == RENAME_EXCHANGE && calls().exchange)
+        return calls().exchange(fromPath, toPath);
+    if (flags != RENAME_EXCHANGE && calls().rename)
+        return calls().rename(fromPath, toPath, flags);
+    return ::renameat2(fromDir, from, toDir, to, flags);
+}
+
+int removeFileIn(int dir, const char *leaf, const char *path)
+{
+    return calls().remove ? calls().remove(path) : ::unlinkat(dir, leaf, 0);
 }
 
 ssize_t copyFileRange(int in, off_t *from, int out, size_t size)
@@ -140,14 +154,49 @@ ssize_t copyFileRange(int in, off_t *from, int out, size_t size)
                              : ::copy_file_range(in, reinterpret_cast<loff_t *>(from), out, nullptr, size, 0);
 }
 
-int renameFile(const char *from, const char *to, unsigned flags)
+namespace {
+
+// A change of a name by path: through the door, relative to the folder it walked to.
+int atFolderOf(const char *path, const std::function<int(const door::Folder &, const QByteArray &)> &call)
 {
-    if (calls().rename)
-        return calls().rename(from, to, flags);
-    return flags ? ::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags) : ::rename(from, to);
+    QByteArray leaf;
+    PathRefusal why;
+    const door::Folder in = door::folderOf(QByteArray(path), &leaf, &why);
+    if (!in) {
+        errno = why.error ? why.error : EPERM;
+        return -1;
+    }
+    return call(in, leaf);
 }
 
-int removeFile(const char *path) { return calls().remove ? calls().remove(path) : ::unlink(path); }
+int renameByPath(const char *from, const char *to, unsigned flags)
+{
+    return atFolderOf(from, [&](const door::Folder &a, const QByteArray &aLeaf) {
+        return atFolderOf(to, [&](const door::Folder &b, const QByteArray &bLeaf) {
+            return renameFileIn(a.fd(), aLeaf.constData(), b.fd(), bLeaf.constData(), flags, from, to);
+        });
+    });
+}
+
+}   // namespace
+
+int makeFolder(const char *path)
+{
+    return atFolderOf(path, [&](const door::Folder &in, const QByteArray &leaf) {
+        return makeFolderIn(in.fd(), leaf.constData(), path);
+    });
+}
+
+int exchangeFiles(const char *from, const char *to) { return renameByPath(from, to, RENAME_EXCHANGE); }
+
+int renameFile(const char *from, const char *to, unsigned flags) { return renameByPath(from, to, flags); }
+
+int removeFile(const char *path)
+{
+    return atFolderOf(path, [&](const door::Folder &in, const QByteArray &leaf) {
+        return removeFileIn(in.fd(), leaf.constData(), path);
+    });
+}
 
 int onceReleased(const std::function<int()> &call)
 {

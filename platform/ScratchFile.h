@@ -139,5 +139,11 @@ int removeFile(const char *path);
 int onceReleased(const std::function<int()> &call);
 int makeFolder(const char *path);
 ssize_t copyFileRange(int in, off_t *from, int out, size_t size);
+// The same calls relative to a folder's descriptor (the door's, platform/door/Door.h), a test's
+// call given the paths they stand for.
+int makeFolderIn(int dir, const char *leaf, const char *path);
+int renameFileIn(int fromDir, const char *from, int toDir, const char *to, unsigned flags, const char *fromPath,
+                 const char *toPath);
+int removeFileIn(int dir, const char *leaf, const char *path);
 
 }   // namespace vnt

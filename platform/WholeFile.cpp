@@ -132,7 +132,7 @@ std::function<bool(const QString &)> sizeIs(qint64 size)
 // anything is made beside it otherwise.
 QString followedTarget(const QString &path)
 {
-    raiseIfRefused(refusedLink(path));
+    raiseIfRefused(door::replaceRefusal(path));
     return FileSystemObject().LinkedFile(path);
 }
 

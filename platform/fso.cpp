@@ -238,8 +238,14 @@ QString FileSystemObject::CheckedCopyTarget(const QString &source, const QString
         fail(err::FileNotFound, src);
     if (destination.isEmpty() || destination.endsWith(QLatin1Char('/')))
         fail(err::PathNotFound, dst);
-    // Replace the file the link points to, not the link: where it is this user's to follow.
-    raiseIfRefused(refusedLink(destination));
+    // Replace the file the link points to, not the link: where it is this user's to follow, and
+    // only a file, never what another user put there instead.
+    if (const PathRefusal refused = door::replaceRefusal(destination)) {
+        // A folder in the way is refused as callers know it, 70, in the door's words.
+        if (refused.kind == PathRefusal::NotAFile && S_ISDIR(refused.mode))
+            raise(err::PermissionDenied, refused.text());
+        refused.raise();
+    }
     if (const QString linked = LinkedFile(destination); !linked.isEmpty())
         dst = toPath(linked);
     requireParent(dst);

@@ -115,11 +115,16 @@ QStringList install(const InstallOptions &o)
         if (!made && !QFileInfo::exists(sql))
             throw DemoError(QStringLiteral("schema file missing: %1").arg(sql).toStdString());
 
-    for (const QString &dir : {programDir, dataDir, projectDir, userDir})
+    for (const QString &dir : {programDir, dataDir, projectDir, root + QStringLiteral("/BENUTZER")})
         makeFolder(dir);
-    // The group may write the folder of all users, never a user's own: the program works only in
-    // one nobody else may write.
-    keepToOwner(userDir);
+    // The group may write the folder of all users, never a user's own, and nobody may rename or
+    // replace another's there: the program works only in a folder nobody else may write.
+    PathRefusal why;
+    if (const door::Folder users = door::folder(root + QStringLiteral("/BENUTZER"), &why))
+        door::keepNamesToOwners(users);
+    door::makeOwnFolder(userDir);
+    if (const PathRefusal refused = refusedOwnFolder(userDir))
+        throw DemoError(refused.text().toStdString());
 
     // On a share whose locks stay on each computer, the data is written from one computer at a
     // time, as the program works there: another computer's runs keep this command out until they

@@ -1,0 +1,16 @@
+// What the door's own files share, and no caller sees.
+#pragma once
+
+#include "platform/door/Door.h"
+
+namespace vnt::door {
+
+// The system's refusal of name (error), with the owner of what lies there where known (-1: looked
+// at when the text is made).
+PathRefusal systemRefusal(int error, const QString &name, long owner = -1);
+// The walk from a held folder (or, where it is empty or way absolute, from the root).
+Folder walkFrom(const Folder &from, const QByteArray &way, Refusal *why);
+// fstatat without following, through the door's look at owners.
+int lookAtRaw(int dir, const QByteArray &leaf, struct stat *st);
+
+}   // namespace vnt::door
