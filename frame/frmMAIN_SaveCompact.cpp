@@ -150,8 +150,9 @@ VbError frmMAIN::savingShortOfMemory() const
 
 void frmMAIN::tellUnrecorded(const VbError &e, bool saved, std::optional<VbError> *copyFailure)
 {
-    const QString text =
-        unrecordedSaveText(projekt_, fsoX.GetParentFolderName(XMDBPFAD()), e.description, saved, sprache_);
+    // Named only, never looked at again here: a folder another user swapped meanwhile is told by
+    // the refusal itself, and this box must not become a refusal of its own.
+    const QString text = unrecordedSaveText(projekt_, userFolderPath(), e.description, saved, sprache_);
     // The quit tells it with the file the changes stay in, under the number of no full disk of the
     // project's own.
     if (copyFailure)

@@ -98,7 +98,7 @@ void removeOrphanJournal(const QByteArray &journal, const QByteArray &scratch)
     struct stat st {};
     if (::lstat(journal.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return;
-    int claim = ::open(scratch.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    int claim = door::open(QFile::decodeName(scratch), O_RDWR | O_CREAT | O_EXCL, 0600, nullptr);
     if (claim < 0)
         return;
     const int locked = lockScratch(claim, LockFor::Making);
@@ -238,9 +238,9 @@ bool lockedOnThisComputer(const QString &path)
 
 int openToLock(const QByteArray &path)
 {
-    const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    const int fd = ::open(path.constData(), O_RDWR | flags);
-    return fd >= 0 || errno != EACCES ? fd : ::open(path.constData(), O_RDONLY | flags);
+    const QString name = QFile::decodeName(path);
+    const int fd = door::open(name, O_RDWR | O_NONBLOCK, 0, nullptr, door::NoLink);
+    return fd >= 0 || errno != EACCES ? fd : door::open(name, O_RDONLY | O_NONBLOCK, 0, nullptr, door::NoLink);
 }
 
 void shareLikeFolder(int fd, const QString &folder)
@@ -307,9 +307,17 @@ ScratchFile::ScratchFile(const QString &destination, ScratchKind kind, const std
     else
         clearUserScratch(folderOf(destination));
     const QByteArray base = QFile::encodeName(destination) + (copy ? kCopyMark : kPartMark);
+    // The folder is walked to once: every name tried is tried in that very folder.
+    QByteArray leaf;
+    PathRefusal refused;
+    const door::Folder in = door::folderOf(base, &leaf, &refused);
+    if (!in) {
+        error_ = refused.error ? refused.error : EPERM;
+        return;
+    }
     for (int n = 0; n < (copy ? 10000 : 1000); ++n) {
         const QByteArray candidate = base + QByteArray::number(n);
-        const int fd = ::open(candidate.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = door::openAt(in, leaf + QByteArray::number(n), O_RDWR | O_CREAT | O_EXCL, 0666, nullptr);
         if (fd < 0 && errno == EEXIST)
             continue;   // another write's, going on
         if (fd < 0) {

@@ -60,22 +60,29 @@ PathRefusal ownFolderRefusal(const QString &folder)
     const Folder in = targetOf(folder, &leaf, &why);
     if (!in)
         return why.kind == PathRefusal::OthersLink ? why : PathRefusal();
+    const uid_t me = ::geteuid();
+    const struct stat above = in.look();
+    // Where others may write the folder above, they may rename or replace the user's folder there
+    // unless it is sticky; one of this user's own is made so before a folder is made in it.
+    const bool othersMayRename = above.st_uid != me && in.othersMayWrite() && !(above.st_mode & S_ISVTX);
     struct stat st {};
-    if (!lookAt(in, leaf, &st))
-        return {};   // not there: made by this user, as the user's own
+    if (!lookAt(in, leaf, &st)) {
+        // Not there: made by this user, as the user's own, where it can be kept so.
+        if (othersMayRename && oneAccountOf(in) != long(above.st_uid))
+            return {PathRefusal::OthersMayRename, in.path(), {}, above.st_uid};
+        return {};
+    }
     const QString name = pathOf(in, leaf);
     if (!S_ISDIR(st.st_mode))
         return {PathRefusal::NotAFolder, name, {}, st.st_uid};
-    if (st.st_uid != ::geteuid()) {
-        Refusal ignored;
-        const Folder own = walkFrom(in, leaf, &ignored);
-        if (!own || oneAccountOf(own) != long(st.st_uid))
-            return {PathRefusal::OthersFolder, name, {}, st.st_uid};
-    }
+    // Where every file shows one account, whoever made it, neither owners nor the sticky bit tell
+    // users apart: what can be told is that it is a real folder nobody else is let write.
+    const bool oneAccount = (st.st_uid != me || above.st_uid != me) && oneAccountOf(in) == long(st.st_uid);
+    if (st.st_uid != me && !oneAccount)
+        return {PathRefusal::OthersFolder, name, {}, st.st_uid};
     if (st.st_mode & (S_IWGRP | S_IWOTH))
         return {PathRefusal::OthersMayWrite, name, {}, st.st_uid};
-    const struct stat above = in.look();
-    if (in.othersMayWrite() && !(above.st_mode & S_ISVTX))
+    if (!oneAccount && othersMayRename)
         return {PathRefusal::OthersMayRename, in.path(), {}, above.st_uid};
     return {};
 }

@@ -132,14 +132,17 @@ TEST_F(LinkOwners, TheUsersFolderIsTheUsersAlone)
         {"another user's folder", [](const QString &f) { QDir().mkpath(f); ::chmod(QFile::encodeName(f).constData(), 0755); giveAway(f); }, PathRefusal::OthersFolder, true},
         {"another user's link", [&](const QString &f) { othersLink(d + "/home", f); }, PathRefusal::OthersLink, true},
         {"another user's file", [](const QString &f) { write(f, "x"); giveAway(f); }, PathRefusal::NotAFolder, true},
-        {"in a folder where others may rename it", [&](const QString &f) { QDir().mkpath(f); ::chmod(QFile::encodeName(f).constData(), 0755); ::chmod(QFile::encodeName(d + "/shared").constData(), 0777); },
-         PathRefusal::OthersMayRename, false},
+        {"in another user's folder where others may rename it", [&](const QString &f) { QDir().mkpath(f); ::chmod(QFile::encodeName(f).constData(), 0755); ::chmod(QFile::encodeName(d + "/shared").constData(), 0777); giveAway(d + "/shared"); },
+         PathRefusal::OthersMayRename, true},
+        {"not there yet, where others may rename it", [&](const QString &) { ::chmod(QFile::encodeName(d + "/shared").constData(), 0777); giveAway(d + "/shared"); },
+         PathRefusal::OthersMayRename, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const QString folder = d + "/shared/VA";
         QFile::remove(folder);
         QDir(folder).removeRecursively();
+        ::chown(QFile::encodeName(d + "/shared").constData(), 0, 0);
         ::chmod(QFile::encodeName(d + "/shared").constData(), 01777);   // each may rename only their own
         c.lay(folder);
         const PathRefusal r = refusedOwnFolder(folder);
