@@ -22,7 +22,7 @@
 #include "platform/ui.h"
 
 #include <QLabel>
-#include <QLockFile>
+#include "platform/RunLock.h"
 #include <QProgressBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>

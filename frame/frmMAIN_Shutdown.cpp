@@ -18,7 +18,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
+#include "platform/RunLock.h"
 #include <QMdiArea>
 #include <QMdiSubWindow>
 

@@ -16,7 +16,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -38,25 +37,24 @@ const QByteArray kPartMark = QByteArrayLiteral(".vnt-part");
 // nobody can hold one there.
 bool cannotLock(int error) { return error != 0 && error != EWOULDBLOCK; }
 
-bool nameLeadsTo(const QByteArray &path, int fd)
-{
-    struct stat named {};
-    struct stat opened {};
-    return ::fstat(fd, &opened) == 0 && ::lstat(path.constData(), &named) == 0 && named.st_dev == opened.st_dev
-           && named.st_ino == opened.st_ino;
-}
-
-bool sameFile(const struct stat &a, const struct stat &b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
+// Whether the name at path still leads to that very file, looked at in the folder the door walks to.
 bool stillNamed(const QByteArray &path, const struct stat &file)
 {
-    struct stat named {};
-    return ::lstat(path.constData(), &named) == 0 && sameFile(named, file);
+    QByteArray leaf;
+    PathRefusal refused;
+    const door::Folder in = door::folderOf(path, &leaf, &refused);
+    return in && door::stillThere(in, leaf, file);
 }
 
 bool removeIfStill(int fd, const QByteArray &path)
 {
-    return nameLeadsTo(path, fd) && removeFile(path.constData()) == 0;
+    struct stat opened {};
+    QByteArray leaf;
+    PathRefusal refused;
+    if (::fstat(fd, &opened) != 0)
+        return false;
+    const door::Folder in = door::folderOf(path, &leaf, &refused);
+    return in && door::removeIfStill(in, leaf, opened) == 0;
 }
 
 // removeIfStill, where a share that removes no open file (EBUSY) has it removed once fd is closed,
@@ -173,7 +171,7 @@ int renameByPath(const char *from, const char *to, unsigned flags)
 {
     return atFolderOf(from, [&](const door::Folder &a, const QByteArray &aLeaf) {
         return atFolderOf(to, [&](const door::Folder &b, const QByteArray &bLeaf) {
-            return renameFileIn(a.fd(), aLeaf.constData(), b.fd(), bLeaf.constData(), flags, from, to);
+            return door::renameAt(a, aLeaf, b, bLeaf, flags);
         });
     });
 }
@@ -193,9 +191,7 @@ int renameFile(const char *from, const char *to, unsigned flags) { return rename
 
 int removeFile(const char *path)
 {
-    return atFolderOf(path, [&](const door::Folder &in, const QByteArray &leaf) {
-        return removeFileIn(in.fd(), leaf.constData(), path);
-    });
+    return atFolderOf(path, [&](const door::Folder &in, const QByteArray &leaf) { return door::removeAt(in, leaf); });
 }
 
 int onceReleased(const std::function<int()> &call)
@@ -217,24 +213,6 @@ bool removeHeld(int fd, const QString &path) { return removeIfStill(fd, QFile::e
 bool removeHeldOrClosed(int &fd, const QString &path) { return removeIfStillOrClosed(fd, QFile::encodeName(path)); }
 
 bool removeIfUnheld(const QString &path) { return removeUnheld(QFile::encodeName(path)); }
-
-bool lockedOnThisComputer(const QString &path)
-{
-    struct stat file {};
-    if (::lstat(QFile::encodeName(path).constData(), &file) != 0 || !S_ISREG(file.st_mode))
-        return false;
-    QFile list(QStringLiteral("/proc/locks"));
-    if (!list.open(QIODevice::ReadOnly))
-        return false;
-    // One lock a line, its file as "major:minor:inode", the device's numbers in hexadecimal.
-    const QByteArray wanted = QByteArray::number(major(file.st_dev), 16).rightJustified(2, '0') + ':'
-                              + QByteArray::number(minor(file.st_dev), 16).rightJustified(2, '0') + ':'
-                              + QByteArray::number(quint64(file.st_ino));
-    for (const QByteArray &line : list.readAll().split('\n'))
-        if (line.simplified().split(' ').contains(wanted))
-            return true;
-    return false;
-}
 
 int openToLock(const QByteArray &path)
 {

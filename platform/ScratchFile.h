@@ -95,10 +95,6 @@ bool removeHeldOrClosed(int &fd, const QString &path);
 // Removes the regular file at path when nobody holds its lock (as above), while path still leads
 // to that very file: also on a share that removes no open file. False where it stays.
 bool removeIfUnheld(const QString &path);
-// Whether a process of this computer holds a lock on the regular file at path, as the kernel lists
-// every lock: told without opening the file, which this user may not be allowed to. False where
-// the list cannot be read.
-bool lockedOnThisComputer(const QString &path);
 // Opens a file whose lock is to be taken, without waiting and without following a link: for
 // writing where it can be, since a file system that turns the lock into one of the file's bytes
 // (NFS) gives the exclusive one only to a writer. -1 with errno where it cannot be opened.

@@ -526,7 +526,7 @@ int folderWriteError(const QString &folder)
     // A share over the network may tell of a full disk only when the file is closed.
     if (::close(fd) != 0 && !error)
         error = errno;
-    door::removeAt(in, name);
+    onceReleased([&] { return door::removeAt(in, name); });
     return error;
 }
 

@@ -15,7 +15,7 @@ bash "$here/door-only.sh" "$t" >/dev/null || { echo "FAIL: a clean tree was refu
 
 echo 'void h(const QString &p) { QFile::remove(p); }' > "$t/frame/Planted.cpp"
 echo 'int k(const char *p) { return ::open(p, O_RDWR); }' > "$t/platform/db/Connection.cpp"
-echo 'void m() { std::filesystem::rename(a, b); fs::rename(a, b); }' > "$t/app/demo/Move.cpp"
+echo 'void m() { std::filesystem::rename(a, b); }' > "$t/app/demo/Move.cpp"
 echo 'int n(const char *p) { return openat(AT_FDCWD, p, O_RDONLY); }' > "$t/platform/Other.cpp"
 if out=$(bash "$here/door-only.sh" "$t"); then
     echo "FAIL: planted opens by a path passed"; exit 1

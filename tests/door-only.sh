@@ -21,23 +21,15 @@ still_to_move=(
     "platform/system.cpp"          # the user's own data folder of the toolkit
     "platform/printer.cpp"         # the toolkit's printer writes its PDF by the name it is given
     "drawing/Surface.cpp"          # the toolkit's printer writes its PDF by the name it is given
-    "pages/common/PrintJob.cpp"    # the toolkit's printer writes its PDF into the scratch file by its name
-    "platform/wordproc.cpp"        # the word processor's document, written by the toolkit's whole-file writer
+    "pages/common/PrintJob.cpp"    # the toolkit's printer writes its PDF into the door's scratch file by its name
     "grid/LoggerImport.cpp"        # a logger file the user chose to read, anywhere
-    "frame/frmMAIN_RunLock.cpp"    # the run's lock, written by the toolkit's lock file
-    "frame/frmMAIN.cpp"            # the run's lock, written by the toolkit's lock file
-    "frame/frmMAIN.h"              # the run's lock, written by the toolkit's lock file
-    "frame/frmMAIN_Shutdown.cpp"   # the run's lock, written by the toolkit's lock file
-    "frame/ProjectVersion.cpp"     # reads the run's own marks in the working copy's folder
-    "app/demo/DemoInstall.cpp"     # the demo command lays out a new installation of its own user
-    "app/demo/DemoDatabase.cpp"    # the demo command lays out a new installation of its own user
 )
 
 # Calls that open, make, rename, link or remove by a path: the system's (by a name, or relative to
 # the process's folder), the standard library's and the toolkit's. A call relative to a folder the
 # door holds names no path.
 sys_calls='open|fopen|creat|mkdir|rmdir|rename|link|symlink|unlink|remove|mkostemp|mkstemp|mkfifo|mknod|truncate'
-calls="(^|[^.>:A-Za-z0-9_])(::)?($sys_calls)\\s*\\(|std::(remove|rename)\\s*\\(|\\b(openat|renameat2?|linkat|unlinkat|symlinkat|mkdirat|mknodat)\\s*\\(\\s*AT_FDCWD|\\bQFile::(remove|rename|copy|link)\\s*\\(|QDir\\(\\)\\.(mkpath|mkdir|rmdir|rename|remove)|\\.removeRecursively\\(|\\bQSaveFile\\b|\\bQLockFile\\b|\\bfs::(copy|copy_file|rename|remove|remove_all|create_directory|create_directories|create_symlink|create_hard_link)\\s*\\(|\\bQFile\\s+[a-z][A-Za-z0-9_]*\\s*\\("
+calls="(^|[^.>:A-Za-z0-9_])(::)?($sys_calls)\\s*\\(|std::(remove|rename)\\s*\\(|\\b(openat|renameat2?|linkat|unlinkat|symlinkat|mkdirat|mknodat)\\s*\\(\\s*AT_FDCWD|\\bQFile::(remove|rename|copy|link)\\s*\\(|QDir\\(\\)\\.(mkpath|mkdir|rmdir|rename|remove)|\\.removeRecursively\\(|\\bQSaveFile\\b|setOutputFileName\\(|\\bQLockFile\\b|\\b(fs|filesystem)::(copy|copy_file|rename|remove|remove_all|create_directory|create_directories|create_symlink|create_hard_link)\\s*\\(|\\bQFile\\s+[a-z][A-Za-z0-9_]*\\s*\\("
 # What looks like such a call but is none: the algorithm that removes from a list, a function of
 # the program's own of the same name declared, the kernel's own lists read by their fixed names.
 not_a_call='^\s*void\s+[a-z]+\s*\(\s*[a-zA-Z_0-9]+\s+[a-z]+\s*\)\s*$|std::remove\(\s*[a-zA-Z_]+\.begin|(^|[^:])\bremove\(\);|QFile [a-z]+\(QStringLiteral\("/proc/'

@@ -6,6 +6,7 @@
 #include "DemoData.h"
 #include "DemoDatabase.h"
 #include "platform/LinkOwners.h"
+#include "platform/ScratchFile.h"
 #include "platform/SharedFolder.h"
 #include "platform/registry.h"
 #include "platform/system.h"
@@ -14,7 +15,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <vector>
 #include <unistd.h>
@@ -28,8 +32,36 @@ const QString kProject = QStringLiteral("Demo");
 
 void makeFolder(const QString &path)
 {
-    if (!QDir().mkpath(path))
+    if (door::makeFolders(path) != 0)
         throw DemoError(QStringLiteral("cannot create folder %1").arg(path).toStdString());
+}
+
+// Writes bytes (or what remains of in) into a new file at path, with mode: false where it cannot.
+bool writeNew(const QString &path, mode_t mode, const QByteArray &bytes, int in = -1)
+{
+    const int out = door::open(path, O_WRONLY | O_CREAT | O_EXCL, 0600, nullptr);
+    if (out < 0)
+        return false;
+    bool ok = true;
+    QByteArray chunk = bytes;
+    for (;;) {
+        for (qsizetype done = 0; ok && done < chunk.size();) {
+            const ssize_t w = ::write(out, chunk.constData() + done, size_t(chunk.size() - done));
+            ok = w > 0 || (w < 0 && errno == EINTR);
+            done += w > 0 ? w : 0;
+        }
+        if (!ok || in < 0)
+            break;
+        chunk.resize(1 << 20);
+        const ssize_t n = ::read(in, chunk.data(), size_t(chunk.size()));
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        chunk.resize(n);
+    }
+    ok = ok && ::fchmod(out, mode) == 0;
+    return ::close(out) == 0 && ok;
 }
 
 // Copies through a temporary name and renames, so a running program keeps its file
@@ -37,18 +69,22 @@ void makeFolder(const QString &path)
 void refreshCopy(const QString &source, const QString &target, bool executable)
 {
     const QString tmp = target + QStringLiteral(".tmp");
-    QFile::remove(tmp);
-    if (!QFile::copy(source, tmp))
+    const QByteArray from = QFile::encodeName(tmp), to = QFile::encodeName(target);
+    removeFile(from.constData());
+    const int in = door::open(source, O_RDONLY, 0, nullptr);
+    const bool copied = in >= 0 && writeNew(tmp, executable ? 0755 : 0644, {}, in);
+    if (in >= 0)
+        ::close(in);
+    if (!copied) {
+        removeFile(from.constData());
         throw DemoError(QStringLiteral("cannot copy %1 to %2").arg(source, target).toStdString());
-    QFile::Permissions perms = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
-    if (executable)
-        perms |= QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
-    QFile::setPermissions(tmp, perms);
-    std::error_code ec;
-    std::filesystem::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData(), ec);
-    if (ec) {
-        QFile::remove(tmp);
-        throw DemoError(QStringLiteral("cannot replace %1: %2").arg(target, QString::fromStdString(ec.message())).toStdString());
+    }
+    if (renameFile(from.constData(), to.constData()) != 0) {
+        const int error = errno;
+        removeFile(from.constData());
+        throw DemoError(QStringLiteral("cannot replace %1: %2")
+                            .arg(target, QString::fromLocal8Bit(std::strerror(error)))
+                            .toStdString());
     }
 }
 
@@ -61,15 +97,12 @@ bool userMayWrite(const QString &folder)
 
 void writeFrameProgram(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    removeFile(QFile::encodeName(path).constData());
+    if (!writeNew(path, 0755,
+                  "#!/bin/sh\n"
+                  "# Stand-in for the family's frame program in the demo installation.\n"
+                  "echo \"KORVANE: Rahmenprogramm (Demo-Platzhalter). Das Programm wurde geschlossen.\"\n"))
         throw DemoError(QStringLiteral("cannot write %1").arg(path).toStdString());
-    f.write("#!/bin/sh\n"
-            "# Stand-in for the family's frame program in the demo installation.\n"
-            "echo \"KORVANE: Rahmenprogramm (Demo-Platzhalter). Das Programm wurde geschlossen.\"\n");
-    f.close();
-    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                     | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
 }
 
 } // namespace

@@ -28,12 +28,6 @@ constexpr int kMostLinks = 40;
 
 std::atomic<long> g_installationOwner{-1};
 
-OwnerLook &ownerLook()
-{
-    static OwnerLook look;
-    return look;
-}
-
 QByteArray joined(const QByteArray &folder, const QByteArray &name)
 {
     return folder.endsWith('/') ? folder + name : folder + '/' + name;
@@ -78,24 +72,29 @@ struct Folder::Held {
     }
 };
 
-OwnerLook setOwnerLook(OwnerLook look) { return std::exchange(ownerLook(), std::move(look)); }
+namespace {
 
-int lookFd(int fd, struct stat *st)
+StepIn &stepFunction()
 {
-    if (::fstat(fd, st) != 0)
-        return -1;
-    if (ownerLook())
-        st->st_uid = ownerLook()(*st);
-    return 0;
+    static StepIn step;
+    return step;
 }
+
+}   // namespace
+
+StepIn setStepIn(StepIn step) { return std::exchange(stepFunction(), std::move(step)); }
+
+void stepIn(const Folder &in, const QByteArray &leaf)
+{
+    if (stepFunction())
+        stepFunction()(QFile::encodeName(pathOf(in, leaf)));
+}
+
+int lookFd(int fd, struct stat *st) { return ::fstat(fd, st); }
 
 int lookAtRaw(int dir, const QByteArray &leaf, struct stat *st)
 {
-    if (::fstatat(dir, leaf.constData(), st, AT_SYMLINK_NOFOLLOW) != 0)
-        return -1;
-    if (ownerLook())
-        st->st_uid = ownerLook()(*st);
-    return 0;
+    return ::fstatat(dir, leaf.constData(), st, AT_SYMLINK_NOFOLLOW);
 }
 
 void setInstallationRoot(const QString &root)
@@ -395,6 +394,7 @@ int openAt(const Folder &in, const QByteArray &leaf, int flags, mode_t mode, Ref
     Folder dir = in;
     QByteArray name = leaf;
     for (int hops = 0;; ++hops) {
+        stepIn(dir, name);
         const int fd = ::openat(dir.fd(), name.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
         if (fd < 0) {
             const int error = errno;

@@ -119,6 +119,9 @@ bool lookAt(const Folder &in, const QByteArray &leaf, struct stat *st);
 
 // Makes the folder leaf in `in` (mode 0777 under the process's mask): 0, or errno.
 int makeFolderAt(const Folder &in, const QByteArray &leaf);
+// Makes the folder at path and every folder on its way that is not there yet, each in the one
+// above it as walked to: 0, or errno.
+int makeFolders(const QString &path);
 
 // Renames between two held folders: renameat2 with flags (0, RENAME_NOREPLACE, RENAME_EXCHANGE).
 // 0, or -1 with errno. A test's FileCalls step in on the real paths.
@@ -136,15 +139,20 @@ int removeIfStill(const Folder &in, const QByteArray &leaf, const struct stat &f
 // Whether leaf in `in` is still the file `file`.
 bool stillThere(const Folder &in, const QByteArray &leaf, const struct stat &file);
 
+// Writes all of bytes into the file open on fd, from where it stands: false where the disk takes
+// less (errno set).
+bool writeAll(int fd, const QByteArray &bytes);
+
 // The path of leaf in `in`, for texts and for calls that take a path.
 QString pathOf(const Folder &in, const QByteArray &leaf);
 
-// The door's look at the owner of what it opened, for tests: a share that shows every file under
-// one account (sshfs through one mount of all users, smbnetfs) is such a look. Returns the one it
-// replaces; none: the system's.
-using OwnerLook = std::function<uid_t(const struct stat &)>;
-OwnerLook setOwnerLook(OwnerLook look);
-// fstat through that look.
+// For tests: called with the path of each name the door is about to open, rename over or remove,
+// at the instant another session could swap that name for something else. Returns the one it
+// replaces.
+using StepIn = std::function<void(const QByteArray &path)>;
+StepIn setStepIn(StepIn step);
+
+// fstat of what the door opened.
 int lookFd(int fd, struct stat *st);
 
 }   // namespace door

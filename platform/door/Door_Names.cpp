@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -18,8 +19,46 @@ int makeFolderAt(const Folder &in, const QByteArray &leaf)
     return makeFolderIn(in.fd(), leaf.constData(), QFile::encodeName(pathOf(in, leaf)).constData()) == 0 ? 0 : errno;
 }
 
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t w = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            if (w == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += w;
+    }
+    return true;
+}
+
+int makeFolders(const QString &path)
+{
+    const QByteArray way = QFile::encodeName(path);
+    PathRefusal why;
+    if (folder(way, &why))
+        return 0;
+    if (why.kind != PathRefusal::System || why.error != ENOENT)
+        return why.error ? why.error : EPERM;
+    QByteArray leaf;
+    const QByteArray above = way.left(std::max<qsizetype>(way.lastIndexOf('/'), 0));
+    if (above.isEmpty() || above == way)
+        return ENOENT;
+    if (const int error = makeFolders(QFile::decodeName(above)); error != 0)
+        return error;
+    const Folder in = folderOf(way, &leaf, &why);
+    if (!in)
+        return why.error ? why.error : EPERM;
+    const int error = makeFolderAt(in, leaf);
+    return error == EEXIST ? 0 : error;
+}
+
 int renameAt(const Folder &from, const QByteArray &fromLeaf, const Folder &to, const QByteArray &toLeaf, unsigned flags)
 {
+    stepIn(to, toLeaf);
     return renameFileIn(from.fd(), fromLeaf.constData(), to.fd(), toLeaf.constData(), flags,
                         QFile::encodeName(pathOf(from, fromLeaf)).constData(),
                         QFile::encodeName(pathOf(to, toLeaf)).constData());
@@ -41,6 +80,7 @@ int linkAt(const Folder &from, const QByteArray &fromLeaf, const Folder &in, con
 
 int removeAt(const Folder &in, const QByteArray &leaf)
 {
+    stepIn(in, leaf);
     return removeFileIn(in.fd(), leaf.constData(), QFile::encodeName(pathOf(in, leaf)).constData());
 }
 

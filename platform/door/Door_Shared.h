@@ -10,7 +10,9 @@ namespace vnt::door {
 PathRefusal systemRefusal(int error, const QString &name, long owner = -1);
 // The walk from a held folder (or, where it is empty or way absolute, from the root).
 Folder walkFrom(const Folder &from, const QByteArray &way, Refusal *why);
-// fstatat without following, through the door's look at owners.
+// The test's step at the instant before a name is opened, renamed over or removed.
+void stepIn(const Folder &in, const QByteArray &leaf);
+// fstatat without following.
 int lookAtRaw(int dir, const QByteArray &leaf, struct stat *st);
 
 }   // namespace vnt::door

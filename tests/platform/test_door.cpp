@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <functional>
 #include <optional>
 #include <pwd.h>
@@ -65,6 +66,27 @@ bool socketAt(const QString &at)
     return bound && giveAway(at);
 }
 
+// The name another user swaps for a link of theirs to this user's private file, at the instant
+// the program opens, renames over or removes it, after every look before.
+struct Swapped {
+    QByteArray name, link;
+    bool done = false;
+    door::StepIn previous;
+    Swapped(const QString &at, const QString &home)
+        : name(QFile::encodeName(at)), link(QFile::encodeName(at + ".swap"))
+    {
+        othersLink(home + "/private.mdb", QFile::decodeName(link));
+        previous = door::setStepIn([this](const QByteArray &path) {
+            if (done || path != name)
+                return;
+            done = true;
+            if (::renameat2(AT_FDCWD, link.constData(), AT_FDCWD, name.constData(), RENAME_EXCHANGE) != 0)
+                ::rename(link.constData(), name.constData());
+        });
+    }
+    ~Swapped() { door::setStepIn(previous); }
+};
+
 std::vector<Kind> kinds()
 {
     return {
@@ -81,6 +103,7 @@ std::vector<Kind> kinds()
         {"a named pipe", [](const QString &, const QString &) { return true; }},   // PlantedFifo, below
         {"a socket", [](const QString &at, const QString &) { return socketAt(at); }},
         {"a folder", [](const QString &at, const QString &) { return QDir().mkdir(at) && giveAway(at); }},
+        {"a name swapped during the command", [](const QString &, const QString &) { return true; }},   // Swapped, below
     };
 }
 
@@ -192,15 +215,24 @@ TEST(Door, NoNameIsFollowedWaitedOnOrWrittenThroughWhatAnotherUserPutThere)
                 sql(shared + "/VANT.mdb", kTable + (wal ? QStringLiteral("PRAGMA journal_mode=WAL;") : QString()));
             sql(shared + "/IMPORT.mdb", kTable);
             const QString at = shared + "/" + name.leaf;
-            QFile::remove(at);
             std::optional<PlantedFifo> fifo;
-            if (QLatin1String(kind.what) == QLatin1String("a named pipe"))
+            std::optional<Swapped> swapped;
+            if (QLatin1String(kind.what) == QLatin1String("a named pipe")) {
+                QFile::remove(at);
                 ASSERT_TRUE(fifo.emplace(at).made() && giveAway(at));
-            else
+            } else if (QLatin1String(kind.what) == QLatin1String("a name swapped during the command")) {
+                if (name.leaf == "VANT.mdb")
+                    sql(at, kTable);   // the project the command means to open
+                swapped.emplace(at, home);
+            } else {
+                QFile::remove(at);
                 ASSERT_TRUE(kind.lay(at, home));
+            }
             const QStringList homeBefore = everything(home);
+
             struct stat before {};
-            ASSERT_EQ(::lstat(QFile::encodeName(at).constData(), &before), 0);
+            const bool laid = ::lstat(QFile::encodeName(at).constData(), &before) == 0;
+            ASSERT_TRUE(laid || swapped);
 
             const Outcome out = run([&] { name.use(shared, at); });
             if (fifo)
@@ -208,6 +240,14 @@ TEST(Door, NoNameIsFollowedWaitedOnOrWrittenThroughWhatAnotherUserPutThere)
             EXPECT_EQ(everything(home), homeBefore) << "written through it";
             if (name.mayGoOn)
                 continue;
+            if (swapped) {
+                // Never written through (above); where refused, named. A new file that finds its
+                // name taken meanwhile leaves it to the caller's question.
+                EXPECT_TRUE(swapped->done) << "the name was never opened, renamed over or removed";
+                if (out.number != 0)
+                    EXPECT_TRUE(out.text.contains(at)) << out.text.toStdString();
+                continue;
+            }
             // A second name of the user's file may be replaced whole (nothing is written into it);
             // anything else stays where it was.
             struct stat after {};
