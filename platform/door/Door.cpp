@@ -300,6 +300,17 @@ bool mountedAnew(int fd, const QByteArray &path)
 
 }   // namespace
 
+Folder heldAt(const QByteArray &path)
+{
+    Registry &r = registry();
+    const std::lock_guard<std::mutex> guard(r.lock);
+    const auto it = r.held.find(path.toStdString());
+    if (it == r.held.end())
+        return {};
+    auto alive = it->second.lock();
+    return alive && !mountedAnew(alive->fd, path) ? Folder(std::move(alive)) : Folder();
+}
+
 Folder heldFolderOf(const QByteArray &path, QByteArray *leaf, Refusal *why)
 {
     QByteArray folderPart;

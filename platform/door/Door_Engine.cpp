@@ -60,6 +60,10 @@ try {
 
 int engineOpen(const char *path, int flags, int mode)
 try {
+    // The folder of a database the engine syncs after a commit: the one held for it.
+    if ((flags & O_ACCMODE) == O_RDONLY && !(flags & O_CREAT))
+        if (const Folder held = heldAt(QByteArray(path)))
+            return ::openat(held.fd(), ".", flags | O_CLOEXEC);
     PathRefusal why;
     QByteArray leaf;
     const Folder in = heldFolderOf(QByteArray(path), &leaf, &why);

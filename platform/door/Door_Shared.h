@@ -10,6 +10,8 @@ namespace vnt::door {
 PathRefusal systemRefusal(int error, const QString &name, long owner = -1);
 // The walk from a held folder (or, where it is empty or way absolute, from the root).
 Folder walkFrom(const Folder &from, const QByteArray &way, Refusal *why);
+// The folder held at exactly path (heldFolderOf's), where one is; empty otherwise.
+Folder heldAt(const QByteArray &path);
 // The test's step at the instant before a name is opened, renamed over or removed.
 void stepIn(const Folder &in, const QByteArray &leaf);
 // fstatat without following.

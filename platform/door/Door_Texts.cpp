@@ -36,18 +36,22 @@ QString othersText(const PathRefusal &r, bool en)
     switch (r.kind) {
     case PathRefusal::OthersLink:
         return en ? QStringLiteral("%1 is a link of user %2. It belongs neither to you nor to the owner of the "
-                                   "installation: the program does not follow it, and writes nothing through it.")
+                                   "installation: the program does not follow it, and writes nothing through it. Have "
+                                   "it removed (by its owner or the installation's owner), then try again.")
                         .arg(name, whose)
                   : QStringLiteral("%1 ist ein Verweis des Benutzers %2. Er gehört weder Ihnen noch dem Besitzer der "
-                                   "Installation: das Programm folgt ihm nicht und schreibt nichts durch ihn.")
+                                   "Installation: das Programm folgt ihm nicht und schreibt nichts durch ihn. Lassen Sie "
+                                   "ihn entfernen (von seinem Besitzer oder dem Besitzer der Installation), und "
+                                   "versuchen Sie es dann noch einmal.")
                         .arg(name, whose);
     case PathRefusal::OthersFolder:
         return en ? QStringLiteral(
-                        "Your folder %1 belongs to user %2, not to you: the program keeps nothing of yours there.")
+                        "Your folder %1 belongs to user %2, not to you: the program keeps nothing of yours there. "
+                        "Have it removed; the program then makes your folder anew.")
                         .arg(name, whose)
                   : QStringLiteral(
                         "Ihr Ordner %1 gehört dem Benutzer %2, nicht Ihnen: das Programm legt dort nichts von "
-                        "Ihnen ab.")
+                        "Ihnen ab. Lassen Sie ihn entfernen; das Programm legt Ihren Ordner dann neu an.")
                         .arg(name, whose);
     case PathRefusal::OthersMayWrite:
         return en ? QStringLiteral("Your folder %1 (of user %2) may be written by other users too: the program keeps "
@@ -70,10 +74,11 @@ QString othersText(const PathRefusal &r, bool en)
     case PathRefusal::NotAFolder:
         return en ? QStringLiteral(
                         "Your folder %1 is no folder but a file of user %2: the program keeps nothing of yours "
-                        "there.")
+                        "there. Have it removed; the program then makes your folder anew.")
                         .arg(name, whose)
                   : QStringLiteral("Ihr Ordner %1 ist kein Ordner, sondern eine Datei des Benutzers %2: das Programm "
-                                   "legt dort nichts von Ihnen ab.")
+                                   "legt dort nichts von Ihnen ab. Lassen Sie sie entfernen; das Programm legt Ihren "
+                                   "Ordner dann neu an.")
                         .arg(name, whose);
     case PathRefusal::SecondName:
         if (!r.other.isEmpty())
