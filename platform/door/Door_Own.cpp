@@ -77,7 +77,8 @@ PathRefusal ownFolderRefusal(const QString &folder)
         return {PathRefusal::NotAFolder, name, {}, st.st_uid};
     // Where every file shows one account, whoever made it, neither owners nor the sticky bit tell
     // users apart: what can be told is that it is a real folder nobody else is let write.
-    const bool oneAccount = (st.st_uid != me || above.st_uid != me) && oneAccountOf(in) == long(st.st_uid);
+    // Looked at only where owners would refuse it: a file made for the look costs a write there.
+    const bool oneAccount = (st.st_uid != me || othersMayRename) && oneAccountOf(in) == long(st.st_uid);
     if (st.st_uid != me && !oneAccount)
         return {PathRefusal::OthersFolder, name, {}, st.st_uid};
     if (st.st_mode & (S_IWGRP | S_IWOTH))
