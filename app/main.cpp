@@ -6,6 +6,7 @@
 #include "platform/fonts.h"
 #include "platform/system.h"
 #include "platform/threads.h"
+#include "platform/ui.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -13,9 +14,23 @@
 #include <QSessionManager>
 #include <QTranslator>
 
+namespace {
+
+// The window system's loop: a refusal that no command caught is told, and the run goes on.
+class Application : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        return vnt::ui::deliverTelling([&] { return QApplication::notify(receiver, event); }, QStringLiteral("VANT"));
+    }
+};
+
+} // namespace
+
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     // The desktop's menu bar asks the session bus about the window when it is first shown, on a
     // connection thread of the toolkit's own that it waits for, and for good if that thread could
     // not start: started first, while there is room for it, rather than near the memory limit

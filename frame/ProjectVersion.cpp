@@ -4,6 +4,7 @@
 // working copy its row also remembers the project's contents the copy stands on; a project's own
 // row has them empty.
 #include "frame/ProjectVersion.h"
+#include "platform/door/Door.h"
 
 #include "platform/DateText.h"
 #include "platform/Variant.h"
@@ -13,6 +14,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <fcntl.h>
 #include <QUuid>
 
 #include <sys/stat.h>
@@ -42,10 +44,15 @@ const QString kMark = QStringLiteral("KOPIESTAND");
 // in WAL mode) or cannot be read.
 QString copyMark(const QString &path, int ahead)
 {
-    QFile file(path);
+    // Through the door: a named pipe there would hold the read for good.
+    const int fd = door::open(path, O_RDONLY, 0, nullptr);
+    QFile file;
     struct stat st {};
-    if (!file.open(QIODevice::ReadOnly) || ::fstat(file.handle(), &st) != 0)
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) || ::fstat(fd, &st) != 0) {
+        if (fd >= 0 && !file.isOpen())
+            ::close(fd);
         return {};
+    }
     const QByteArray header = file.read(28);
     if (header.size() < 28 || header[18] == 2 || header[19] == 2)
         return {};

@@ -3,6 +3,7 @@
 #include "frame/frmEXPIMP.h"
 
 #include "frame/FrameRules.h"
+#include "platform/door/Door.h"
 #include "platform/Guard.h"
 #include "platform/db/Database.h"
 #include "platform/dbfiles/DatabaseFiles.h"
@@ -262,6 +263,13 @@ void frmEXPIMP::dirEXP_Change(const QString &folder)
         closeExternal(text("Im Ordner %1 liegt die Arbeitskopie des geöffneten Projekts, kein anderes Projekt.",
                            "The folder %1 holds the working copy of the open project, not another project.")
                           .arg(folder));
+        return;
+    }
+    // Neither written nor read through a link another user put there: it may lead to a private
+    // project of this user's, whose records an Export would overwrite or an Import hand on.
+    if (const PathRefusal refused = door::linkRefusal(database)) {
+        closeExternal(refused.text());
+        ui::MsgBox(refused.text(), ui::vbOKOnly | ui::vbExclamation, kCopyTitle);
         return;
     }
     if (!fso_.FileExists(database)) {

@@ -22,7 +22,7 @@
 #include "platform/ui.h"
 
 #include <QLabel>
-#include <QLockFile>
+#include "platform/RunLock.h"
 #include <QProgressBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -342,8 +342,7 @@ QString frmMAIN::XMDBPFAD() const
     // Users starting at the same instant may make the folder of all users together: it is used.
     if (!fsoX.FolderExists(users))
         fsoX.MakeFolder(users);
-    if (!fsoX.FolderExists(own) && fsoX.MakeFolder(own))
-        keepToOwner(own);
+    door::makeOwnFolder(own);
     raiseIfRefused(refusedOwnFolder(own));
     raiseIfRefused(refusedLink(working));
     return working;

@@ -7,6 +7,7 @@
 #include "RecordCommands.h"
 #include "StatusPanel.h"
 #include "mdiAUTOSTART.h"
+#include "platform/RunLock.h"
 #include "platform/RunContext.h"
 #include "platform/SharedFolder.h"
 #include "platform/errors.h"
@@ -22,7 +23,6 @@
 #include <vector>
 
 class QAction;
-class QLockFile;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
@@ -251,7 +251,7 @@ private:
     bool keepChanges_ = false;    // the end of the run leaves the working copy in place
     bool databaseLost_ = false;   // the working copy could not be opened again
     std::optional<ProjectVersion> projectBase_;   // unknown: Save asks nothing
-    std::unique_ptr<QLockFile> runLock_;
+    std::unique_ptr<RunLock> runLock_;
     std::vector<SharedFolder> sharedFolders_;
     QSet<QByteArray> endedComputers_;   // whose marks the user said are left over (OtherComputer::computer)
     bool ended_ = false;

@@ -9,6 +9,7 @@
 #include "frame/frmMAIN_Shared.h"
 #include "platform/NotAFile.h"
 #include "platform/LinkOwners.h"
+#include "platform/RunLock.h"
 #include "platform/ScratchFile.h"
 #include "platform/fso.h"
 #include "platform/ui.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QSysInfo>
 
 #include <cerrno>
@@ -34,6 +34,7 @@ struct LockHolder {
     bool readable = false;   // a process id, a program and a machine could be read
     bool here = true;        // the machine named is this one (or none is named)
     QString host;
+    QByteArray machine;
     qint64 pid = 0;
 };
 
@@ -42,22 +43,17 @@ bool processGone(const LockHolder &h) { return h.pid > 0 && ::kill(pid_t(h.pid),
 
 // Who holds the lock, as the lock file says. The machine is told by its id where the file
 // carries one, as the lock itself judges it: a renamed machine is still this one.
-LockHolder lockHolder(const QLockFile &lock, const QString &path)
+LockHolder lockHolder(const RunLock &lock)
 {
     LockHolder h;
     QString program;
-    h.readable = lock.getLockInfo(&h.pid, &h.host, &program);
+    h.readable = lock.getLockInfo(&h.pid, &h.host, &program, &h.machine);
     if (!h.readable)
         return h;
     h.here = h.host.isEmpty() || h.host == QSysInfo::machineHostName();
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        for (int line = 0; line < 3; ++line)
-            f.readLine();
-        const QByteArray id = f.readLine().trimmed(), ours = QSysInfo::machineUniqueId();
-        if (!id.isEmpty() && !ours.isEmpty())
-            h.here = id == ours;
-    }
+    const QByteArray ours = QSysInfo::machineUniqueId();
+    if (!h.machine.isEmpty() && !ours.isEmpty())
+        h.here = h.machine == ours;
     return h;
 }
 
@@ -105,15 +101,14 @@ bool frmMAIN::takeRunLock(const QString &working)
         ui::MsgBox(inTheWay, ui::vbOKOnly | ui::vbExclamation, title());
         return false;
     }
-    auto lock = std::make_unique<QLockFile>(path);
     // A run holds its lock for hours: only a lock whose process is gone counts as left over.
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0) && lock->error() == QLockFile::LockFailedError) {
-        const LockHolder holder = lockHolder(*lock, path);
+    auto lock = std::make_unique<RunLock>(path);
+    if (!lock->tryLock() && lock->error() == RunLock::LockFailedError) {
+        const LockHolder holder = lockHolder(*lock);
         // A holder nobody can name was never a run's: a process still writing a lock it just
         // made holds it, and the removal leaves that one alone.
         if (!holder.readable && lock->removeStaleLockFile())
-            lock->tryLock(0);
+            lock->tryLock();
         else if (!holder.readable && !mayRead(path) && !lockedOnThisComputer(path))
             return refuseUnreadableLock(path);
         else if (holder.readable && !holder.here) {
@@ -121,11 +116,11 @@ bool frmMAIN::takeRunLock(const QString &working)
                 return false;
             // a lock still held there (where the file system tells) stays, and so is reported
             if (lock->removeStaleLockFile())
-                lock->tryLock(0);
+                lock->tryLock();
         } else if (holder.readable && processGone(holder) && removeIfUnheld(path)) {
             // The lock of an ended run that the toolkit could not remove: a share that removes no
             // file while it is open, as the toolkit holds it for the removal, keeps it otherwise.
-            lock->tryLock(0);
+            lock->tryLock();
         }
     }
     if (lock->isLocked()) {
@@ -133,7 +128,7 @@ bool frmMAIN::takeRunLock(const QString &working)
         return true;
     }
     // A lock file that cannot be written, where the probe a moment ago could: asked again why.
-    if (lock->error() != QLockFile::LockFailedError)
+    if (lock->error() != RunLock::LockFailedError)
         return refuseUserFolder(folder, folderWriteError(folder));
     // The other run has the working copy open: a second run must neither replace it nor
     // delete it, nor offer its changes as those of an interrupted run.

@@ -162,8 +162,9 @@ VbError frmMAIN::savingShortOfMemory() const
 
 void frmMAIN::tellUnrecorded(const VbError &e, bool saved, std::optional<VbError> *copyFailure)
 {
-    const QString text =
-        unrecordedSaveText(projekt_, fsoX.GetParentFolderName(XMDBPFAD()), e.description, saved, sprache_);
+    // Named only, never looked at again here: a folder another user swapped meanwhile is told by
+    // the refusal itself, and this box must not become a refusal of its own.
+    const QString text = unrecordedSaveText(projekt_, userFolderPath(), e.description, saved, sprache_);
     // The quit tells it with the file the changes stay in, under the number of no full disk of the
     // project's own.
     if (copyFailure)
@@ -354,14 +355,7 @@ void frmMAIN::mnuKOMPRIMIEREN_Click()
     g.step([&] {
         if (fsoX.FileExists(destination))
             fsoX.DeleteFile(destination);
-        db::ConnectionPtr c = db::openDatabase(source);
-        try {
-            c->Execute(QStringLiteral("VACUUM INTO ") + db::sqlText(destination));
-        } catch (...) {
-            c->Close();
-            throw;
-        }
-        c->Close();
+        db::compactInto(source, destination);
         compacted = true;
     });
     if (compacted)

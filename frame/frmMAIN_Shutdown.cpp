@@ -1,6 +1,7 @@
 // The end of the run: closing to the frame program or quitting, the question about unsaved
 // changes, and the unload that closes the windows and connections and removes the working copy.
 #include "frame/frmMAIN.h"
+#include "platform/ScratchFile.h"
 
 #include "frame/RecordCommands.h"
 #include "frame/frmMAIN_Shared.h"
@@ -17,7 +18,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
+#include "platform/RunLock.h"
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -260,7 +261,7 @@ void frmMAIN::MDIForm_Unload()
             fsoX.DeleteFile(working);
             // The journals go only after their database: one of them alone cannot harm it.
             for (const char *suffix : kCompanions)
-                QFile::remove(working + QLatin1String(suffix));
+                removeFile(QFile::encodeName(working + QLatin1String(suffix)).constData());
             removeScratchFiles(working, {});
         });
     // Cancel in the error box skips the remaining steps, but the run ends all the same: a

@@ -2,6 +2,8 @@
 // project folder, the checks of the databases before any is opened, the working copy of the
 // project database and the start window.
 #include "frame/frmMAIN.h"
+#include "platform/ScratchFile.h"
+#include "platform/door/Door.h"
 
 #include "frame/FrameRules.h"
 #include "frame/frmMAIN_Shared.h"
@@ -33,9 +35,9 @@ void frmmain_shared::removeScratchFiles(const QString &working, const QString &p
     if (!project.isEmpty())
         fso.RemoveScratchBeside(project);
     const QString compaction = compactionFilePath(working);
-    QFile::remove(compaction);
+    removeFile(QFile::encodeName(compaction).constData());
     for (const char *suffix : kCompanions)
-        QFile::remove(compaction + QLatin1String(suffix));
+        removeFile(QFile::encodeName(compaction + QLatin1String(suffix)).constData());
 }
 
 void frmmain_shared::removeColdJournals(const QStringList &databases)
@@ -155,6 +157,8 @@ bool frmMAIN::presetsTrusted(Guard &g, const QString &presets)
 bool frmMAIN::MDIForm_Load(const QString &programFolder)
 {
     programFolder_ = programFolder;
+    // The installation's owner laid it out: that one's links in it are followed like the user's.
+    door::setInstallationRoot(fsoX.GetParentFolderName(programFolder_));
     Guard g(kErrorPrefix, title());
 
     if (!readRunSettings(g))

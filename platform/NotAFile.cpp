@@ -1,6 +1,7 @@
 // What lies at a name where a regular file belongs, told to the user.
 #include "NotAFile.h"
 #include "errors.h"
+#include "platform/door/Door.h"
 #include "system.h"
 
 #include <QDir>
@@ -13,23 +14,6 @@
 #include <vector>
 
 namespace vnt {
-
-namespace {
-
-QString kindOf(mode_t mode, bool en)
-{
-    if (S_ISFIFO(mode))
-        return en ? QStringLiteral("a named pipe (FIFO)") : QStringLiteral("eine benannte Pipe (FIFO)");
-    if (S_ISDIR(mode))
-        return en ? QStringLiteral("a folder") : QStringLiteral("ein Ordner");
-    if (S_ISLNK(mode))
-        return en ? QStringLiteral("a symbolic link") : QStringLiteral("eine symbolische Verknüpfung");
-    if (S_ISSOCK(mode))
-        return en ? QStringLiteral("a socket") : QStringLiteral("ein Socket");
-    return en ? QStringLiteral("a device") : QStringLiteral("ein Gerät");
-}
-
-} // namespace
 
 QString ownerName(uid_t uid)
 {
@@ -63,25 +47,24 @@ QString notAFileText(const QString &path, bool followLink)
         return {};
     if (followLink && S_ISLNK(at.st_mode) && (::stat(name.constData(), &at) != 0 || S_ISREG(at.st_mode)))
         return {};
-    const bool en = sys::languageCode() == 1;
-    const QString kind = kindOf(at.st_mode, en), owner = ownerName(at.st_uid);
-    return en ? QStringLiteral("%1 is no file but %2 (owner: %3). The program opens nothing there and leaves it as it "
-                               "is; it does not belong there and has to be removed before the program can go on.")
-                    .arg(path, kind, owner)
-              : QStringLiteral("%1 ist keine Datei, sondern %2 (Eigentümer: %3). Das Programm öffnet dort nichts und "
-                               "lässt es, wie es ist; es gehört nicht dorthin und muss entfernt werden, bevor das "
-                               "Programm weiterarbeiten kann.")
-                    .arg(path, kind, owner);
+    return PathRefusal{PathRefusal::NotAFile, path, {}, at.st_uid, at.st_mode}.text();
 }
 
 void raiseIfNotAFile(const QString &path)
 {
+    // What lies behind another user's link is none of the program's business: the link is named.
+    if (const PathRefusal refused = door::linkRefusal(path))
+        refused.raise();
     if (const QString text = notAFileText(path, true); !text.isEmpty())
         raise(err::PathFileAccessError, text);
 }
 
 QString databaseFileInTheWay(const QString &path)
 {
+    // What the door refused the engine there (another user's link on the way, a second name) is
+    // what lay in the way, whatever the names look like now.
+    if (const PathRefusal refused = door::engineRefusal(path))
+        return refused.text();
     if (const QString text = notAFileText(path, true); !text.isEmpty())
         return text;
     const QString file = QFileInfo(path).canonicalFilePath();

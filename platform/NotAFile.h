@@ -28,9 +28,10 @@ QString notAFileText(const QString &path, bool followLink);
 // file (a link followed); returns where it is one, or where nothing is there.
 void raiseIfNotAFile(const QString &path);
 
-// The same for the database at path (a link followed, as the engine follows it) and for its
-// journal, log and shared memory beside where it leads (looked at themselves: the engine follows
-// no link there): the first of them that is no regular file, or "".
+// The same for the database at path (first what the door refused the engine there, as it refused
+// it: a link of another user's on the way, a second name of another file) (a link followed, as the engine follows it)
+// and for its journal, log and shared memory beside where it leads (looked at themselves: the engine follows no link
+// there): the first of them that is no regular file, or "".
 QString databaseFileInTheWay(const QString &path);
 
 } // namespace vnt

@@ -3,6 +3,7 @@
 #include "ScratchFile.h"
 #include "errors.h"
 #include "fso.h"
+#include "platform/door/Door.h"
 #include "system.h"
 
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -37,25 +37,24 @@ const QByteArray kPartMark = QByteArrayLiteral(".vnt-part");
 // nobody can hold one there.
 bool cannotLock(int error) { return error != 0 && error != EWOULDBLOCK; }
 
-bool nameLeadsTo(const QByteArray &path, int fd)
-{
-    struct stat named {};
-    struct stat opened {};
-    return ::fstat(fd, &opened) == 0 && ::lstat(path.constData(), &named) == 0 && named.st_dev == opened.st_dev
-           && named.st_ino == opened.st_ino;
-}
-
-bool sameFile(const struct stat &a, const struct stat &b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
+// Whether the name at path still leads to that very file, looked at in the folder the door walks to.
 bool stillNamed(const QByteArray &path, const struct stat &file)
 {
-    struct stat named {};
-    return ::lstat(path.constData(), &named) == 0 && sameFile(named, file);
+    QByteArray leaf;
+    PathRefusal refused;
+    const door::Folder in = door::folderOf(path, &leaf, &refused);
+    return in && door::stillThere(in, leaf, file);
 }
 
 bool removeIfStill(int fd, const QByteArray &path)
 {
-    return nameLeadsTo(path, fd) && removeFile(path.constData()) == 0;
+    struct stat opened {};
+    QByteArray leaf;
+    PathRefusal refused;
+    if (::fstat(fd, &opened) != 0)
+        return false;
+    const door::Folder in = door::folderOf(path, &leaf, &refused);
+    return in && door::removeIfStill(in, leaf, opened) == 0;
 }
 
 // removeIfStill, where a share that removes no open file (EBUSY) has it removed once fd is closed,
@@ -97,7 +96,7 @@ void removeOrphanJournal(const QByteArray &journal, const QByteArray &scratch)
     struct stat st {};
     if (::lstat(journal.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return;
-    int claim = ::open(scratch.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    int claim = door::open(QFile::decodeName(scratch), O_RDWR | O_CREAT | O_EXCL, 0600, nullptr);
     if (claim < 0)
         return;
     const int locked = lockScratch(claim, LockFor::Making);
@@ -126,11 +125,24 @@ int lockScratch(int fd, LockFor why)
 
 int syncFileData(int fd) { return calls().syncData ? calls().syncData(fd) : ::fdatasync(fd); }
 
-int makeFolder(const char *path) { return calls().makeFolder ? calls().makeFolder(path) : ::mkdir(path, 0777); }
-
-int exchangeFiles(const char *from, const char *to)
+int makeFolderIn(int dir, const char *leaf, const char *path)
 {
-    return calls().exchange ? calls().exchange(from, to) : ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE);
+    return calls().makeFolder ? calls().makeFolder(path) : ::mkdirat(dir, leaf, 0777);
+}
+
+int renameFileIn(int fromDir, const char *from, int toDir, const char *to, unsigned flags, const char *fromPath,
+                 const char *toPath)
+{
+    if (flags == RENAME_EXCHANGE && calls().exchange)
+        return calls().exchange(fromPath, toPath);
+    if (flags != RENAME_EXCHANGE && calls().rename)
+        return calls().rename(fromPath, toPath, flags);
+    return ::renameat2(fromDir, from, toDir, to, flags);
+}
+
+int removeFileIn(int dir, const char *leaf, const char *path)
+{
+    return calls().remove ? calls().remove(path) : ::unlinkat(dir, leaf, 0);
 }
 
 ssize_t copyFileRange(int in, off_t *from, int out, size_t size)
@@ -140,14 +152,47 @@ ssize_t copyFileRange(int in, off_t *from, int out, size_t size)
                              : ::copy_file_range(in, reinterpret_cast<loff_t *>(from), out, nullptr, size, 0);
 }
 
-int renameFile(const char *from, const char *to, unsigned flags)
+namespace {
+
+// A change of a name by path: through the door, relative to the folder it walked to.
+int atFolderOf(const char *path, const std::function<int(const door::Folder &, const QByteArray &)> &call)
 {
-    if (calls().rename)
-        return calls().rename(from, to, flags);
-    return flags ? ::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags) : ::rename(from, to);
+    QByteArray leaf;
+    PathRefusal why;
+    const door::Folder in = door::folderOf(QByteArray(path), &leaf, &why);
+    if (!in) {
+        errno = why.error ? why.error : EPERM;
+        return -1;
+    }
+    return call(in, leaf);
 }
 
-int removeFile(const char *path) { return calls().remove ? calls().remove(path) : ::unlink(path); }
+int renameByPath(const char *from, const char *to, unsigned flags)
+{
+    return atFolderOf(from, [&](const door::Folder &a, const QByteArray &aLeaf) {
+        return atFolderOf(to, [&](const door::Folder &b, const QByteArray &bLeaf) {
+            return door::renameAt(a, aLeaf, b, bLeaf, flags);
+        });
+    });
+}
+
+}   // namespace
+
+int makeFolder(const char *path)
+{
+    return atFolderOf(path, [&](const door::Folder &in, const QByteArray &leaf) {
+        return makeFolderIn(in.fd(), leaf.constData(), path);
+    });
+}
+
+int exchangeFiles(const char *from, const char *to) { return renameByPath(from, to, RENAME_EXCHANGE); }
+
+int renameFile(const char *from, const char *to, unsigned flags) { return renameByPath(from, to, flags); }
+
+int removeFile(const char *path)
+{
+    return atFolderOf(path, [&](const door::Folder &in, const QByteArray &leaf) { return door::removeAt(in, leaf); });
+}
 
 int onceReleased(const std::function<int()> &call)
 {
@@ -169,29 +214,11 @@ bool removeHeldOrClosed(int &fd, const QString &path) { return removeIfStillOrCl
 
 bool removeIfUnheld(const QString &path) { return removeUnheld(QFile::encodeName(path)); }
 
-bool lockedOnThisComputer(const QString &path)
-{
-    struct stat file {};
-    if (::lstat(QFile::encodeName(path).constData(), &file) != 0 || !S_ISREG(file.st_mode))
-        return false;
-    QFile list(QStringLiteral("/proc/locks"));
-    if (!list.open(QIODevice::ReadOnly))
-        return false;
-    // One lock a line, its file as "major:minor:inode", the device's numbers in hexadecimal.
-    const QByteArray wanted = QByteArray::number(major(file.st_dev), 16).rightJustified(2, '0') + ':'
-                              + QByteArray::number(minor(file.st_dev), 16).rightJustified(2, '0') + ':'
-                              + QByteArray::number(quint64(file.st_ino));
-    for (const QByteArray &line : list.readAll().split('\n'))
-        if (line.simplified().split(' ').contains(wanted))
-            return true;
-    return false;
-}
-
 int openToLock(const QByteArray &path)
 {
-    const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    const int fd = ::open(path.constData(), O_RDWR | flags);
-    return fd >= 0 || errno != EACCES ? fd : ::open(path.constData(), O_RDONLY | flags);
+    const QString name = QFile::decodeName(path);
+    const int fd = door::open(name, O_RDWR | O_NONBLOCK, 0, nullptr, door::NoLink);
+    return fd >= 0 || errno != EACCES ? fd : door::open(name, O_RDONLY | O_NONBLOCK, 0, nullptr, door::NoLink);
 }
 
 void shareLikeFolder(int fd, const QString &folder)
@@ -258,9 +285,17 @@ ScratchFile::ScratchFile(const QString &destination, ScratchKind kind, const std
     else
         clearUserScratch(folderOf(destination));
     const QByteArray base = QFile::encodeName(destination) + (copy ? kCopyMark : kPartMark);
+    // The folder is walked to once: every name tried is tried in that very folder.
+    QByteArray leaf;
+    PathRefusal refused;
+    const door::Folder in = door::folderOf(base, &leaf, &refused);
+    if (!in) {
+        error_ = refused.error ? refused.error : EPERM;
+        return;
+    }
     for (int n = 0; n < (copy ? 10000 : 1000); ++n) {
         const QByteArray candidate = base + QByteArray::number(n);
-        const int fd = ::open(candidate.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = door::openAt(in, leaf + QByteArray::number(n), O_RDWR | O_CREAT | O_EXCL, 0666, nullptr);
         if (fd < 0 && errno == EEXIST)
             continue;   // another write's, going on
         if (fd < 0) {

@@ -95,10 +95,6 @@ bool removeHeldOrClosed(int &fd, const QString &path);
 // Removes the regular file at path when nobody holds its lock (as above), while path still leads
 // to that very file: also on a share that removes no open file. False where it stays.
 bool removeIfUnheld(const QString &path);
-// Whether a process of this computer holds a lock on the regular file at path, as the kernel lists
-// every lock: told without opening the file, which this user may not be allowed to. False where
-// the list cannot be read.
-bool lockedOnThisComputer(const QString &path);
 // Opens a file whose lock is to be taken, without waiting and without following a link: for
 // writing where it can be, since a file system that turns the lock into one of the file's bytes
 // (NFS) gives the exclusive one only to a writer. -1 with errno where it cannot be opened.
@@ -139,5 +135,11 @@ int removeFile(const char *path);
 int onceReleased(const std::function<int()> &call);
 int makeFolder(const char *path);
 ssize_t copyFileRange(int in, off_t *from, int out, size_t size);
+// The same calls relative to a folder's descriptor (the door's, platform/door/Door.h), a test's
+// call given the paths they stand for.
+int makeFolderIn(int dir, const char *leaf, const char *path);
+int renameFileIn(int fromDir, const char *from, int toDir, const char *to, unsigned flags, const char *fromPath,
+                 const char *toPath);
+int removeFileIn(int dir, const char *leaf, const char *path);
 
 }   // namespace vnt

@@ -50,7 +50,7 @@ SharedFolder::SharedFolder(const QString &folder) : folder_(folder)
     fileSystem_ = mount->type;
     mount_ = mount->id + ' ' + mount->device;
     mark_ = QDir(folder).filePath(QString::fromLatin1(kMarkName));
-    folderFd_ = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    folderFd_ = openFolder(folder);
     if (folderFd_ < 0) {
         error_ = errno;
         return;
@@ -237,7 +237,7 @@ void SharedFolder::leave()
             own.token = token_;
             own.content = content_;
             if (!removeSeen(folderFd_, own)) {
-                const int now = ::open(QFile::encodeName(folder_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                const int now = openFolder(folder_);
                 if (now >= 0) {
                     removeSeen(now, own);
                     ::close(now);
@@ -254,8 +254,7 @@ void SharedFolder::leave()
 
 bool SharedFolder::removeMark(const OtherComputer &other)
 {
-    const int folder =
-        ::open(QFile::encodeName(QFileInfo(other.mark).path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = openFolder(QFileInfo(other.mark).path());
     if (folder < 0)
         return false;
     const bool removed = removeSeen(folder, other);

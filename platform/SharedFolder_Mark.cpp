@@ -4,6 +4,7 @@
 // while empty. Everything here works relative to the folder's descriptor.
 #include "ScratchFile.h"
 #include "SharedFolder_Shared.h"
+#include "platform/door/Door.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,19 +53,6 @@ QByteArray readFrom(int fd)
             break;
     }
     return QByteArray(buffer, done);
-}
-
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t w = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return false;
-        done += w;
-    }
-    return true;
 }
 
 // The names in the folder open on fd, but "." and ".."; false where it cannot be listed.
@@ -192,7 +180,7 @@ int makeMarkAside(int folder, const QString &folderPath, const QByteArray &token
     if (file.get() < 0)
         return errno;
     shareLikeFolder(file.get(), folderPath);
-    if (!writeAll(file.get(), content))
+    if (!door::writeAll(file.get(), content))
         return errno ? errno : EIO;
     return 0;
 }

@@ -1,11 +1,14 @@
 // Which folders keep their locks on each computer, by the mount table, and the computer the run
 // believes it runs on.
 #include "SharedFolder_Shared.h"
+#include "platform/door/Door.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <utility>
@@ -19,6 +22,17 @@ ShareLook &look()
 {
     static ShareLook l;
     return l;
+}
+
+int openFolder(const QString &path)
+{
+    PathRefusal why;
+    const door::Folder held = door::folder(path, &why);
+    if (!held) {
+        errno = why.error != 0 ? why.error : EPERM;
+        return -1;
+    }
+    return ::fcntl(held.fd(), F_DUPFD_CLOEXEC, 0);
 }
 
 namespace {

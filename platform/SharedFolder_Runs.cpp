@@ -57,7 +57,7 @@ struct RunsFolder {
     RunsFolder()
     {
         const QString runs = look().runs.isEmpty() ? QStringLiteral("/dev/shm") : look().runs;
-        fd = ::open(QFile::encodeName(runs).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        fd = openFolder(runs);
     }
     ~RunsFolder()
     {

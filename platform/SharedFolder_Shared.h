@@ -12,6 +12,9 @@
 namespace vnt::shared_folder {
 
 ShareLook &look();
+// A descriptor of its own of the folder at path, walked to through the door (another user's link
+// on the way is not followed): -1 with errno where it cannot be had.
+int openFolder(const QString &path);
 // Tells the test at this point of making, joining or removing a mark, where it steps in.
 inline void point(const char *what)
 {

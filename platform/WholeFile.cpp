@@ -113,8 +113,9 @@ bool sameFile(const struct stat &st, const FileStamp &stamp)
 // bring back what was there after the program told the file written.
 void syncFolder(const QString &file)
 {
-    const int fd =
-        ::open(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    PathRefusal ignored;
+    const door::Folder folder = door::folder(QFileInfo(file).absolutePath(), &ignored);
+    const int fd = folder ? ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
@@ -132,7 +133,7 @@ std::function<bool(const QString &)> sizeIs(qint64 size)
 // anything is made beside it otherwise.
 QString followedTarget(const QString &path)
 {
-    raiseIfRefused(refusedLink(path));
+    raiseIfRefused(door::replaceRefusal(path));
     return FileSystemObject().LinkedFile(path);
 }
 
@@ -288,7 +289,7 @@ std::optional<bool> PendingFile::replaceIfStill(const FileStamp &agreed)
     }
     scratch_.placed();
     if (held < 0 || !removeHeld(held, QFile::decodeName(from)))
-        ::unlink(from.constData());
+        removeFile(from.constData());
     syncFolder(target_);
     return true;
 }
@@ -297,7 +298,7 @@ std::optional<bool> PendingFile::replaceIfStill(const FileStamp &agreed)
 // there over the new file. Where neither can be done, the user learns where it is.
 void PendingFile::putBack(const QByteArray &from, const QByteArray &to)
 {
-    if (exchangeFiles(from.constData(), to.constData()) == 0 || ::rename(from.constData(), to.constData()) == 0)
+    if (exchangeFiles(from.constData(), to.constData()) == 0 || renameFile(from.constData(), to.constData()) == 0)
         return;
     // The new file stays under the name, the other under the scratch file's, which this object no
     // longer removes.

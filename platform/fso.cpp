@@ -3,6 +3,7 @@
 #include "fso.h"
 #include "ClosedFolder.h"
 #include "LinkOwners.h"
+#include "platform/door/Door.h"
 #include "errors.h"
 #include "system.h"
 
@@ -17,6 +18,7 @@
 #include <system_error>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -124,6 +126,62 @@ bool isFile(const fs::path &p)
     return fs::exists(p, ec) && !fs::is_directory(p, ec);
 }
 
+// Copies what remains to be read on in into out: 0, or the system's error number.
+int copyBytes(int in, int out)
+{
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : 0;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buffer.data() + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return w < 0 ? errno : ENOSPC;
+            done += w;
+        }
+    }
+}
+
+// A second name for the file at from, at to, each reached through the door.
+int linkByPaths(const fs::path &from, const fs::path &to)
+{
+    QByteArray fromLeaf, toLeaf;
+    PathRefusal refused;
+    const door::Folder a = door::folderOf(QByteArray::fromStdString(from.string()), &fromLeaf, &refused);
+    const door::Folder b =
+        a ? door::folderOf(QByteArray::fromStdString(to.string()), &toLeaf, &refused) : door::Folder();
+    if (!b) {
+        errno = refused.error ? refused.error : EPERM;
+        return -1;
+    }
+    return door::linkAt(a, fromLeaf, b, toLeaf);
+}
+
+// A file moved to another file system: copied under the new name, which nothing may have yet, and
+// removed from the old only once the copy is whole.
+std::error_code moveAcross(const QString &source, const QString &destination)
+{
+    PathRefusal refused;
+    const int in = door::open(source, O_RDONLY, 0, &refused);
+    if (in < 0)
+        return std::error_code(errno, std::generic_category());
+    const int out = door::open(destination, O_WRONLY | O_CREAT | O_EXCL, 0666, &refused);
+    int error = out < 0 ? errno : copyBytes(in, out);
+    ::close(in);
+    if (out >= 0 && ::close(out) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && removeFile(QFile::encodeName(source).constData()) != 0)
+        error = errno;
+    else if (error != 0 && out >= 0)
+        removeFile(QFile::encodeName(destination).constData());
+    return error ? std::error_code(error, std::generic_category()) : std::error_code();
+}
+
 // The folder a new entry at p would go into must exist.
 void requireParent(const fs::path &p)
 {
@@ -150,7 +208,8 @@ bool readOnly(const fs::path &p)
 // the user knows (a scratch file's destination rather than the scratch file).
 void flush(const fs::path &p, bool folder, const fs::path &named)
 {
-    const int fd = ::open(p.c_str(), O_RDONLY | (folder ? O_DIRECTORY : 0) | O_CLOEXEC);
+    const int fd = door::open(QFile::decodeName(QByteArray::fromStdString(p.string())),
+                              O_RDONLY | (folder ? O_DIRECTORY : 0), 0, nullptr, door::AnyKind);
     if (fd < 0)
         failWith(std::error_code(errno, std::generic_category()), named, err::FileNotFound);
     // A file needs its data and size, which is what fdatasync writes; a folder its entries.
@@ -200,7 +259,8 @@ bool FileSystemObject::MakeFolder(const QString &path) const
         failWith(std::error_code(error, std::generic_category()), p);
     }
     // What was made, not whatever the name leads to an instant later.
-    const int made = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int made = door::open(QFile::decodeName(QByteArray::fromStdString(p.string())), O_RDONLY | O_DIRECTORY, 0,
+                                nullptr, door::NoLink | door::AnyKind);
     if (made >= 0) {
         const fs::path in = p.parent_path().empty() ? fs::path(".") : p.parent_path();
         shareLikeFolder(made, QFile::decodeName(QByteArray::fromStdString(in.string())));
@@ -239,8 +299,14 @@ QString FileSystemObject::CheckedCopyTarget(const QString &source, const QString
         fail(err::FileNotFound, src);
     if (destination.isEmpty() || destination.endsWith(QLatin1Char('/')))
         fail(err::PathNotFound, dst);
-    // Replace the file the link points to, not the link: where it is this user's to follow.
-    raiseIfRefused(refusedLink(destination));
+    // Replace the file the link points to, not the link: where it is this user's to follow, and
+    // only a file, never what another user put there instead.
+    if (const PathRefusal refused = door::replaceRefusal(destination)) {
+        // A folder in the way is refused as callers know it, 70, in the door's words.
+        if (refused.kind == PathRefusal::NotAFile && S_ISDIR(refused.mode))
+            raise(err::PermissionDenied, refused.text());
+        refused.raise();
+    }
     if (const QString linked = LinkedFile(destination); !linked.isEmpty())
         dst = toPath(linked);
     requireParent(dst);
@@ -317,11 +383,12 @@ void FileSystemObject::PutInPlaceNew(const QString &finished, const QString &des
         // under it; one without links still makes a file only under a name nobody has. That
         // empty file takes the name at once, and the finished one is renamed over it: a look at
         // the name followed by a rename would replace a file another writer put there between.
-        rc = ::link(from.c_str(), to.c_str());
+        rc = linkByPaths(from, to);
         if (rc == 0) {
             afterRelease([&] { return removeFile(from.c_str()); }, release);   // else the next clearing's
         } else if (errno == EPERM || errno == ENOTSUP || errno == EMLINK) {
-            const int taken = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            const int taken = door::open(QFile::decodeName(QByteArray::fromStdString(to.string())),
+                                         O_WRONLY | O_CREAT | O_EXCL, 0600, nullptr, door::NoLink);
             if (taken >= 0) {
                 // Closed before the rename: a share renames nothing over a file that is open.
                 struct stat held {};
@@ -352,10 +419,11 @@ void FileSystemObject::CopyFile(const QString &source, const QString &destinatio
     ScratchFile scratch(target);
     if (scratch.error())
         raiseNoScratch(scratch.error(), target);
-    std::error_code ec;
-    fs::copy_file(toPath(source), toPath(scratch.path()), fs::copy_options::overwrite_existing, ec);
-    if (ec)
-        failWith(ec, toPath(target), err::FileNotFound);
+    const int in = door::openOrRaise(source, O_RDONLY);
+    const int error = copyBytes(in, scratch.descriptor());
+    ::close(in);
+    if (error != 0)
+        failWith(std::error_code(error, std::generic_category()), toPath(target), err::FileNotFound);
     scratch.putInPlace(target);
 }
 
@@ -381,17 +449,11 @@ void FileSystemObject::MoveFile(const QString &source, const QString &destinatio
         fail(err::FileAlreadyExists, dst);
     requireParent(dst);
     std::error_code ec;
-    fs::rename(src, dst, ec);
+    if (renameFile(src.c_str(), dst.c_str()) != 0)
+        ec = std::error_code(errno, std::generic_category());
     if (ec.value() == EXDEV && isFile(src)) {
         // Another file system: copy, and remove the source only once the copy is whole.
-        ec.clear();
-        fs::copy_file(src, dst, ec);
-        if (!ec)
-            fs::remove(src, ec);
-        else {
-            std::error_code ignored;
-            fs::remove(dst, ignored);
-        }
+        ec = moveAcross(source, destination);
     }
     if (ec)
         failWith(ec, present(src) ? dst : src, err::FileNotFound);
@@ -440,8 +502,12 @@ FolderRoom setFolderRoom(FolderRoom room) { return std::exchange(folderRoom(), s
 
 int folderWriteError(const QString &folder)
 {
-    QByteArray name = QFile::encodeName(folder + QStringLiteral("/.VANT-XXXXXX"));
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    PathRefusal refused;
+    const door::Folder in = door::folder(folder, &refused);
+    if (!in)
+        return refused.error ? refused.error : EACCES;
+    const QByteArray name = ".VANT-" + QByteArray::number(::getpid()) + '-' + QByteArray::number(quint64(::random()));
+    const int fd = door::openAt(in, name, O_RDWR | O_CREAT | O_EXCL, 0600, nullptr);
     if (fd < 0)
         return errno;
     // A block: where not even that fits, neither does a lock or a database.
@@ -461,7 +527,7 @@ int folderWriteError(const QString &folder)
     // A share over the network may tell of a full disk only when the file is closed.
     if (::close(fd) != 0 && !error)
         error = errno;
-    ::unlink(name.constData());
+    onceReleased([&] { return door::removeAt(in, name); });
     return error;
 }
 

@@ -1,5 +1,6 @@
 // The box service: real Qt dialogs for the program, a scripted sink for the tests.
 #include "ui.h"
+#include "errors.h"
 #include "ModalDialog.h"
 #include "printer.h"
 #include "shell.h"
@@ -439,6 +440,19 @@ bool CountingBoxes::folderDialog(QString &f, const QString &t) { return inner_.f
 int shiftMask(Qt::KeyboardModifiers m)
 {
     return ((m & Qt::ShiftModifier) ? 1 : 0) | ((m & Qt::ControlModifier) ? 2 : 0) | ((m & Qt::AltModifier) ? 4 : 0);
+}
+
+bool deliverTelling(const std::function<bool()> &deliver, const QString &title)
+{
+    try {
+        return deliver();
+    } catch (const VbError &e) {
+        MsgBox(e.description, vbOKOnly | vbExclamation, title);
+    } catch (const std::bad_alloc &) {
+        MsgBox(memoryShortageText(QStringLiteral("den Befehl auszuführen"), QStringLiteral("carry out the command")),
+               vbOKOnly | vbExclamation, title);
+    }
+    return false;
 }
 
 } // namespace vnt::ui

@@ -130,4 +130,9 @@ private:
 // The Shift argument of key and mouse events as the program numbers it: 1 Shift, 2 Ctrl, 4 Alt.
 int shiftMask(Qt::KeyboardModifiers modifiers);
 
+// Delivers one event of the window system's loop (deliver, the toolkit's own delivery): a run-time
+// error or a shortage of memory that no command caught is told in one box, titled title, instead
+// of ending the program with whatever the user had not saved. False after such a box.
+bool deliverTelling(const std::function<bool()> &deliver, const QString &title);
+
 } // namespace vnt::ui

@@ -2,9 +2,9 @@
 // office suite opens without a converter.
 #include "wordproc.h"
 #include "WholeFile.h"
+#include "errors.h"
 
 #include <QBuffer>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
 #include <algorithm>
 
@@ -380,15 +380,12 @@ QString WordDocument::toXml() const
 
 bool WordDocument::save(const QString &path) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = toXml().toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
+    try {
+        writeWholeFile(path, toXml().toUtf8());
+        return true;
+    } catch (const VbError &) {
         return false;
     }
-    return file.commit();
 }
 
 QString WordDocument::saveNew(const QString &folder, const QString &baseName, qsizetype keptEnd) const

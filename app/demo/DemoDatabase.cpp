@@ -2,10 +2,13 @@
 #include "DemoDatabase.h"
 #include "platform/ScratchFile.h"
 #include "platform/db/FileLayer.h"
+#include "platform/door/Door.h"
 
 #include <QDate>
 #include <QFile>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace vnt::demo {
 
@@ -18,8 +21,9 @@ namespace {
 
 QString readSql(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const int fd = door::open(path, O_RDONLY, 0, nullptr);
+    QFile f;
+    if (fd < 0 || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         throw DemoError(QStringLiteral("cannot read %1").arg(path).toStdString());
     return QString::fromUtf8(f.readAll());
 }
@@ -113,7 +117,7 @@ void DemoDatabase::create(const QString &path, const QStringList &sqlFiles,
                           const std::function<void(DemoDatabase &)> &fill)
 {
     const QString tmp = path + QStringLiteral(".tmp");
-    QFile::remove(tmp);
+    removeFile(QFile::encodeName(tmp).constData());
     {
         OpenFile f(tmp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         DemoDatabase d(f.db);
@@ -127,7 +131,7 @@ void DemoDatabase::create(const QString &path, const QStringList &sqlFiles,
         } catch (...) {
             sqlite3_close(f.db);
             f.db = nullptr;
-            QFile::remove(tmp);
+            removeFile(QFile::encodeName(tmp).constData());
             throw;
         }
     }

@@ -7,6 +7,7 @@
 #include "DemoDatabase.h"
 #include "platform/LinkOwners.h"
 #include "platform/NotAFile.h"
+#include "platform/ScratchFile.h"
 #include "platform/SharedFolder.h"
 #include "platform/fso.h"
 #include "platform/registry.h"
@@ -18,6 +19,8 @@
 #include <QStandardPaths>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <grp.h>
 #include <sys/stat.h>
@@ -73,15 +76,13 @@ QString deepestFolder(QString path)
 
 void makeFolder(const QString &path)
 {
-    if (QDir().mkpath(path))
+    const int error = door::makeFolders(path);
+    if (error == 0)
         return;
     // The folder the first missing one was to be made in, and the system's word why it was not.
     const QString in = deepestFolder(path);
     const QString next =
         QDir::cleanPath(in + QLatin1Char('/') + QDir(in).relativeFilePath(path).section(QLatin1Char('/'), 0, 0));
-    const int error = ::mkdir(QFile::encodeName(next).constData(), 0777) == 0 ? 0 : errno;
-    if (error == 0 && QDir().mkpath(path))
-        return;
     const QString head = say("Der Ordner %1 lässt sich nicht anlegen. ", "The folder %1 cannot be created. ").arg(path);
     if (error == EACCES || error == EPERM)
         throw DemoError(
@@ -94,23 +95,55 @@ void makeFolder(const QString &path)
             .toStdString());
 }
 
+// Writes bytes (or what remains of in) into a new file at path, with mode: false where it cannot.
+bool writeNew(const QString &path, mode_t mode, const QByteArray &bytes, int in = -1)
+{
+    const int out = door::open(path, O_WRONLY | O_CREAT | O_EXCL, 0600, nullptr);
+    if (out < 0)
+        return false;
+    bool ok = true;
+    QByteArray chunk = bytes;
+    for (;;) {
+        for (qsizetype done = 0; ok && done < chunk.size();) {
+            const ssize_t w = ::write(out, chunk.constData() + done, size_t(chunk.size() - done));
+            ok = w > 0 || (w < 0 && errno == EINTR);
+            done += w > 0 ? w : 0;
+        }
+        if (!ok || in < 0)
+            break;
+        chunk.resize(1 << 20);
+        const ssize_t n = ::read(in, chunk.data(), size_t(chunk.size()));
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        chunk.resize(n);
+    }
+    ok = ok && ::fchmod(out, mode) == 0;
+    return ::close(out) == 0 && ok;
+}
+
 // Copies through a temporary name and renames, so a running program keeps its file
 // and a broken copy never replaces a good one.
 void refreshCopy(const QString &source, const QString &target, bool executable)
 {
     const QString tmp = target + QStringLiteral(".tmp");
-    QFile::remove(tmp);
-    if (!QFile::copy(source, tmp))
+    const QByteArray from = QFile::encodeName(tmp), to = QFile::encodeName(target);
+    removeFile(from.constData());
+    const int in = door::open(source, O_RDONLY, 0, nullptr);
+    const bool copied = in >= 0 && writeNew(tmp, executable ? 0755 : 0644, {}, in);
+    if (in >= 0)
+        ::close(in);
+    if (!copied) {
+        removeFile(from.constData());
         throw DemoError(QStringLiteral("cannot copy %1 to %2").arg(source, target).toStdString());
-    QFile::Permissions perms = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
-    if (executable)
-        perms |= QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
-    QFile::setPermissions(tmp, perms);
-    std::error_code ec;
-    std::filesystem::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData(), ec);
-    if (ec) {
-        QFile::remove(tmp);
-        throw DemoError(QStringLiteral("cannot replace %1: %2").arg(target, QString::fromStdString(ec.message())).toStdString());
+    }
+    if (renameFile(from.constData(), to.constData()) != 0) {
+        const int error = errno;
+        removeFile(from.constData());
+        throw DemoError(QStringLiteral("cannot replace %1: %2")
+                            .arg(target, QString::fromLocal8Bit(std::strerror(error)))
+                            .toStdString());
     }
 }
 
@@ -123,15 +156,12 @@ bool userMayWrite(const QString &folder)
 
 void writeFrameProgram(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    removeFile(QFile::encodeName(path).constData());
+    if (!writeNew(path, 0755,
+                  "#!/bin/sh\n"
+                  "# Stand-in for the family's frame program in the demo installation.\n"
+                  "echo \"KORVANE: Rahmenprogramm (Demo-Platzhalter). Das Programm wurde geschlossen.\"\n"))
         throw DemoError(QStringLiteral("cannot write %1").arg(path).toStdString());
-    f.write("#!/bin/sh\n"
-            "# Stand-in for the family's frame program in the demo installation.\n"
-            "echo \"KORVANE: Rahmenprogramm (Demo-Platzhalter). Das Programm wurde geschlossen.\"\n");
-    f.close();
-    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                     | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
 }
 
 QString quoted(QString text) { return text.replace(QLatin1Char('\''), QStringLiteral("''")); }
@@ -248,11 +278,18 @@ QStringList install(const InstallOptions &o)
         if (!made && !QFileInfo::exists(sql))
             throw DemoError(QStringLiteral("schema file missing: %1").arg(sql).toStdString());
 
-    for (const QString &dir : {programDir, dataDir, projectDir, userDir})
+    for (const QString &dir : {programDir, dataDir, projectDir, root + QStringLiteral("/BENUTZER")})
         makeFolder(dir);
-    // The group may write the folder of all users, never a user's own: the program works only in
-    // one nobody else may write.
-    keepToOwner(userDir);
+    // The group may write the folder of all users, never a user's own, and nobody may rename or
+    // replace another's there: the program works only in a folder nobody else may write.
+    PathRefusal why;
+    if (const door::Folder users = door::folder(root + QStringLiteral("/BENUTZER"), &why))
+        door::keepNamesToOwners(users);
+    // A folder that could not be made is named with why, as every folder the command makes.
+    if (!door::makeOwnFolder(userDir) && !QFileInfo(userDir).isDir())
+        makeFolder(userDir);
+    if (const PathRefusal refused = refusedOwnFolder(userDir))
+        throw DemoError(refused.text().toStdString());
 
     // On a share whose locks stay on each computer, the data is written from one computer at a
     // time, as the program works there: another computer's runs keep this command out until they

@@ -87,16 +87,18 @@ struct CompanionRefusal {
     explicit operator bool() const { return !file.isEmpty(); }
 };
 CompanionRefusal companionRefused(const QString &path);
-// Has the system's layer open every file without waiting, and refuse a database's file that is no
-// regular file (a named pipe would hold the open for good); to be set before makeLogsWhole.
-void openWithoutWaiting(sqlite3_vfs *system);
-
-// Has the system's layer make the log and the shared memory of a database in WAL mode with the
-// database file's permissions, owner and group from their first moment under their names.
-void makeLogsWhole(sqlite3_vfs *system);
+// Has the system's layer open every file of the engine through the one open of FileLayer_Open.cpp
+// (the door's, after the two steps below); done once, before any connection is opened.
+void openThroughDoor(sqlite3_vfs *system);
+using OpenCall = int (*)(const char *path, int flags, int mode);
+// The step that makes the log and the shared memory of a database in WAL mode with the database
+// file's permissions, owner and group from their first moment under their names; next opens.
+int openMakingWhole(const char *path, int flags, int mode, OpenCall next);
+// The step that keeps a file the disk had no room to make, so that it is told as a full disk and
+// not as missing; next opens.
+int openTellingRoom(const char *path, int flags, int mode, OpenCall next);
 // Has the system's layer keep the shared memory of a database in WAL mode one the file system
-// writes in place (no write into its mapped pages needs new room on the disk then), and tell a
-// file the disk had no room to make as that, not as missing.
+// writes in place (no write into its mapped pages needs new room on the disk then).
 void keepRoomTold(sqlite3_vfs *system);
 // Marks the empty file open on fd to be written in place where the file system writes blocks anew.
 void writeInPlace(int fd);

@@ -3,6 +3,7 @@
 #include "EngineUnlink.h"
 #include "../ScratchFile.h"
 #include "DatabaseInternal.h"
+#include "platform/door/Door.h"
 
 #include <sqlite3.h>
 
@@ -18,14 +19,14 @@ namespace {
 // as the engine itself gives it up.
 int engineUnlink(const char *path)
 {
-    if (removeFile(path) == 0)
+    if (door::engineRemove(path) == 0)
         return 0;
     const int error = errno;
     if (error != EBUSY || engineDescriptorOf(path, false) >= 0) {
         errno = error;
         return -1;
     }
-    return onceReleased([path] { return removeFile(path); });
+    return onceReleased([path] { return door::engineRemove(path); });
 }
 
 }   // namespace

@@ -12,6 +12,7 @@
 #include "DatabaseInternal.h"
 #include "EngineSwitches.h"
 #include "EngineUnlink.h"
+#include "platform/door/Door.h"
 
 #include <sqlite3.h>
 
@@ -24,11 +25,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <new>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <utility>
 
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23   // the kernel's number, where the C library does not name it yet
@@ -89,6 +92,7 @@ struct LayerFile {
     int shmDescriptor;     // the engine's own on the shared memory, -1 until looked for
     long long allocated;   // bytes of the shared memory known to have their blocks
     long long readsFileAlone;   // 1 while the engine holds the log's first read mark shared
+    door::EngineFolder *folder;   // the database's folder, held while its file is open
     sqlite3_file *real() { return reinterpret_cast<sqlite3_file *>(this + 1); }
 };
 static_assert(sizeof(LayerFile) % 8 == 0);
@@ -238,7 +242,12 @@ int lShmUnmap(sqlite3_file *f, int deleteFlag)
     return real(f)->pMethods->xShmUnmap(real(f), deleteFlag);
 }
 
-int lClose(sqlite3_file *f) { return real(f)->pMethods->xClose(real(f)); }
+int lClose(sqlite3_file *f)
+{
+    const int rc = real(f)->pMethods->xClose(real(f));
+    delete std::exchange(layer(f)->folder, nullptr);
+    return rc;
+}
 int lRead(sqlite3_file *f, void *b, int n, sqlite3_int64 o) { return real(f)->pMethods->xRead(real(f), b, n, o); }
 int lWrite(sqlite3_file *f, const void *b, int n, sqlite3_int64 o)
 {
@@ -304,20 +313,39 @@ int lOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *f, int flags, int 
     file->shmDescriptor = -1;
     file->allocated = 0;
     file->readsFileAlone = 0;
+    file->folder = nullptr;
     std::memset(file->real(), 0, size_t(g_base->szOsFile));
+    // Its journal, log and shared memory are opened in the folder the database was opened in.
+    if (flags & SQLITE_OPEN_MAIN_DB)
+        file->folder = new (std::nothrow) door::EngineFolder(name);
     const int rc = g_base->xOpen(g_base, name, file->real(), flags, outFlags);
     // A file the system's layer gave methods is closed through them, even after a failure.
     if (file->real()->pMethods)
         file->base.pMethods = methodsOf(file->real()->pMethods->iVersion);
+    else
+        delete std::exchange(file->folder, nullptr);
     return rc;
 }
 
 // The rest is the system's layer's; a layer over this one may call these with itself.
 int lDelete(sqlite3_vfs *, const char *name, int syncDir) { return g_base->xDelete(g_base, name, syncDir); }
 int lAccess(sqlite3_vfs *, const char *name, int flags, int *out) { return g_base->xAccess(g_base, name, flags, out); }
+// The engine would follow every link on the way to the database itself, whoever made it: the
+// door follows those of the trust rule only.
 int lFullPathname(sqlite3_vfs *, const char *name, int n, char *out)
 {
-    return g_base->xFullPathname(g_base, name, n, out);
+    QByteArray real;
+    const int error = door::engineFullPath(name, &real);
+    if (error == EPERM)
+        return SQLITE_CANTOPEN;
+    if (error == ENOMEM)
+        return SQLITE_NOMEM;
+    if (error != 0)
+        return g_base->xFullPathname(g_base, name, n, out);
+    if (real.size() >= n)
+        return SQLITE_CANTOPEN;
+    std::memcpy(out, real.constData(), size_t(real.size()) + 1);
+    return SQLITE_OK;
 }
 void *lDlOpen(sqlite3_vfs *, const char *name) { return g_base->xDlOpen(g_base, name); }
 void lDlError(sqlite3_vfs *, int n, char *out) { g_base->xDlError(g_base, n, out); }
@@ -381,8 +409,7 @@ void useProgramFileLayer()
         sqlite3_initialize();
         g_base = sqlite3_vfs_find(nullptr);
         routeEngineUnlink(g_base);
-        openWithoutWaiting(g_base);
-        makeLogsWhole(g_base);
+        openThroughDoor(g_base);
         keepRoomTold(g_base);
         useEngineSwitches();
         g_layer.iVersion = g_base->iVersion;

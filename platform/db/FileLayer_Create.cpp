@@ -11,6 +11,7 @@
 #include "DatabaseInternal.h"
 #include "FileLayer.h"
 #include "platform/ScratchFile.h"
+#include "platform/door/Door.h"
 
 #include <QFile>
 #include <sqlite3.h>
@@ -28,8 +29,6 @@ namespace vnt::db {
 
 namespace {
 
-using OpenCall = int (*)(const char *, int, int);
-OpenCall g_systemOpen = nullptr;
 std::atomic<bool> g_namelessRefused{false};
 
 constexpr int kOpenByName = -2;   // the file is under its name now (ours, or another's made meanwhile)
@@ -67,24 +66,22 @@ void giveLikeDatabase(int fd, int mode, const struct stat &database, const struc
     (void)::fchmod(fd, mode_t(mode) & 0777);
 }
 
-// A file without a name in folder, given the database's permissions and then linked to path: its
-// descriptor, kOpenByName, or -1 (errno EOPNOTSUPP, EISDIR or EINVAL where the file system makes
-// or links no such file).
-int linkNameless(const char *path, const std::string &folder, int flags, int mode, const struct stat &database,
-                 const struct stat &in)
+// A file without a name in the held folder, given the database's permissions and then linked to
+// its name: its descriptor, kOpenByName, or -1 (errno EOPNOTSUPP, EISDIR or EINVAL where the file
+// system makes or links no such file).
+int linkNameless(const char *path, const door::Folder &in, const QByteArray &leaf, int flags, int mode,
+                 const struct stat &database, const struct stat &folder)
 {
     if (g_namelessRefused.load()) {
         errno = EOPNOTSUPP;
         return -1;
     }
-    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | (flags & O_CLOEXEC), mode_t(mode) & 0777);
+    const int fd = ::openat(in.fd(), ".", O_TMPFILE | O_RDWR | (flags & O_CLOEXEC), mode_t(mode) & 0777);
     if (fd < 0)
         return -1;
-    giveLikeDatabase(fd, mode, database, in);
+    giveLikeDatabase(fd, mode, database, folder);
     madeForItsName(fd, path);
-    char self[64];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-    if (::linkat(AT_FDCWD, self, AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0)
+    if (door::linkAt(fd, in, leaf) == 0)
         return fd;
     const bool another = errno == EEXIST;
     ::close(fd);
@@ -95,67 +92,59 @@ int linkNameless(const char *path, const std::string &folder, int flags, int mod
 // The same under a scratch name of the program's own protocol, where a file cannot be made without
 // one (a network share): kOpenByName once linked, or -1 where no scratch file could be made or
 // linked there.
-int linkScratch(const char *path, int mode, const struct stat &database, const struct stat &in)
+int linkScratch(const char *path, const door::Folder &in, const QByteArray &leaf, int mode, const struct stat &database,
+                const struct stat &folder)
 {
     const ScratchFile scratch(QFile::decodeName(path));
     if (scratch.error() != 0)
         return -1;
-    giveLikeDatabase(scratch.descriptor(), mode, database, in);
+    giveLikeDatabase(scratch.descriptor(), mode, database, folder);
     madeForItsName(scratch.descriptor(), path);
-    if (::link(QFile::encodeName(scratch.path()).constData(), path) == 0 || errno == EEXIST)
+    if (door::linkAt(scratch.descriptor(), in, leaf) == 0 || errno == EEXIST)
         return kOpenByName;
     return -1;
 }
 
-// Makes the log or shared memory at path: its descriptor, kOpenByName, or what the engine's own
-// open gives where it cannot be made whole.
-int makeWhole(const char *path, size_t length, int flags, int mode)
+// Makes the log or shared memory at path: its descriptor, kOpenByName, or what the next open gives
+// where it cannot be made whole.
+int makeWhole(const char *path, size_t length, int flags, int mode, OpenCall next)
 {
-    const std::string database(path, length);
-    const char *slash = std::strrchr(path, '/');
-    const std::string folder = !slash ? std::string(".") : slash == path ? std::string("/") : std::string(path, slash);
+    QByteArray leaf;
+    PathRefusal why;
+    const door::Folder in = door::heldFolderOf(QByteArray(path), &leaf, &why);
+    const QByteArray database = leaf.left(leaf.size() - qsizetype(std::strlen(path) - length));
     struct stat db {};
-    struct stat in {};
-    if (::stat(database.c_str(), &db) == 0 && ::stat(folder.c_str(), &in) == 0) {
-        int made = linkNameless(path, folder, flags, mode, db, in);
+    struct stat folder {};
+    if (in && ::fstatat(in.fd(), database.constData(), &db, 0) == 0 && ::fstat(in.fd(), &folder) == 0) {
+        int made = linkNameless(path, in, leaf, flags, mode, db, folder);
         if (made == -1 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
-            made = linkScratch(path, mode, db, in);
+            made = linkScratch(path, in, leaf, mode, db, folder);
         if (made != -1)
             return made;
     }
-    const int fd = g_systemOpen(path, flags, mode);
+    const int fd = next(path, flags, mode);
     if (fd >= 0)
         madeForItsName(fd, path);
     return fd;
 }
 
-// The system's open under the engine, for every file it opens.
-int openFile(const char *path, int flags, int mode)
+}   // namespace
+
+int openMakingWhole(const char *path, int flags, int mode, OpenCall next)
 {
     const size_t length = databaseLength(path);
     if (length == 0 || (flags & (O_CREAT | O_EXCL)) != O_CREAT || (flags & O_ACCMODE) != O_RDWR)
-        return g_systemOpen(path, flags, mode);
+        return next(path, flags, mode);
     // A file another made meanwhile is opened as it is; one removed again in between is made anew.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const int fd = g_systemOpen(path, flags & ~O_CREAT, mode);
+        const int fd = next(path, flags & ~O_CREAT, mode);
         if (fd >= 0 || errno != ENOENT)
             return fd;
-        const int made = makeWhole(path, length, flags, mode);
+        const int made = makeWhole(path, length, flags, mode, next);
         if (made != kOpenByName)
             return made;
     }
-    return g_systemOpen(path, flags, mode);
-}
-
-}   // namespace
-
-void makeLogsWhole(sqlite3_vfs *system)
-{
-    if (system->iVersion < 3 || !system->xGetSystemCall || !system->xSetSystemCall)
-        return;
-    g_systemOpen = reinterpret_cast<OpenCall>(system->xGetSystemCall(system, "open"));
-    if (g_systemOpen)
-        system->xSetSystemCall(system, "open", reinterpret_cast<sqlite3_syscall_ptr>(&openFile));
+    return next(path, flags, mode);
 }
 
 bool setNamelessFilesRefused(bool refused) { return g_namelessRefused.exchange(refused); }

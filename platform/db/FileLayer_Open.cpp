@@ -1,12 +1,10 @@
-// Nothing the engine opens can hold the program. A named pipe at the name of a database, of its
-// journal, log or shared memory would keep the engine's open (of a journal it looks at to see
-// whether it is hot) waiting until somebody writes into the pipe: for good. Every open of the
-// engine goes without waiting, and what it opened is looked at before the engine gets it: a
-// database's file that is no regular file (a pipe, a folder, a device, a socket) is closed again
-// at once, and the engine fails as where the file cannot be opened; the error then names what
-// lies there (databaseFileInTheWay). The engine opens each file of a database without following
-// a link (O_NOFOLLOW); its other opens (a folder it syncs, the system's source of randomness)
-// keep what they opened, but a pipe or a socket, which never belongs to the engine.
+// The one open under the engine, for every file it opens, in the order the steps below take:
+// first the room a file could not be made for is kept to be told (FileLayer_Room.cpp), then the
+// log and shared memory of a database in WAL mode are made whole under their names
+// (FileLayer_Create.cpp), and every open itself goes through the door (platform/door): relative to
+// the folder held for the database, without waiting and, for the database's files, without
+// following a link; what is not a regular file is refused there, and named by the error
+// (databaseFileInTheWay), since a named pipe would hold the engine's open for good.
 //
 // A journal a cut-off write left beside a database has to be read and written to read the
 // database at all, and so do the log and the shared memory of a database in WAL mode; where this
@@ -15,6 +13,7 @@
 // file it was refused is remembered for the thread that met it, so that the refusal names that
 // file and why.
 #include "DatabaseInternal.h"
+#include "platform/door/Door.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -30,9 +29,6 @@
 namespace vnt::db {
 
 namespace {
-
-using OpenCall = int (*)(const char *, int, int);
-OpenCall g_waitingOpen = nullptr;
 
 constexpr const char *kCompanions[] = {"-journal", "-wal", "-shm"};
 
@@ -71,30 +67,18 @@ void noteCompanionOpen(const char *path, int flags, int fd, int error)
     }
 }
 
-int openNoWait(const char *path, int flags, int mode)
+int doorOpen(const char *path, int flags, int mode)
 {
-    const int fd = g_waitingOpen(path, flags | O_NONBLOCK, mode);
-    if (fd < 0) {
-        const int error = errno;
-        noteCompanionOpen(path, flags, fd, error);
-        errno = error;
-        return fd;
-    }
-    noteCompanionOpen(path, flags, fd, 0);
-    struct stat file {};
-    int error = ::fstat(fd, &file) == 0 ? 0 : errno;
-    if (error == 0 && !S_ISREG(file.st_mode)
-        && ((flags & O_NOFOLLOW) || S_ISFIFO(file.st_mode) || S_ISSOCK(file.st_mode)))
-        error = S_ISDIR(file.st_mode) ? EISDIR : ENXIO;
-    if (error != 0) {
-        ::close(fd);
-        errno = error;
-        return -1;
-    }
-    if (!(flags & O_NONBLOCK))
-        (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const int fd = door::engineOpen(path, flags, mode);
+    const int error = fd < 0 ? errno : 0;
+    noteCompanionOpen(path, flags, fd, error);
+    errno = error;
     return fd;
 }
+
+int wholeThenDoor(const char *path, int flags, int mode) { return openMakingWhole(path, flags, mode, &doorOpen); }
+
+int engineOpen(const char *path, int flags, int mode) { return openTellingRoom(path, flags, mode, &wholeThenDoor); }
 
 }   // namespace
 
@@ -113,13 +97,10 @@ CompanionRefusal companionRefused(const QString &path)
     return {file, t_readRefused};
 }
 
-void openWithoutWaiting(sqlite3_vfs *system)
+void openThroughDoor(sqlite3_vfs *system)
 {
-    if (system->iVersion < 3 || !system->xGetSystemCall || !system->xSetSystemCall)
-        return;
-    g_waitingOpen = reinterpret_cast<OpenCall>(system->xGetSystemCall(system, "open"));
-    if (g_waitingOpen)
-        system->xSetSystemCall(system, "open", reinterpret_cast<sqlite3_syscall_ptr>(&openNoWait));
+    if (system->iVersion >= 3 && system->xSetSystemCall)
+        system->xSetSystemCall(system, "open", reinterpret_cast<sqlite3_syscall_ptr>(&engineOpen));
 }
 
 }   // namespace vnt::db

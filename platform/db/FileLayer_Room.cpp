@@ -34,9 +34,7 @@ namespace vnt::db {
 
 namespace {
 
-using OpenCall = int (*)(const char *, int, int);
 using TruncateCall = int (*)(int, off_t);
-OpenCall g_open = nullptr;
 TruncateCall g_truncate = nullptr;
 
 // The file open on fd lies where blocks are written anew and is not marked to be written in place.
@@ -72,9 +70,11 @@ int truncateFile(int fd, off_t length)
 thread_local std::string t_refused;
 thread_local int t_refusal = 0;
 
-int openFile(const char *path, int flags, int mode)
+}   // namespace
+
+int openTellingRoom(const char *path, int flags, int mode, OpenCall next)
 {
-    const int fd = g_open(path, flags, mode);
+    const int fd = next(path, flags, mode);
     const int error = errno;
     if (fd >= 0 && t_refused == path)
         t_refused.clear();
@@ -85,6 +85,8 @@ int openFile(const char *path, int flags, int mode)
     errno = error;
     return fd;
 }
+
+namespace {
 
 // The room this thread's engine was refused last to make a file of the database at path (its
 // journal, log or shared memory), as long as that file was not opened since: 0 where it was not.
@@ -117,9 +119,6 @@ void keepRoomTold(sqlite3_vfs *system)
     g_truncate = reinterpret_cast<TruncateCall>(system->xGetSystemCall(system, "ftruncate"));
     if (g_truncate)
         system->xSetSystemCall(system, "ftruncate", reinterpret_cast<sqlite3_syscall_ptr>(&truncateFile));
-    g_open = reinterpret_cast<OpenCall>(system->xGetSystemCall(system, "open"));
-    if (g_open)
-        system->xSetSystemCall(system, "open", reinterpret_cast<sqlite3_syscall_ptr>(&openFile));
 }
 
 bool isRoomRefusal(sqlite3 *db, int rc)

@@ -4,14 +4,15 @@
 // changing the file. A database in WAL mode, whose file alone is not the database, is copied page
 // by page as the engine reads it, a megabyte at a time.
 #include "DatabaseFile.h"
-#include "DatabaseFile_Shared.h"
-#include "EnginePages.h"
-#include "../db/BusyWait.h"
-#include "KeptVersion.h"
-#include "StructureCheck.h"
+#include "../LinkOwners.h"
 #include "../NotAFile.h"
+#include "../db/BusyWait.h"
 #include "../fso.h"
 #include "../threads.h"
+#include "DatabaseFile_Shared.h"
+#include "EnginePages.h"
+#include "KeptVersion.h"
+#include "StructureCheck.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -336,7 +337,7 @@ void removeColdJournal(const QString &path)
     sqlite3_file *f = nullptr;
     if (QFileInfo::exists(journal) && sqlite3_file_control(cnn.db, "main", SQLITE_FCNTL_FILE_POINTER, &f) == SQLITE_OK
         && f && f->pMethods && f->pMethods->xLock(f, SQLITE_LOCK_RESERVED) == SQLITE_OK) {
-        QFile::remove(journal);
+        door::engineRemove(QFile::encodeName(journal).constData());
         f->pMethods->xUnlock(f, SQLITE_LOCK_SHARED);
     }
     sqlite3_exec(cnn.db, "COMMIT", nullptr, nullptr, nullptr);
@@ -345,6 +346,22 @@ void removeColdJournal(const QString &path)
 void replaceDatabase(const QString &finished, const QString &target)
 {
     FileSystemObject().PutInPlace(finished, target, kJournals);
+}
+
+void compactInto(const QString &source, const QString &destination)
+{
+    raiseIfRefused(door::replaceRefusal(destination));
+    const ConnectionPtr c = openDatabase(source);
+    try {
+        c->Execute(QStringLiteral("VACUUM INTO ") + sqlText(destination));
+    } catch (const VbError &) {
+        c->Close();
+        // The engine names nothing of what the door refused it at the copy's name.
+        if (const PathRefusal refused = door::engineRefusal(destination))
+            refused.raise();
+        throw;
+    }
+    c->Close();
 }
 
 namespace {

@@ -77,6 +77,10 @@ void removeColdJournal(const QString &path);
 // target's journal files removed first.
 void replaceDatabase(const QString &finished, const QString &target);
 
+// Writes the database at source compacted into a new file at destination (the engine's VACUUM
+// INTO), nowhere another user's link leads and into nothing another user put there.
+void compactInto(const QString &source, const QString &destination);
+
 // What tells one state of the contents of the database at path from another, read while the
 // engine's shared lock keeps writers out; never negative. Where the file keeps a rollback journal
 // it is the change counter in the file's header, which every transaction committed to the file

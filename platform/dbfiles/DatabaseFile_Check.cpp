@@ -1,6 +1,7 @@
 // The start-up's check of a project and its working copy: the check reads the project while its
 // copy is made under the same read, and the copy goes to disk while the check goes on.
 #include "DatabaseFile.h"
+#include "platform/door/Door.h"
 #include "DatabaseFile_Shared.h"
 #include "../db/BusyWait.h"
 #include "StructureCheck.h"
@@ -173,7 +174,7 @@ std::function<Tables()> tablesOfModel(const QString &model)
 // fdatasync of the file at path; 0 or the error number.
 int syncData(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = door::open(path, O_RDONLY, 0, nullptr);
     if (fd < 0)
         return errno;
     const int error = ::fdatasync(fd) == 0 ? 0 : errno;

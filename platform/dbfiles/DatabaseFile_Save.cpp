@@ -1,14 +1,17 @@
 // Save's write of the working copy into the project: one of the project's own transactions,
 // through the engine's backup, after a look at the project's state under its lock.
 #include "DatabaseFile.h"
+#include "platform/door/Door.h"
 #include "DatabaseFile_Shared.h"
 #include "../db/BusyWait.h"
 #include "EnginePages.h"
 #include "KeptVersion.h"
 #include "TargetLock.h"
+#include "../NotAFile.h"
 #include "../fso.h"
 
 #include <QFile>
+#include <fcntl.h>
 #include <QFileInfo>
 #include <cerrno>
 #include <memory>
@@ -54,6 +57,9 @@ qint64 changeCounter(const QByteArray &header)
     // The write is one transaction of the target's: cut short by a shortage, it is rolled back.
     if (isMemoryShortage(db, rc))
         raiseShortage(Work::Write, target);
+    // What another user put at the target's name or on its way, which the door refused the engine.
+    if (const QString inTheWay = databaseFileInTheWay(target); !inTheWay.isEmpty())
+        raise(err::PathFileAccessError, inTheWay);
     raiseIfNotWritable(db, rc, target, true);
     const int primary = rc & 0xff;
     if (isRoomRefusal(db, rc))
@@ -296,8 +302,14 @@ qint64 pagesVersionWrittenInto(const QString &source, const QString &target)
     // A file in WAL mode keeps its page size until it leaves that mode: its header tells it
     // without a lock, and without the shared memory a connection to it would make.
     int size = 0;
-    QFile file(target);
-    if (file.open(QIODevice::ReadOnly)) {
+    // Through the door: a named pipe there would hold the read for good, and another user's link
+    // lead elsewhere.
+    PathRefusal refused;
+    const int fd = door::open(target, O_RDONLY, 0, &refused);
+    if (fd < 0 && refused.kind != PathRefusal::System)
+        refused.raise();
+    QFile file;
+    if (fd >= 0 && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         const QByteArray header = file.read(100);
         if (header.size() == 100 && header.startsWith(QByteArrayLiteral("SQLite format 3")) && walHeader(header)) {
             const auto *p = reinterpret_cast<const uchar *>(header.constData()) + 16;

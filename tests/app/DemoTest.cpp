@@ -275,7 +275,8 @@ TEST_F(Demo, AFurtherUserWhereTheGroupLinesWereSkippedIsToldWhatToChange)
         if (*c.given) {
             const QByteArray folder = QFile::encodeName(root() + "/" + c.given);
             ASSERT_EQ(::chown(folder.constData(), 0, OtherUser::kId), 0);
-            ASSERT_EQ(::chmod(folder.constData(), 02775), 0);
+            // As the README has the owner hand it to the group: setgid and sticky.
+            ASSERT_EQ(::chmod(folder.constData(), 03775), 0);
         }
         const OtherUser::Run joined =
             OtherUser::runProgram(buildPath("bin/vantrel-demo"), {"--root", root()},
@@ -288,6 +289,30 @@ TEST_F(Demo, AFurtherUserWhereTheGroupLinesWereSkippedIsToldWhatToChange)
         EXPECT_FALSE(joined.output.contains("readonly database")) << told;
         EXPECT_EQ(SqlFile(root() + "/DATEN/ARCHIV.mdb").one("SELECT COUNT(*) FROM ADMIN"), "1");
     }
+}
+
+// The folder of all users' own folders is the group's to write, as the README sets it up, and
+// sticky: another user of the group can neither rename nor replace this user's folder there, while
+// each makes their own.
+TEST_F(Demo, AnotherUserCanNeitherRenameNorReplaceTheUsersFolder)
+{
+    if (!OtherUser::available())
+        GTEST_SKIP() << "only root starts a process as another user";
+    ASSERT_EQ(install(), 0) << output.toStdString();
+    for (const QString &passed : {tmp.path(), root()})
+        ::chmod(QFile::encodeName(passed).constData(), 0755);
+    const QString users = root() + "/BENUTZER", own = users + "/" + vnt::sys::userName().toUpper();
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(users).constData(), &st), 0);
+    EXPECT_TRUE(st.st_mode & S_ISVTX);
+    // As the README has the owner hand it to the group.
+    ASSERT_EQ(::chown(QFile::encodeName(users).constData(), 0, OtherUser::kId), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(users).constData(), (st.st_mode & 07777) | 02070), 0);
+    const OtherUser::Run renamed = OtherUser::runProgram("/bin/mv", {own, own + ".x"});
+    EXPECT_NE(renamed.exitCode, 0) << renamed.output.toStdString();
+    EXPECT_TRUE(QFileInfo(own).isDir() && !QFileInfo::exists(own + ".x"));
+    const OtherUser::Run made = OtherUser::runProgram("/bin/mkdir", {users + "/NOBODY"});
+    EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
 }
 
 // On a share that renames and removes no file for a moment after its last close (SMB through

@@ -25,6 +25,9 @@ struct FileHooks {
     std::function<void(const char *name, int openFlags)> afterOpen;
     // Called before a read of a file: a result other than SQLITE_OK is returned instead of reading.
     std::function<int(const char *name, int openFlags, sqlite3_int64 offset)> beforeRead;
+    // Called as a connection is opened on a database, before the engine finds the file by its
+    // name: another session may swap the name for something else at that instant.
+    std::function<void(const char *name)> beforeFind;
 };
 
 namespace hooked_detail {
@@ -104,6 +107,13 @@ inline int hOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *p, int flag
     return rc;
 }
 
+inline int hFullPathname(sqlite3_vfs *, const char *name, int n, char *out)
+{
+    if (hooks().beforeFind)
+        hooks().beforeFind(name);
+    return below()->xFullPathname(below(), name, n, out);
+}
+
 } // namespace hooked_detail
 
 // Registers the layer (as the default when asked) with these hooks and returns its name.
@@ -117,6 +127,7 @@ inline const char *installHookedFiles(FileHooks hooks, bool asDefault = false)
         v.zName = "vnt-test-hooked";
         v.szOsFile = int(sizeof(File)) + below()->szOsFile;
         v.xOpen = hOpen;
+        v.xFullPathname = hFullPathname;
         v.pNext = nullptr;
         return v;
     }();

@@ -14,10 +14,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cctype>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -115,5 +119,74 @@ inline void putMark(const QString &folder, const QByteArray &content, bool asFil
         token = "0";
     put(mark + QLatin1Char('/') + QString::fromLatin1(token), content);
 }
+
+// A folder served by sshfs the way the README mounts a share for all users of a computer: one
+// mount with allow_other, whose server (the system's SFTP server, started by the mount itself
+// rather than over the network) runs as kServerAccount, so that every file there shows that
+// account as its owner, whoever made it. `why` says what the machine did not allow.
+class SshfsShare {
+public:
+    static constexpr uid_t kServerAccount = 1000;
+
+    explicit SshfsShare(const QString &folder)
+        : server_(folder + QStringLiteral("/server")), mount_(folder + QStringLiteral("/mnt"))
+    {
+        const QString sshfs = QStandardPaths::findExecutable(QStringLiteral("sshfs"));
+        QString sftp;
+        for (const char *candidate : {"/usr/lib/openssh/sftp-server", "/usr/lib/sftp-server"})
+            if (QFileInfo(QString::fromLatin1(candidate)).isExecutable())
+                sftp = QString::fromLatin1(candidate);
+        if (::geteuid() != 0)
+            why_ = QStringLiteral("mounting a share for all users needs root");
+        else if (sshfs.isEmpty() || sftp.isEmpty())
+            why_ = QStringLiteral("no sshfs or SFTP server installed");
+        if (!why_.isEmpty())
+            return;
+        // The server account must reach its folder: every folder on the way lets it pass.
+        for (QString up = folder; up.size() > 1 && up != QDir::tempPath(); up = QFileInfo(up).path()) {
+            struct stat st {};
+            if (::stat(QFile::encodeName(up).constData(), &st) == 0 && !(st.st_mode & S_IXOTH))
+                ::chmod(QFile::encodeName(up).constData(), (st.st_mode & 07777) | S_IXOTH);
+        }
+        QDir().mkpath(server_);
+        QDir().mkpath(mount_);
+        ::chown(QFile::encodeName(server_).constData(), kServerAccount, kServerAccount);
+        const QString script = folder + QStringLiteral("/server.sh");
+        QFile f(script);
+        if (!f.open(QIODevice::WriteOnly)) {
+            why_ = QStringLiteral("no script for the server");
+            return;
+        }
+        f.write(QStringLiteral("#!/bin/sh\nexec setpriv --reuid=%1 --regid=%1 --clear-groups %2\n")
+                    .arg(kServerAccount)
+                    .arg(sftp)
+                    .toLocal8Bit());
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(sshfs, {QStringLiteral("-o"),
+                        QStringLiteral("ssh_command=%1,allow_other,dir_cache=no,attr_timeout=0,entry_timeout=0").arg(script),
+                        QStringLiteral("server:") + server_, mount_});
+        mounted_ = p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        if (!mounted_)
+            why_ = QStringLiteral("sshfs did not mount: ") + QString::fromLocal8Bit(p.readAll());
+    }
+    ~SshfsShare()
+    {
+        if (mounted_)
+            ::umount2(QFile::encodeName(mount_).constData(), MNT_DETACH);
+    }
+    SshfsShare(const SshfsShare &) = delete;
+    SshfsShare &operator=(const SshfsShare &) = delete;
+
+    QString why() const { return why_; }
+    // The folder as the computer's users see it.
+    QString path() const { return mount_; }
+
+private:
+    QString server_, mount_, why_;
+    bool mounted_ = false;
+};
 
 }   // namespace vnt::test

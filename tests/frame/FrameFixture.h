@@ -29,9 +29,10 @@ inline Recorder &recorder()
 
 class Installation {
 public:
-    explicit Installation(const QString &programFolderName = QStringLiteral("VANT"))
+    // in: the folder to lay it out in, where not a temporary folder of its own.
+    explicit Installation(const QString &programFolderName = QStringLiteral("VANT"), const QString &in = {})
     {
-        root = tmp.path();
+        root = in.isEmpty() ? tmp.path() : in;
         program = root + QLatin1Char('/') + programFolderName;
         daten = root + QStringLiteral("/DATEN");
         projekte = root + QStringLiteral("/PROJEKTE");

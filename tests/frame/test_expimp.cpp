@@ -1,5 +1,6 @@
 // Export and import of records between the open project's working copy and another project.
 #include "common/DbDump.h"
+#include "common/FileBytes.h"
 #include "common/DiskFullRuns.h"
 #include "common/PlantedFifo.h"
 #include "common/ShareMount.h"
@@ -25,6 +26,8 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <sqlite3.h>
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace vnt;
 using namespace vnt::test;
@@ -967,4 +970,42 @@ TEST(ExpImp, TriggersOfEitherProjectRunNotAndTheOtherProjectsAreToldOnce)
     EXPECT_EQ(dump(p.ctx.cnn, "SELECT KEN FROM E1 WHERE ID=4"), "X2");
     d.dlg.dirEXP_Change(p.projekte + "/TE0001.00");   // told once
     EXPECT_EQ(d.dlg.lstEXP()->count(), 8);
+}
+
+// Another user of the group puts a link where the other project is, to a private project of this
+// user's: at its file, or as its folder. The dialog names the link and whose it is, opens nothing
+// through it, and neither an Export nor an Import reaches the private project.
+TEST(ExpImp, AnotherUsersLinkAtTheOtherProjectIsNamedAndNothingGoesThroughIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root makes a link another user's";
+    const passwd *nobody = ::getpwuid(65534);
+    const QString other = nobody ? QString::fromLocal8Bit(nobody->pw_name) : "65534";
+    for (const bool folderLink : {false, true}) {
+        SCOPED_TRACE(folderLink ? "the folder a link" : "the file a link");
+        Projects p;
+        const QString home = p.root + "/home", mine = home + "/privproj/VANT.mdb";
+        const db::ConnectionPtr privat = projectDatabase(mine);
+        addRecord(privat, 1, "PRIVAT", "meins", false);
+        privat->Close();
+        ::chmod(QFile::encodeName(home).constData(), 0700);
+        const QByteArray before = QCryptographicHash::hash(contents(mine), QCryptographicHash::Sha1);
+        const QString link = p.projekte + (folderLink ? "/Other" : "/Other/VANT.mdb");
+        QDir().mkpath(p.projekte + "/Other");
+        if (folderLink)
+            QDir(p.projekte + "/Other").removeRecursively();
+        ASSERT_TRUE(QFile::link(folderLink ? home + "/privproj" : mine, link));
+        ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), 65534, 65534), 0);
+        Dialog d(p);
+        Boxes boxes;
+        boxes.answer(ui::vbOK);
+        d.dlg.dirEXP_Change(p.projekte + "/Other");
+        ASSERT_EQ(boxes.records().size(), 1u);
+        EXPECT_TRUE(boxes.records()[0].text.contains(link) && boxes.records()[0].text.contains(other))
+            << boxes.records()[0].text.toStdString();
+        EXPECT_EQ(d.dlg.externalDatabase(), "");
+        EXPECT_EQ(d.dlg.lstEXP()->count(), 0);
+        EXPECT_EQ(QCryptographicHash::hash(contents(mine), QCryptographicHash::Sha1), before);
+        EXPECT_EQ(QDir(home + "/privproj").entryList(QDir::Files | QDir::Hidden), QStringList{"VANT.mdb"});
+    }
 }

@@ -3,10 +3,12 @@
 // neither at its start nor at Save, the compaction, the end of the run or a screen copy. The
 // user's own links keep working.
 #include "SaveSupport.h"
+#include "common/HookedFiles.h"
 #include "common/QStringPrint.h"
 #include "test_pagecmds_support.h"
 
 #include <QDirIterator>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,6 +105,9 @@ TEST(ForeignLinks, TheStartRefusesWhatAnotherUserPutInTheWay)
         {"a link at the compaction file",
          [](auto &i, auto &h) { othersLink(h.path + "/VANTTEMP.mdb", userFolder(i) + "/VANTTEMP.mdb"); },
          [](auto &i) { return userFolder(i) + "/VANTTEMP.mdb"; }, true},
+        {"the folder of all users one where another may rename the user's folder",
+         [](auto &i, auto &) { const QString users = i.root + "/BENUTZER"; QDir().mkpath(users); ::chmod(QFile::encodeName(users).constData(), 0777); giveAway(users); },
+         [](auto &i) { return i.root + "/BENUTZER"; }, true},
         {"the project a link to a file of the user's",
          [](auto &i, auto &h) { QFile::rename(i.projectDb(), h.path + "/mine.mdb"); othersLink(h.path + "/mine.mdb", i.projectDb()); },
          [](auto &i) { return i.projectDb(); }, true},
@@ -299,4 +304,118 @@ TEST(ForeignLinks, TheScreenCopyFollowsNoLinkOfAnotherUser)
         ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
         EXPECT_EQ(mine.readAll(), "mine");
     }
+    // The picture folder another user of the group made first is that user's: their link in it
+    // is no more followed than anywhere else, and is named before any question about replacing.
+    for (const bool missing : {false, true}) {
+        SCOPED_TRACE(missing ? "a link to a missing name" : "a link to a file of the user's");
+        SixPages w;
+        const Home home(w.inst);
+        const QString jpg = w.inst.projekte + "/Demo/JPG", file = jpg + "/KOPIE.bmp";
+        QDir().mkpath(jpg);
+        giveAway(jpg);
+        QFile mine(home.path + "/.bashrc");
+        ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+        mine.write("mine");
+        mine.close();
+        othersLink(home.path + (missing ? "/new.bmp" : "/.bashrc"), file);
+        Boxes boxes;
+        boxes.input("KOPIE").answer(ui::vbOK);
+        w.frm->stbMAIN_PanelClick(12);
+        ASSERT_EQ(boxes.records().size(), 2u);
+        EXPECT_TRUE(boxes.records()[1].text.contains(file) && boxes.records()[1].text.contains(otherName()))
+            << boxes.records()[1].text.toStdString();
+        EXPECT_EQ(home.entries(), QStringList{".bashrc"});
+        ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+        EXPECT_EQ(mine.readAll(), "mine");
+    }
+}
+
+// Another user swaps the project's name with a link to a private project of this user's at the
+// instant the Save's write opens it, after every look before: the Save writes nothing through the
+// link, names it, and the private project stays as it was.
+TEST(ForeignLinks, AProjectSwappedForALinkAsTheSaveOpensItIsNotWrittenThrough)
+{
+    if (!runsAsRoot())
+        GTEST_SKIP() << "only root makes a link another user's";
+    Running run;
+    const Home home(run.inst);
+    const QString project = run.inst.projectDb(), link = project + ".swap";
+    sql(home.path + "/VANT.mdb", Installation::kProjectSchema + "INSERT INTO E1 VALUES (1,'PRIVAT',NULL,1);");
+    othersLink(home.path + "/VANT.mdb", link);
+    // The moment: the last time a Save finds the project by its name, which a Save of the same
+    // run without the swap counts.
+    int finds = 0, swapAt = -1;
+    installHookedFiles({.beforeFind =
+                            [&](const char *name) {
+                                if (QFile::decodeName(name) != project || ++finds != swapAt)
+                                    return;
+                                ASSERT_EQ(::renameat2(AT_FDCWD, QFile::encodeName(link).constData(), AT_FDCWD,
+                                                      QFile::encodeName(project).constData(), RENAME_EXCHANGE),
+                                          0);
+                            }},
+                       true);
+    {
+        Boxes none;
+        ASSERT_TRUE(run.frm.mnuSPEICHERN_Click());
+    }
+    swapAt = finds;
+    finds = 0;
+    addRecord(run.frm, 8, QStringLiteral("A8"));
+    Boxes boxes;
+    boxes.answer(ui::vbOK);
+    EXPECT_FALSE(run.frm.mnuSPEICHERN_Click());
+    installHookedFiles({}, true);
+    EXPECT_EQ(finds, swapAt) << "no swap";
+    ASSERT_EQ(boxes.records().size(), 1u);
+    EXPECT_TRUE(boxes.records()[0].text.contains(project) && boxes.records()[0].text.contains(otherName()))
+        << boxes.records()[0].text.toStdString();
+    EXPECT_EQ(names(home.path + "/VANT.mdb"), QStringLiteral("PRIVAT"));
+    EXPECT_EQ(home.entries(), QStringList{"VANT.mdb"});
+    EXPECT_EQ(names(link), QStringLiteral("A7"));   // the project, put aside by the swap
+}
+
+// Another user swaps this user's folder for a link to the user's home while a Save writes its
+// stamp into the working copy, and the write fails: the Save tells it in one box, ends no run
+// (the refusal to name that folder again is no exception left to nothing), and writes nothing
+// into the home, not even the working copy's journal.
+TEST(ForeignLinks, AUserFolderSwappedDuringTheSaveEndsNoRun)
+{
+    if (!runsAsRoot())
+        GTEST_SKIP() << "only root makes a link another user's";
+    Installation inst;
+    const Home home(inst);
+    sql(home.path + "/VANT.mdb", Installation::kProjectSchema + "INSERT INTO E1 VALUES (1,'PRIVAT',NULL,1);");
+    QByteArray working;
+    bool swapped = false;
+    installHookedFiles({.beforeWrite =
+                            [&](const FileWrite &w) {
+                                if (swapped || working.isEmpty() || !w.name || QByteArray(w.name) != working)
+                                    return SQLITE_OK;
+                                swapped = true;
+                                EXPECT_TRUE(QFile::rename(userFolder(inst), userFolder(inst) + ".aside"));
+                                othersLink(home.path, userFolder(inst));
+                                return SQLITE_FULL;
+                            }},
+                       true);
+    frmMAIN frm;
+    {
+        Boxes none;
+        ASSERT_TRUE(frm.MDIForm_Load(inst.program));
+        addRecord(frm, 7, QStringLiteral("A7"));
+    }
+    working = QFile::encodeName(frm.XMDBPFAD());
+    Boxes boxes;
+    boxes.answer(ui::vbOK);
+    bool saved = true;
+    EXPECT_NO_THROW(saved = frm.mnuSPEICHERN_Click());
+    installHookedFiles({}, true);
+    EXPECT_TRUE(swapped);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(boxes.records().size(), 1u);
+    EXPECT_EQ(home.entries(), QStringList{"VANT.mdb"});
+    EXPECT_EQ(names(home.path + "/VANT.mdb"), QStringLiteral("PRIVAT"));
+    QFile::remove(userFolder(inst));
+    QFile::rename(userFolder(inst) + ".aside", userFolder(inst));
+    frm.setGEAENDERT(false);
+    frm.endRun(2);
 }

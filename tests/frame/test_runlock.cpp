@@ -173,6 +173,8 @@ void openToEveryone(const QString &root)
         const QFileInfo f(it.next());
         ::chmod(QFile::encodeName(f.filePath()).constData(), f.isDir() ? 0777 : 0666);
     }
+    // Where every user may write, each may rename only their own folder.
+    ::chmod(QFile::encodeName(root + QStringLiteral("/BENUTZER")).constData(), 01777);
 }
 
 // A folder that takes no new file while the object lives. Root writes into any folder

@@ -4,6 +4,7 @@
 // is untrue, and no Save is left that can never work.
 #include "SaveSupport.h"
 #include "common/KilledSave.h"
+#include "common/PlantedFifo.h"
 #include "common/FullDisk.h"
 #include "common/HeldWrite.h"
 #include "frame/frmEXPIMP.h"
@@ -649,6 +650,32 @@ TEST(SaveEdges, ASaveKilledOnItsWayIsNotTakenForAnotherSessionsSave)
             EXPECT_EQ(boxes.records().size(), 1u);
             again.endRun(1);
         }
+}
+
+// A named pipe another user put at the project's name while a Save's run was killed: the next
+// start takes up the kept copy (Ja) without waiting on the pipe, and the Save names the pipe.
+TEST(SaveEdges, APipeAtTheProjectHoldsNoStartThatTakesUpAKilledSave)
+{
+    Installation inst;
+    killASave(inst, "delete", "after");
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(QFile::remove(inst.projectDb()));
+    PlantedFifo fifo(inst.projectDb());
+    ASSERT_TRUE(fifo.made());
+    Boxes boxes;
+    boxes.answer(ui::vbYes);   // keep the interrupted run's changes
+    frmMAIN again;
+    const bool started = again.MDIForm_Load(inst.program);
+    EXPECT_FALSE(fifo.stop()) << "the start-up waited on the pipe";
+    ASSERT_TRUE(started);
+    boxes.answer(ui::vbOK);
+    EXPECT_FALSE(again.mnuSPEICHERN_Click());
+    ASSERT_EQ(boxes.records().size(), 2u);
+    EXPECT_TRUE(boxes.records()[1].text.contains(inst.projectDb() + QStringLiteral(" ist keine Datei, sondern eine benannte Pipe")))
+        << boxes.records()[1].text.toStdString();
+    again.setGEAENDERT(false);
+    again.endRun(2);
 }
 
 // A Save killed right after the project's commit, before its working copy recorded it, leaves

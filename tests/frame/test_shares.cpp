@@ -10,6 +10,7 @@
 
 #include <QDirIterator>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vnt;
@@ -223,4 +224,28 @@ TEST(ComputersOnAShare, AShareMountedAnewUnderTheRunIsTold)
     }
     installHookedFiles({}, true);
     EXPECT_TRUE(QFileInfo::exists(inst.working()));
+}
+
+// The README's sshfs: one mount of all users of the computer, with allow_other, where every file
+// shows the server's account as its owner, whoever made it. The user's folder made there shows
+// that account too: the run takes it for the user's own, as far as anything there can tell, and
+// starts, saves and ends.
+TEST(SshfsShare, TheRunWorksWhereEveryFileShowsTheServersAccount)
+{
+    QTemporaryDir dir;
+    const SshfsShare share(dir.path());
+    if (!share.why().isEmpty())
+        GTEST_SKIP() << share.why().toStdString();
+    Installation inst(QStringLiteral("VANT"), share.path());
+    Boxes none;
+    frmMAIN frm;
+    ASSERT_TRUE(frm.MDIForm_Load(inst.program));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(inst.working()).path()).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, SshfsShare::kServerAccount);
+    addRecord(frm, 7, QStringLiteral("A7"));
+    EXPECT_TRUE(frm.mnuSPEICHERN_Click());
+    EXPECT_EQ(names(inst.projectDb()), QStringLiteral("A7"));
+    frm.endRun(1);
+    EXPECT_FALSE(QFile::exists(inst.working()));
 }

@@ -84,8 +84,10 @@ TEST_F(LinkOwners, AnotherUsersLinkOnTheWayIsNamedWithItsOwner)
         {"another's link in a folder not others' to write now", [&] { othersLink(d + "/home/x", d + "/home/planted"); },
          "home/planted", "home/planted"},
         {"this user's own link", [&] { QFile::link(d + "/home", d + "/shared/VA"); }, "shared/VA/VANT.mdb", ""},
-        {"the folder owner's link", [&] { QDir().mkpath(d + "/shared/P"); giveAway(d + "/shared/P"); othersLink(d + "/home", d + "/shared/P/L"); },
-         "shared/P/L/x", ""},
+        {"the link of a subfolder's owner, a user like any other", [&] { QDir().mkpath(d + "/shared/P"); giveAway(d + "/shared/P"); othersLink(d + "/home", d + "/shared/P/L"); },
+         "shared/P/L/x", "shared/P/L"},
+        {"the installation owner's link", [&] { giveAway(d + "/shared"); othersLink(d + "/home", d + "/shared/L"); },
+         "shared/L/x", ""},
         {"a relative link of this user's", [&] { QDir().mkpath(d + "/shared/real"); QFile::link("real", d + "/shared/rel"); },
          "shared/rel/VANT.mdb", ""},
         {"a name not there yet", [] {}, "shared/none/VANT.mdb", ""},
@@ -97,7 +99,9 @@ TEST_F(LinkOwners, AnotherUsersLinkOnTheWayIsNamedWithItsOwner)
         ::chmod(QFile::encodeName(d + "/shared").constData(), 0777);
         QFile::remove(d + "/home/planted");
         c.lay();
+        door::setInstallationRoot(d + "/shared");
         const PathRefusal r = refusedLink(d + "/" + c.path);
+        door::setInstallationRoot(QString());
         if (c.refused.isEmpty()) {
             EXPECT_FALSE(r) << r.text().toStdString();
             continue;
@@ -128,17 +132,24 @@ TEST_F(LinkOwners, TheUsersFolderIsTheUsersAlone)
         {"another user's folder", [](const QString &f) { QDir().mkpath(f); ::chmod(QFile::encodeName(f).constData(), 0755); giveAway(f); }, PathRefusal::OthersFolder, true},
         {"another user's link", [&](const QString &f) { othersLink(d + "/home", f); }, PathRefusal::OthersLink, true},
         {"another user's file", [](const QString &f) { write(f, "x"); giveAway(f); }, PathRefusal::NotAFolder, true},
+        {"in another user's folder where others may rename it", [&](const QString &f) { QDir().mkpath(f); ::chmod(QFile::encodeName(f).constData(), 0755); ::chmod(QFile::encodeName(d + "/shared").constData(), 0777); giveAway(d + "/shared"); },
+         PathRefusal::OthersMayRename, true},
+        {"not there yet, where others may rename it", [&](const QString &) { ::chmod(QFile::encodeName(d + "/shared").constData(), 0777); giveAway(d + "/shared"); },
+         PathRefusal::OthersMayRename, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const QString folder = d + "/shared/VA";
         QFile::remove(folder);
         QDir(folder).removeRecursively();
+        ::chown(QFile::encodeName(d + "/shared").constData(), 0, 0);
+        ::chmod(QFile::encodeName(d + "/shared").constData(), 01777);   // each may rename only their own
         c.lay(folder);
         const PathRefusal r = refusedOwnFolder(folder);
         EXPECT_EQ(r.kind, c.kind) << r.text().toStdString();
         if (r) {
-            EXPECT_TRUE(r.text().contains(folder)) << r.text().toStdString();
+            const QString named = r.kind == PathRefusal::OthersMayRename ? d + "/shared" : folder;
+            EXPECT_TRUE(r.text().contains(named)) << r.text().toStdString();
             EXPECT_EQ(r.text().contains(otherName()), c.ownerIsOther) << r.text().toStdString();
         }
     }

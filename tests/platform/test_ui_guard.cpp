@@ -512,3 +512,18 @@ TEST(Guard, OneBoxPerWriteFailureTellsEachRefusalOnceInItsScope)
         told << b.text.section(": ", 1);
     EXPECT_EQ(told, QStringList({"VANT.mdb", "VORGABE.mdb", "VANT.mdb"}));
 }
+
+// A refusal or a shortage of memory that no command caught reaches the window system's loop: it
+// is told in one box, and the loop goes on instead of the program ending.
+TEST(UiGuard, WhatNoCommandCaughtIsToldAndTheLoopGoesOn)
+{
+    vnt::test::Boxes boxes;
+    boxes.answer(ui::vbOK).answer(ui::vbOK);
+    EXPECT_FALSE(ui::deliverTelling([]() -> bool { raise(err::PermissionDenied, QStringLiteral("der Ordner X")); }, "VANT"));
+    EXPECT_FALSE(ui::deliverTelling([]() -> bool { throw std::bad_alloc(); }, "VANT"));
+    EXPECT_TRUE(ui::deliverTelling([] { return true; }, "VANT"));
+    ASSERT_EQ(boxes.records().size(), 2u);
+    EXPECT_EQ(boxes.records()[0].text, QStringLiteral("der Ordner X"));
+    EXPECT_EQ(boxes.records()[0].title, QStringLiteral("VANT"));
+    EXPECT_TRUE(boxes.records()[1].text.startsWith(QStringLiteral("Nicht genug Arbeitsspeicher")));
+}
