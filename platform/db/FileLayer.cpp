@@ -89,6 +89,7 @@ struct LayerFile {
     int shmDescriptor;     // the engine's own on the shared memory, -1 until looked for
     long long allocated;   // bytes of the shared memory known to have their blocks
     long long readsFileAlone;   // 1 while the engine holds the log's first read mark shared
+    long long heapIndex;        // 1 while the engine, refused the shared memory, reads the log into its own
     sqlite3_file *real() { return reinterpret_cast<sqlite3_file *>(this + 1); }
 };
 static_assert(sizeof(LayerFile) % 8 == 0);
@@ -215,6 +216,9 @@ int lShmMap(sqlite3_file *f, int region, int size, int extend, void volatile **m
     }
     if (!*mapped) {
         const int rc = below->pMethods->xShmMap(below, region, size, extend, mapped);
+        // Given for reading only where nobody else keeps it, the engine holds the log's first read
+        // mark while it reads the log into its own memory, which tells nothing of the file.
+        layer(f)->heapIndex = rc == SQLITE_READONLY_CANTINIT;
         if (rc != SQLITE_OK)
             return resultFor(rc, errno);
         if (!*mapped)
@@ -235,6 +239,7 @@ int lShmUnmap(sqlite3_file *f, int deleteFlag)
     layer(f)->shmDescriptor = -1;
     layer(f)->allocated = 0;
     layer(f)->readsFileAlone = 0;
+    layer(f)->heapIndex = 0;
     return real(f)->pMethods->xShmUnmap(real(f), deleteFlag);
 }
 
@@ -253,7 +258,7 @@ int lReserved(sqlite3_file *f, int *r) { return real(f)->pMethods->xCheckReserve
 int lControl(sqlite3_file *f, int op, void *a)
 {
     if (op == kReadsFileAloneControl) {
-        *static_cast<int *>(a) = int(layer(f)->readsFileAlone);
+        *static_cast<int *>(a) = int(layer(f)->readsFileAlone && !layer(f)->heapIndex);
         return SQLITE_OK;
     }
     return real(f)->pMethods->xFileControl(real(f), op, a);
@@ -304,6 +309,7 @@ int lOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *f, int flags, int 
     file->shmDescriptor = -1;
     file->allocated = 0;
     file->readsFileAlone = 0;
+    file->heapIndex = 0;
     std::memset(file->real(), 0, size_t(g_base->szOsFile));
     const int rc = g_base->xOpen(g_base, name, file->real(), flags, outFlags);
     // A file the system's layer gave methods is closed through them, even after a failure.

@@ -17,6 +17,12 @@ using RoomMaker = int (*)(int fd, const char *path, long long length);
 // replaces.
 RoomMaker setRoomMaker(RoomMaker maker);
 
+// Whether the file system of the file open on fd keeps a page of a file mapped and written its
+// room on the disk for sure.
+using RoomKept = bool (*)(int fd);
+// For tests: looks with `look` from now on (null: the system's own); returns the one it replaces.
+RoomKept setRoomKept(RoomKept look);
+
 // For tests: the file system makes no file without a name (as a network share), so that a
 // database's log and shared memory are made under a scratch name before they take theirs;
 // returns what it replaces.

@@ -46,14 +46,6 @@ size_t databaseLength(const char *path)
     return 0;
 }
 
-// The shared memory is written in place from its making, before any engine maps it.
-void madeForItsName(int fd, const char *path)
-{
-    const size_t n = std::strlen(path);
-    if (n > 4 && std::strcmp(path + n - 4, "-shm") == 0)
-        writeInPlace(fd);
-}
-
 // What the engine gives such a file once it made it: the mode it asks for (the database file's),
 // and as root the database file's owner and group. Another user's file keeps the group a setgid
 // folder hands down, and gets the database file's elsewhere when that user is in it, so that
@@ -81,7 +73,6 @@ int linkNameless(const char *path, const std::string &folder, int flags, int mod
     if (fd < 0)
         return -1;
     giveLikeDatabase(fd, mode, database, in);
-    madeForItsName(fd, path);
     char self[64];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
     if (::linkat(AT_FDCWD, self, AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0)
@@ -101,7 +92,6 @@ int linkScratch(const char *path, int mode, const struct stat &database, const s
     if (scratch.error() != 0)
         return -1;
     giveLikeDatabase(scratch.descriptor(), mode, database, in);
-    madeForItsName(scratch.descriptor(), path);
     if (::link(QFile::encodeName(scratch.path()).constData(), path) == 0 || errno == EEXIST)
         return kOpenByName;
     return -1;
@@ -123,10 +113,7 @@ int makeWhole(const char *path, size_t length, int flags, int mode)
         if (made != -1)
             return made;
     }
-    const int fd = g_systemOpen(path, flags, mode);
-    if (fd >= 0)
-        madeForItsName(fd, path);
-    return fd;
+    return g_systemOpen(path, flags, mode);
 }
 
 // The system's open under the engine, for every file it opens.
