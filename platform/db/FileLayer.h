@@ -1,6 +1,6 @@
 // The file layer every connection of the program opens its files through: the system's own, with
 // the shared memory of a database in WAL mode given its room on the disk before the engine
-// touches it.
+// touches it, or for reading only where the file system may refuse that room afterwards.
 #pragma once
 
 namespace vnt::db {
