@@ -312,8 +312,8 @@ TEST(SharedMemoryRoom, ASaveBesideAnotherProgramOnANearlyFullDiskOfSmallBlocksNe
         GTEST_SKIP() << "no small disk of 1 kB blocks: " << why.toStdString();
 }
 
-// On btrfs every write into a mapped page needs a block of its own, even where the file had one,
-// unless the file is written in place.
+// On btrfs every write into a mapped page needs a block of its own, even where the file had one:
+// the program writes no shared memory there, and Save holds the project alone.
 TEST(SharedMemoryRoom, ASaveOnANearlyFullCopyOnWriteDiskNeverDies)
 {
     const QString why = expectSavesOnANearlyFullDisk({QStringLiteral("btrfs"), 0, 131072, 16384});
