@@ -341,6 +341,27 @@ QString unprovenSaveQuestion(const ProjectVersion &now, const QString &project, 
            + replacingTail(english);
 }
 
+QString unknownBaseQuestion(const ProjectVersion &now, const QString &project, int sprache)
+{
+    const bool english = sprache == 1;
+    const QString who = now.editor.isEmpty() ? now.user : now.editor;
+    const QString last =
+        who.isEmpty() ? QString()
+        : english     ? QStringLiteral(" It was last saved by %1 (%2).").arg(who, datetext::show(now.savedAt))
+                      : QString::fromUtf8(" Zuletzt gespeichert hat es %1 (%2).").arg(who, datetext::show(now.savedAt));
+    return (english ? QStringLiteral("Project %1 holds other data than this working copy held when this session took "
+                                     "it up. The working copy did not record which state of the project it was made "
+                                     "of, since the session that made it ended first: whether another session or "
+                                     "program changed the project since cannot be told.%2")
+                    : QString::fromUtf8("Das Projekt %1 enthält andere Daten, als diese Arbeitskopie enthielt, als "
+                                        "diese Sitzung sie übernahm. Die Arbeitskopie hat nicht vermerkt, aus welchem "
+                                        "Stand des Projekts sie gemacht wurde, da die Sitzung, die sie machte, vorher "
+                                        "endete: ob eine andere Sitzung oder ein anderes Programm das Projekt seitdem "
+                                        "geändert hat, lässt sich nicht feststellen.%2"))
+               .arg(project, last)
+           + replacingTail(english);
+}
+
 QString unrecordedSaveText(const QString &project, const QString &folder, const QString &cause, bool saved,
                            int sprache)
 {

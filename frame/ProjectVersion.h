@@ -39,7 +39,8 @@ ProjectVersion readStampOf(const QString &path);
 
 // The state of the project the working copy at path stands on, as the copy remembers it
 // (rememberBase): its stamp, and the project's contents when it was copied or last saved. A
-// working copy that remembers no contents (one an earlier version made) gives its stamp alone.
+// working copy that remembers no contents (one an earlier version made, or whose start-up ended
+// before it recorded them) gives its stamp alone, which tells nothing of another program's write.
 // A copy whose run ended during a Save stands on the state before that Save, and names the
 // Save's stamp as pending, with the version of the pages that Save wrote where the copy remembers
 // it (rememberBase).
@@ -63,6 +64,11 @@ void rememberBase(const db::ConnectionPtr &working, const ProjectVersion &base);
 // The question before a Save replaces the project's state now, which differs from the state
 // base this run stands on; sprache 1 English, else German.
 QString overwriteQuestion(const ProjectVersion &now, const ProjectVersion &base, const QString &project, int sprache);
+
+// The question before a Save replaces the project in state now, where the working copy does not
+// know the project's contents it was made of (a start-up that ended before it recorded them),
+// and the project holds other pages than the copy held when this run took it up.
+QString unknownBaseQuestion(const ProjectVersion &now, const QString &project, int sprache);
 
 // The question before a Save replaces the project that holds the stamp of the Save pending in
 // base, in other contents than the working copy, which cannot prove what it held at that Save.

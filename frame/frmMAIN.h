@@ -208,6 +208,10 @@ private:
     // the project's contents as copied) or kept, moved on by each Save. True where a kept copy
     // has learnt what a Save under way when its run ended wrote, which it should remember.
     bool noteProjectVersion(const QString &working, std::optional<qint64> copiedContents);
+    // For a kept copy that never recorded the project's contents it was made of (its start-up
+    // ended first): the project's state now, where the project holds the copy's pages (true: to be
+    // remembered); else the base stays unknown, and the Save asks.
+    bool baseOfUnrecordedCopy(const QString &working);
     // Writes it into the working copy, for a next run that keeps the copy after an interruption.
     void rememberProjectVersion();
     // Whether Save may replace the project: asks when another run saved it in the meantime, or
@@ -250,7 +254,7 @@ private:
     bool saveDeclined_ = false;   // the last Save stopped at the user's Nein to replacing the project
     bool keepChanges_ = false;    // the end of the run leaves the working copy in place
     bool databaseLost_ = false;   // the working copy could not be opened again
-    std::optional<ProjectVersion> projectBase_;   // unknown: Save asks nothing
+    std::optional<ProjectVersion> projectBase_;   // none before the start-up: Save asks nothing
     std::unique_ptr<RunLock> runLock_;
     std::vector<SharedFolder> sharedFolders_;
     QSet<QByteArray> endedComputers_;   // whose marks the user said are left over (OtherComputer::computer)

@@ -200,9 +200,12 @@ bool frmMAIN::noteProjectVersion(const QString &working, std::optional<qint64> c
             projectBase_ = readRememberedBase(working);
         }
     } catch (const VbError &) {
-        projectBase_.reset();
+        // Not known: the Save asks.
+        projectBase_ = ProjectVersion{};
         return false;
     }
+    if (projectBase_->pending.isEmpty() && projectBase_->contents < 0)
+        return baseOfUnrecordedCopy(working);
     if (projectBase_->pending.isEmpty() || projectBase_->pendingPages >= 0)
         return false;
     // The run ended during a Save, before the copy recorded where it went: the copy's pages are
@@ -219,6 +222,25 @@ bool frmMAIN::noteProjectVersion(const QString &working, std::optional<qint64> c
         return false;   // the project is asked about at the next Save
     }
     return projectBase_->pendingProven;
+}
+
+bool frmMAIN::baseOfUnrecordedCopy(const QString &working)
+{
+    // The copy's pages are those it was made of until anything writes it: where the project holds
+    // them now, it stands where the copy was made (what the project's contents and stamp are read
+    // before, a write landing meanwhile changes the pages).
+    try {
+        const Hourglass busy;
+        const ProjectVersion now = readProjectVersion(projectDatabase());
+        if (now.unreadable.isEmpty() && now.contents >= 0
+            && db::pagesVersion(projectDatabase()) == db::pagesVersion(working)) {
+            projectBase_ = now;
+            return true;
+        }
+    } catch (const VbError &) {
+        // Not known: the Save asks.
+    }
+    return false;
 }
 
 void frmMAIN::rememberProjectVersion()
@@ -271,6 +293,8 @@ bool frmMAIN::overwriteAllowed(const QString &title, qint64 *accepted)
                 question = unprovenSaveQuestion(now, projekt_, sprache_);
             }
         }
+        if (question.isEmpty() && projectBase_->pending.isEmpty() && projectBase_->contents < 0 && now.contents >= 0)
+            question = unknownBaseQuestion(now, projekt_, sprache_);
         if (question.isEmpty()) {
             if (!now.differsFrom(*projectBase_))
                 return true;

@@ -349,7 +349,13 @@ bool frmMAIN::openWorkingCopy(Guard &g)
     // must offer to save them like any other change.
     geaendert_ = !copy;
 
-    if (!g.step([&] { cnnX_ = db::openDatabase(working); }) || !cnnX_)
+    // Only this run writes the copy: where it could be written in WAL mode only by one connection
+    // holding it alone, it leaves that mode (its pages stay as they are).
+    if (!g.step([&] {
+            db::leaveWalWhereUnsure(working);
+            cnnX_ = db::openDatabase(working);
+        })
+        || !cnnX_)
         return abandonStart();
     // Before anything else is written into a kept copy: what its pages were is remembered first.
     if (remember)

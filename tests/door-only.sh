@@ -45,10 +45,10 @@ while IFS= read -r hit; do
     listed=0
     for f in "${still_to_move[@]}"; do [ "$rel" = "$f" ] && listed=1; done
     [ "$listed" = 1 ] && continue
-    # comments
-    stripped=$(sed -E 's#//.*$##' <<<"$code")
+    # comments and the texts of string literals (a message may well say "open (")
+    stripped=$(sed -E 's#"([^"\\]|\\.)*"#""#g; s#//.*$##' <<<"$code")
     grep -qE "$calls" <<<"$stripped" || continue
-    grep -qE "$not_a_call" <<<"$stripped" && continue
+    grep -qE "$not_a_call" <<<"$(sed -E 's#//.*$##' <<<"$code")" && continue
     echo "$rel:$line: by a path of its own, not through the door: $(sed -E 's/^[[:space:]]+//' <<<"$code")"
     bad=$((bad + 1))
 done < <(cd "$root" && for f in "${folders[@]}"; do [ -d "$f" ] && printf '%s\0' "$f"; done |

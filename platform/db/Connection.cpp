@@ -7,11 +7,13 @@
 #include "../system.h"
 #include "BusyWait.h"
 #include "Database.h"
+#include "DatabaseHeader.h"
 #include "DatabaseInternal.h"
 #include "FileLayer.h"
 #include "StatementCache.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <sqlite3.h>
@@ -204,6 +206,34 @@ Refusal refusalOf(sqlite3 *db, int rc, const QString &path)
                                           QDir::toNativeSeparators(refusal.file), text));
 }
 
+// A write into the database at path in WAL mode refused by the engine, which got the shared memory
+// for reading only: a page written there could be refused its room on this file system later, and
+// the process would die of it.
+[[noreturn]] void raiseSharedMemoryUnsure(const QString &path)
+{
+    const bool en = sys::languageCode() == 1;
+    const QString database = QDir::toNativeSeparators(path);
+    const QString system = fileSystemOf(path);
+    const QString text =
+        en ? QStringLiteral("The database %1 is kept in WAL mode: whoever writes into it writes into its shared memory "
+                            "%1-shm as well. On this file system (%2) a page written there may be refused its room on "
+                            "the disk afterwards, when the disk fills or a snapshot or copy of the volume shares its "
+                            "blocks, and the program would end at once. Nothing was written.\nSwitch the database to "
+                            "rollback mode while no program holds it open (sqlite3 \"%1\" \"PRAGMA "
+                            "journal_mode=DELETE\"), or keep it on a file system such as ext4.")
+                 .arg(database, system)
+           : QStringLiteral("Die Datenbank %1 wird im WAL-Modus geführt: wer in sie schreibt, schreibt auch in ihren "
+                            "gemeinsamen Speicher %1-shm. Auf diesem Dateisystem (%2) kann einer dort geschriebenen "
+                            "Seite ihr Platz auf dem Datenträger danach noch verweigert werden, wenn der Datenträger "
+                            "voll wird oder ein Schnappschuss oder eine Kopie des Datenträgers ihre Blöcke teilt, und "
+                            "das Programm endete sofort. Es wurde nichts geschrieben.\nStellen Sie die Datenbank in "
+                            "den Rollback-Modus um, während kein Programm sie offen hält (sqlite3 \"%1\" \"PRAGMA "
+                            "journal_mode=DELETE\"), oder legen Sie sie auf ein Dateisystem wie ext4.")
+                 .arg(database, system);
+    raise(err::PermissionDenied,
+          QStringLiteral("%1: '%2'\n%3").arg(standardDescription(err::PermissionDenied), database, text));
+}
+
 QString pathOf(sqlite3 *db)
 {
     const char *name = db ? sqlite3_db_filename(db, "main") : nullptr;
@@ -227,8 +257,12 @@ bool isSystemFailure(sqlite3 *db, int rc)
 void raiseIfNotWritable(sqlite3 *db, int rc, const QString &path, bool writing)
 {
     const Refusal refusal = refusalOf(db, rc, path);
-    if (!refusal.error)
+    if (!refusal.error) {
+        if ((rc & 0xff) == SQLITE_READONLY && rc != SQLITE_READONLY_DBMOVED && !path.isEmpty()
+            && sharedMemoryRoomUnsure(path) && readDatabaseHeader(path).walMode())
+            raiseSharedMemoryUnsure(path);
         return;
+    }
     if (refusal.folder && writing)
         raiseNoScratch(refusal.error, path);
     if (refusal.folder)

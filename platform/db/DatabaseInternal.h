@@ -95,13 +95,16 @@ using OpenCall = int (*)(const char *path, int flags, int mode);
 // file's permissions, owner and group from their first moment under their names; next opens.
 int openMakingWhole(const char *path, int flags, int mode, OpenCall next);
 // The step that keeps a file the disk had no room to make, so that it is told as a full disk and
-// not as missing; next opens.
+// not as missing, and that gives the engine the shared memory of a database in WAL mode for reading
+// only where the file system may refuse a page written there its room after it was mapped; next
+// opens.
 int openTellingRoom(const char *path, int flags, int mode, OpenCall next);
-// Has the system's layer keep the shared memory of a database in WAL mode one the file system
-// writes in place (no write into its mapped pages needs new room on the disk then).
-void keepRoomTold(sqlite3_vfs *system);
-// Marks the empty file open on fd to be written in place where the file system writes blocks anew.
-void writeInPlace(int fd);
+// Whether the shared memory of a database in WAL mode at path would lie where the file system may
+// refuse a page of it its room once it is mapped (the engine then gets it for reading only).
+bool sharedMemoryRoomUnsure(const QString &path);
+// The type of the file system the file at path lies on, as the system names it ("btrfs"), or
+// "unknown" (in the user's language) where it cannot be told.
+QString fileSystemOf(const QString &path);
 // Whether rc on db (which may be null) tells that the disk had no room: for a write, or to make
 // the journal, log or shared memory.
 bool isRoomRefusal(sqlite3 *db, int rc);

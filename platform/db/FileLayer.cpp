@@ -93,6 +93,7 @@ struct LayerFile {
     long long allocated;   // bytes of the shared memory known to have their blocks
     long long readsFileAlone;   // 1 while the engine holds the log's first read mark shared
     door::EngineFolder *folder;   // the database's folder, held while its file is open
+    long long heapIndex;        // 1 while the engine, refused the shared memory, reads the log into its own
     sqlite3_file *real() { return reinterpret_cast<sqlite3_file *>(this + 1); }
 };
 static_assert(sizeof(LayerFile) % 8 == 0);
@@ -219,6 +220,9 @@ int lShmMap(sqlite3_file *f, int region, int size, int extend, void volatile **m
     }
     if (!*mapped) {
         const int rc = below->pMethods->xShmMap(below, region, size, extend, mapped);
+        // Given for reading only where nobody else keeps it, the engine holds the log's first read
+        // mark while it reads the log into its own memory, which tells nothing of the file.
+        layer(f)->heapIndex = rc == SQLITE_READONLY_CANTINIT;
         if (rc != SQLITE_OK)
             return resultFor(rc, errno);
         if (!*mapped)
@@ -239,6 +243,7 @@ int lShmUnmap(sqlite3_file *f, int deleteFlag)
     layer(f)->shmDescriptor = -1;
     layer(f)->allocated = 0;
     layer(f)->readsFileAlone = 0;
+    layer(f)->heapIndex = 0;
     return real(f)->pMethods->xShmUnmap(real(f), deleteFlag);
 }
 
@@ -262,7 +267,7 @@ int lReserved(sqlite3_file *f, int *r) { return real(f)->pMethods->xCheckReserve
 int lControl(sqlite3_file *f, int op, void *a)
 {
     if (op == kReadsFileAloneControl) {
-        *static_cast<int *>(a) = int(layer(f)->readsFileAlone);
+        *static_cast<int *>(a) = int(layer(f)->readsFileAlone && !layer(f)->heapIndex);
         return SQLITE_OK;
     }
     return real(f)->pMethods->xFileControl(real(f), op, a);
@@ -314,6 +319,7 @@ int lOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *f, int flags, int 
     file->allocated = 0;
     file->readsFileAlone = 0;
     file->folder = nullptr;
+    file->heapIndex = 0;
     std::memset(file->real(), 0, size_t(g_base->szOsFile));
     // Its journal, log and shared memory are opened in the folder the database was opened in.
     if (flags & SQLITE_OPEN_MAIN_DB)
@@ -410,7 +416,6 @@ void useProgramFileLayer()
         g_base = sqlite3_vfs_find(nullptr);
         routeEngineUnlink(g_base);
         openThroughDoor(g_base);
-        keepRoomTold(g_base);
         useEngineSwitches();
         g_layer.iVersion = g_base->iVersion;
         g_layer.szOsFile = int(sizeof(LayerFile)) + g_base->szOsFile;

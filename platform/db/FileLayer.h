@@ -1,6 +1,6 @@
 // The file layer every connection of the program opens its files through: the system's own, with
 // the shared memory of a database in WAL mode given its room on the disk before the engine
-// touches it.
+// touches it, or for reading only where the file system may refuse that room afterwards.
 #pragma once
 
 namespace vnt::db {
@@ -16,6 +16,12 @@ using RoomMaker = int (*)(int fd, const char *path, long long length);
 // For tests: makes room with `maker` from now on (null: the system's own); returns the one it
 // replaces.
 RoomMaker setRoomMaker(RoomMaker maker);
+
+// Whether the file system of the file open on fd keeps a page of a file mapped and written its
+// room on the disk for sure.
+using RoomKept = bool (*)(int fd);
+// For tests: looks with `look` from now on (null: the system's own); returns the one it replaces.
+RoomKept setRoomKept(RoomKept look);
 
 // For tests: the file system makes no file without a name (as a network share), so that a
 // database's log and shared memory are made under a scratch name before they take theirs;

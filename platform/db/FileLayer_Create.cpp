@@ -45,14 +45,6 @@ size_t databaseLength(const char *path)
     return 0;
 }
 
-// The shared memory is written in place from its making, before any engine maps it.
-void madeForItsName(int fd, const char *path)
-{
-    const size_t n = std::strlen(path);
-    if (n > 4 && std::strcmp(path + n - 4, "-shm") == 0)
-        writeInPlace(fd);
-}
-
 // What the engine gives such a file once it made it: the mode it asks for (the database file's),
 // and as root the database file's owner and group. Another user's file keeps the group a setgid
 // folder hands down, and gets the database file's elsewhere when that user is in it, so that
@@ -80,7 +72,6 @@ int linkNameless(const char *path, const door::Folder &in, const QByteArray &lea
     if (fd < 0)
         return -1;
     giveLikeDatabase(fd, mode, database, folder);
-    madeForItsName(fd, path);
     if (door::linkAt(fd, in, leaf) == 0)
         return fd;
     const bool another = errno == EEXIST;
@@ -99,7 +90,6 @@ int linkScratch(const char *path, const door::Folder &in, const QByteArray &leaf
     if (scratch.error() != 0)
         return -1;
     giveLikeDatabase(scratch.descriptor(), mode, database, folder);
-    madeForItsName(scratch.descriptor(), path);
     if (door::linkAt(scratch.descriptor(), in, leaf) == 0 || errno == EEXIST)
         return kOpenByName;
     return -1;
@@ -122,10 +112,7 @@ int makeWhole(const char *path, size_t length, int flags, int mode, OpenCall nex
         if (made != -1)
             return made;
     }
-    const int fd = next(path, flags, mode);
-    if (fd >= 0)
-        madeForItsName(fd, path);
-    return fd;
+    return next(path, flags, mode);
 }
 
 }   // namespace

@@ -1,69 +1,95 @@
 // The room of a database's files on the disk, where the file system decides it otherwise than by
 // the bytes written.
 //
-// A file system that writes every block anew (btrfs) needs a new block for each write into a
-// mapped page of the shared memory, even where the file had one; on a full disk the process dies
-// of SIGBUS there, whatever room was made for the file before. Such a file system writes a file in
-// place when it is marked so while it is still empty: at its making, and where the first connection
-// to attach cuts an older one down (the engine holds it alone then: nobody has it mapped, and it
-// keeps nothing the engine does not throw away). That costs the shared memory nothing it needs: the
-// file system keeps no checksums of it and does not compress it, and a snapshot of the volume has
-// its blocks copied once more.
+// The shared memory of a database in WAL mode is a file every connection maps and writes into. A
+// page written there that the file system then refuses room for kills the process with SIGBUS: no
+// error reaches the engine. Only some file systems keep a block once it is given: ext2/3/4 and
+// tmpfs write in place, and so does xfs while it shares no block between files (without reflink:
+// with it, any copy of the file may share its blocks). A share's client takes no room as a page is
+// written; the server's refusal comes with the write-back. Elsewhere nothing holds for sure: btrfs
+// writes every block anew (a file marked to be written in place too, once a snapshot shares it, and
+// a compressed one cannot be marked), an NFS client writes back another session's page when this
+// one writes it, and dies of the server's refusal then, and of other file systems nothing is known.
+// There the engine gets the shared memory for reading only, which is what a connection that reads
+// needs: it reads through the shared memory another program keeps, or where nobody keeps it, reads
+// the log into its own memory. A write into such a database is refused by the engine before a
+// byte of it is written; one connection that holds the file alone writes it with the log's index
+// in the engine's own memory (Save's write, AloneInWal.h), and the working copy leaves WAL mode.
 //
 // A file system that needs room to make a file at all (xfs) refuses the engine its journal or log
 // on a full disk; the engine tries again for reading only, and keeps the ENOENT of that try as its
 // error, which tells nothing of the disk. The refusal is remembered for the thread that met it,
 // until that file is opened, so that the full disk is told as one.
+#include "../system.h"
 #include "DatabaseInternal.h"
+#include "FileLayer.h"
 
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <linux/magic.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace vnt::db {
 
 namespace {
 
-using TruncateCall = int (*)(int, off_t);
-TruncateCall g_truncate = nullptr;
 
-// The file open on fd lies where blocks are written anew and is not marked to be written in place.
-bool writtenAnew(int fd)
+// xfs tells whether it shares blocks between files in its geometry: the flags at byte 92 of the
+// answer to its request 126 ('X'), of 256 bytes.
+struct XfsGeometry {
+    unsigned char bytes[256];
+};
+constexpr unsigned long kXfsGeometry = _IOR('X', 126, XfsGeometry);
+constexpr quint32 kXfsReflink = 1u << 20;
+
+bool xfsSharesBlocks(int fd)
+{
+    XfsGeometry geometry{};
+    quint32 flags = 0;
+    if (::ioctl(fd, kXfsGeometry, &geometry) != 0)
+        return true;   // unknown: as it may
+    std::memcpy(&flags, geometry.bytes + 92, sizeof flags);
+    return flags & kXfsReflink;
+}
+
+constexpr long kCifs = 0xFF534D42, kSmb2 = 0xFE534D42;
+
+bool systemKeepsRoom(int fd)
 {
     struct statfs disk {};
-    int flags = 0;
-    return ::fstatfs(fd, &disk) == 0 && disk.f_type == BTRFS_SUPER_MAGIC && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0
-           && !(flags & FS_NOCOW_FL);
-}
-
-bool namesSharedMemory(int fd)
-{
-    char self[64], name[4096];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-    const ssize_t n = ::readlink(self, name, sizeof name);
-    return n > 4 && n < ssize_t(sizeof name) && std::memcmp(name + n - 4, "-shm", 4) == 0;
-}
-
-// The engine cuts the shared memory to a few bytes when it attaches first (a length it gives no
-// database, log or journal).
-int truncateFile(int fd, off_t length)
-{
-    if (length == 3 && namesSharedMemory(fd) && writtenAnew(fd)) {
-        if (g_truncate(fd, 0) != 0)
-            return -1;
-        writeInPlace(fd);
+    if (::fstatfs(fd, &disk) != 0)
+        return false;
+    switch (long(disk.f_type)) {
+    case EXT4_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case FUSE_SUPER_MAGIC:
+    case V9FS_MAGIC:
+    case kCifs:
+    case kSmb2: return true;
+    case XFS_SUPER_MAGIC: return !xfsSharesBlocks(fd);
+    default: return false;
     }
-    return g_truncate(fd, length);
+}
+
+std::atomic<RoomKept> g_roomKept{&systemKeepsRoom};
+
+bool namesSharedMemory(const char *path)
+{
+    const size_t n = std::strlen(path);
+    return n > 4 && std::strcmp(path + n - 4, "-shm") == 0;
 }
 
 // The last file this thread's engine was refused to make for want of room, and that want.
@@ -82,6 +108,14 @@ int openTellingRoom(const char *path, int flags, int mode, OpenCall next)
         t_refused = path;
         t_refusal = error;
     }
+    // Made (or found) and closed again: the engine opens it for reading only next. No connection of
+    // this process has it open yet (the engine opens it once for all of them), so that closing it
+    // drops no lock of theirs.
+    if (fd >= 0 && (flags & O_ACCMODE) == O_RDWR && namesSharedMemory(path) && !g_roomKept.load()(fd)) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
     errno = error;
     return fd;
 }
@@ -98,29 +132,6 @@ int roomRefusedBeside(const char *path)
 
 }   // namespace
 
-void writeInPlace(int fd)
-{
-    int flags = 0;
-    // Errors are no matter: a file system without the mark writes in place anyway, and one that
-    // refuses it leaves the file as the engine would have had it.
-    if (writtenAnew(fd)) {
-        struct stat file {};
-        if (::fstat(fd, &file) == 0 && file.st_size == 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags |= FS_NOCOW_FL;
-            (void)::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-        }
-    }
-}
-
-void keepRoomTold(sqlite3_vfs *system)
-{
-    if (system->iVersion < 3 || !system->xGetSystemCall || !system->xSetSystemCall)
-        return;
-    g_truncate = reinterpret_cast<TruncateCall>(system->xGetSystemCall(system, "ftruncate"));
-    if (g_truncate)
-        system->xSetSystemCall(system, "ftruncate", reinterpret_cast<sqlite3_syscall_ptr>(&truncateFile));
-}
-
 bool isRoomRefusal(sqlite3 *db, int rc)
 {
     const int primary = rc & 0xff;
@@ -131,5 +142,38 @@ bool isRoomRefusal(sqlite3 *db, int rc)
     const int error = db ? sqlite3_system_errno(db) : 0;
     return error == ENOSPC || error == EDQUOT || (db && roomRefusedBeside(sqlite3_db_filename(db, "main")) != 0);
 }
+
+bool sharedMemoryRoomUnsure(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;   // nothing can be made there, nor mapped
+    const bool kept = g_roomKept.load()(fd);
+    ::close(fd);
+    return !kept;
+}
+
+QString fileSystemOf(const QString &path)
+{
+    const QString unknown = sys::languageCode() == 1 ? QStringLiteral("unknown") : QStringLiteral("unbekannt");
+    struct stat file {};
+    if (::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &file) != 0)
+        return unknown;
+    QFile mounts(QStringLiteral("/proc/self/mountinfo"));
+    if (!mounts.open(QIODevice::ReadOnly))
+        return unknown;
+    // mount id, parent id, major:minor, root, mount point, options, optional fields, "-", type, ...
+    const QByteArray device = QByteArray::number(major(file.st_dev)) + ':' + QByteArray::number(minor(file.st_dev));
+    for (const QByteArray &line : mounts.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype dash = fields.indexOf("-");
+        if (fields.size() > 2 && fields[2] == device && dash > 0 && dash + 1 < fields.size())
+            return QString::fromUtf8(fields[dash + 1]);
+    }
+    return unknown;
+}
+
+RoomKept setRoomKept(RoomKept look) { return g_roomKept.exchange(look ? look : &systemKeepsRoom); }
 
 }   // namespace vnt::db

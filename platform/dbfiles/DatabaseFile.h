@@ -66,6 +66,11 @@ QString foreignSqlNotice(const QString &path);
 QString copyCheckedDatabase(const QString &source, const QString &destination, const QString &model,
                             qint64 *sourceVersion = nullptr);
 
+// Where the database at path, which only this run writes (the working copy), is in WAL mode on a
+// file system that may refuse a page of its shared memory its room once it is written, puts it
+// into rollback mode, which needs no shared memory; nothing elsewhere. Raises as opening it does.
+void leaveWalWhereUnsure(const QString &path);
+
 // Removes the journal beside the database at path when no open would ever play it back (a
 // killed run can leave one whose header the engine had already zeroed). It is looked at only
 // after a read, which first rolls back a journal that is still hot, while the write lock keeps

@@ -1,5 +1,6 @@
 // Save's write of the working copy into the project: one of the project's own transactions,
 // through the engine's backup, after a look at the project's state under its lock.
+#include "AloneInWal.h"
 #include "DatabaseFile.h"
 #include "platform/door/Door.h"
 #include "DatabaseFile_Shared.h"
@@ -203,16 +204,26 @@ Overwrite replaceWhole(const QString &source, const QString &file, qint64 expect
 std::optional<Overwrite> writeThroughEngine(const QString &source, const QString &file, qint64 expected,
                                             qint64 *writtenVersion)
 {
+    // Where the file system may refuse a written page of the target's shared memory its room, this
+    // connection holds the target alone from its first read on: the connection this Save kept for
+    // its question's look would stand in its way.
+    const bool alone = writesAlone(file);
+    if (alone)
+        kept::forget(file);
     RawCloser to;
     int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &to.db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK)
         raiseTargetError(to.db, rc, file);
+    if (alone)
+        holdAlone(to.db);
     const BusyWait wait{file, 30000};
     waitWhenBusy(to.db, &wait);
     // The first statement reads the schema and waits for whoever holds the file: a wait that ran
     // out is told now, not waited once more by each statement after it. A file that is no
     // database goes on to the look under the lock below.
     rc = sqlite3_exec(to.db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (alone && isHeld(rc))
+        raiseHeldForWriteAlone(file, (busyLimit(30000) + 999) / 1000);
     if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
         raiseTargetError(to.db, sqlite3_extended_errcode(to.db), file);
     // A target that is replaced whole keeps what this connection and the question's look found
@@ -237,6 +248,9 @@ std::optional<Overwrite> writeThroughEngine(const QString &source, const QString
     const BusyWait sourceWait{from, 30000};
     waitWhenBusy(src.handle(), &sourceWait);
     const ReadLock sourceLock(src.handle());
+    // Held alone, the target is read on this connection, before a backup into it begins.
+    const std::optional<TargetState> readAlone =
+        alone ? std::optional(stateUnderLock(to.db, file, targetInWal, true)) : std::nullopt;
     qint64 written = -1;
     {
         const Backup backup{sqlite3_backup_init(to.db, "main", src.handle(), "main")};
@@ -246,7 +260,7 @@ std::optional<Overwrite> writeThroughEngine(const QString &source, const QString
         // which readers finish before; in WAL mode the log's, beside which they go on).
         rc = sqlite3_backup_step(backup.b, 0);
         if (rc == SQLITE_OK || rc == SQLITE_DONE) {
-            const TargetState state = stateUnderLock(to.db, file, targetInWal);
+            const TargetState state = readAlone ? *readAlone : stateUnderLock(to.db, file, targetInWal);
             if (!mayReplace(expected, state))
                 return Overwrite::Changed;
             // Neither can the engine be trusted to write through a log that is not the file's own

@@ -4,6 +4,8 @@
 #include "TargetLock.h"
 #include "../db/BusyWait.h"
 #include "DatabaseFile.h"
+#include "DatabaseFile_Shared.h"
+#include "EnginePages.h"
 #include "../db/DatabaseInternal.h"
 #include "../errors.h"
 
@@ -70,6 +72,35 @@ bool endsInsideAPage(const QByteArray &header, sqlite3_int64 size)
     return pageSize < 512 || size % pageSize != 0;
 }
 
+// state with the version read reads: none where the engine cannot read the contents; anything else
+// (held, the disk, memory) is no verdict and raises.
+template <typename Read>
+TargetState withVersion(TargetState state, Read &&read)
+{
+    try {
+        state.version = read();
+        state.readable = true;
+    } catch (const VbError &e) {
+        if (e.number != err::DatabaseError)
+            throw;
+    }
+    return state;
+}
+
+// The state read on db, which holds the file alone, as contentVersion reads it: what the engine
+// reads through a log not the file's own is no version of the file.
+TargetState stateOn(sqlite3 *db, TargetState state)
+{
+    if (state.strayLog)
+        return state;
+    return withVersion(state, [&] {
+        const files::ReadLock lock(db, "BEGIN; PRAGMA schema_version;");
+        if (holdsLogNotItsOwn(db))
+            raise(err::DatabaseError);
+        return enginePagesVersion(db);
+    });
+}
+
 } // namespace
 
 sqlite3_file *mainFileOf(sqlite3 *db, const QString &path)
@@ -80,7 +111,7 @@ sqlite3_file *mainFileOf(sqlite3 *db, const QString &path)
     return f;
 }
 
-TargetState stateUnderLock(sqlite3 *db, const QString &path, bool readsInWal)
+TargetState stateUnderLock(sqlite3 *db, const QString &path, bool readsInWal, bool onItsConnection)
 {
     TargetState state;
     int moved = 0;
@@ -107,6 +138,8 @@ TargetState stateUnderLock(sqlite3 *db, const QString &path, bool readsInWal)
         return state;
     }
     state.counter = counterIn(header).value_or(0);
+    if (onItsConnection)
+        return stateOn(db, state);
     // In WAL mode the file alone is not the contents: another connection reads them, and sees
     // the last commit, since no other can come while the lock is held.
     return stateOf(path, state);
@@ -114,15 +147,7 @@ TargetState stateUnderLock(sqlite3 *db, const QString &path, bool readsInWal)
 
 TargetState stateOf(const QString &path, TargetState state)
 {
-    try {
-        state.version = contentVersion(path);
-        state.readable = true;
-    } catch (const VbError &e) {
-        // Contents the engine cannot read; anything else (held, the disk, memory) is no verdict.
-        if (e.number != err::DatabaseError)
-            throw;
-    }
-    return state;
+    return withVersion(state, [&] { return contentVersion(path); });
 }
 
 WholeFileLock::WholeFileLock(sqlite3 *db, const BusyWait &wait) : db_(db), file_(mainFileOf(db, wait.file)), wait_(wait)

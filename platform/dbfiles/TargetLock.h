@@ -37,7 +37,9 @@ struct TargetState {
 // readsInWal: whether db reads the file in WAL mode, asked before the lock was taken (no
 // statement runs on a connection a backup writes into). A file held by another session or
 // program, a fault of the disk and a shortage of memory raise.
-TargetState stateUnderLock(sqlite3 *db, const QString &path, bool readsInWal);
+// onItsConnection: db holds the file alone (AloneInWal.h) and has no backup begun into it; the
+// version is read on it, since no other connection can read the file then.
+TargetState stateUnderLock(sqlite3 *db, const QString &path, bool readsInWal, bool onItsConnection = false);
 // The same of a file no connection of this process holds locked beyond reading: read by a
 // connection of its own (state gives what is known of the file already).
 TargetState stateOf(const QString &path, TargetState state = {});

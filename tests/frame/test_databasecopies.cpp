@@ -69,7 +69,9 @@ struct StartedProject {
 } // namespace
 
 // No takes a whole copy of the project; Yes keeps what the killed run had committed. Either way
-// the journal of the killed write never reaches a file it does not belong to.
+// the journal of the killed write never reaches a file it does not belong to. The kept copy never
+// recorded the project's state it was made of, and holds other data than the project: its Save
+// asks first.
 TEST(DatabaseCopies, InterruptedWriteAndTheQuestionAtTheNextStart)
 {
     const struct { int answer; const char *records; } cases[] = {{ui::vbNo, "200/0"}, {ui::vbYes, "300/0"}};
@@ -84,7 +86,10 @@ TEST(DatabaseCopies, InterruptedWriteAndTheQuestionAtTheNextStart)
         EXPECT_EQ(records(run.inst.working()), QString::fromLatin1(c.records));
         EXPECT_EQ(leftovers(run.inst.working()), QStringList());
 
+        if (c.answer == ui::vbYes)
+            boxes.answer(ui::vbYes);
         ASSERT_TRUE(frm.mnuSPEICHERN_Click());
+        EXPECT_EQ(boxes.records().size(), c.answer == ui::vbYes ? 2u : 1u);
         EXPECT_EQ(integrity(run.inst.projectDb()), QStringLiteral("ok"));
         EXPECT_EQ(records(run.inst.projectDb()), QString::fromLatin1(c.records));
         EXPECT_EQ(leftovers(run.inst.projectDb()), QStringList());

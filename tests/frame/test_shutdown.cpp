@@ -470,7 +470,8 @@ TEST(Shutdown, SessionEndKeepsUnsavedChangesForTheNextStart)
 }
 
 // Changes kept from an interrupted run are changes: quitting offers to save them, and Yes
-// brings them into the project.
+// brings them into the project (once the user said Ja to replacing a project the copy cannot
+// tell it was made of).
 TEST(Shutdown, ChangesKeptFromAnInterruptedRunAreOfferedAtTheQuit)
 {
     for (const int answer : {ui::vbYes, ui::vbNo}) {
@@ -483,8 +484,11 @@ TEST(Shutdown, ChangesKeptFromAnInterruptedRunAreOfferedAtTheQuit)
         frmMAIN frm;
         ASSERT_TRUE(frm.MDIForm_Load(inst.program));
         boxes.answer(answer);
+        // The kept copy never recorded the project's state it was made of: its Save asks first.
+        if (answer == ui::vbYes)
+            boxes.answer(ui::vbYes);
         frm.menuItem(QStringLiteral("mnuBEENDEN"))->trigger();
-        ASSERT_EQ(boxes.records().size(), 2u);
+        ASSERT_EQ(boxes.records().size(), answer == ui::vbYes ? 3u : 2u);
         EXPECT_EQ(boxes.records()[1].text, QString::fromUtf8("Sollen die Änderungen in Projekt Demo gespeichert werden?"));
         EXPECT_TRUE(frm.ended());
         EXPECT_EQ(scalar(inst.projectDb(), QStringLiteral("SELECT KEN FROM E1 WHERE ID=7")),

@@ -6,6 +6,7 @@
 #include "common/FullDisk.h"
 #include "common/RawSql.h"
 #include "common/SmallDisk.h"
+#include "platform/db/BusyWait.h"
 #include "platform/db/Database.h"
 #include "platform/db/FileLayer.h"
 #include "platform/dbfiles/DatabaseFile.h"
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -131,23 +133,63 @@ TEST(SharedMemoryRoom, ASaveWithoutRoomForTheSharedMemoryIsToldAsWhatItLacks)
 namespace {
 
 // The Save of a project in WAL mode into a small disk of the type given with `from` to `to` bytes
-// left, from less room than its shared memory needs to more than its whole write: each either lands
-// or says the disk is full, naming the project, and a second Save once there is room lands. Each
-// Save runs in a process of its own, whose death fails the test. Where `keptOpen`, another
-// program's engine (the system's layer alone) keeps the project open meanwhile, with the shared
-// memory as it made it. What kept the disk from being made, or empty.
+// left, from less room than its shared memory needs to more than its whole write: each either lands,
+// says the disk is full naming the project, or (where another program keeps the project open on a
+// disk that may refuse a written page of its shared memory its room) says the project is held; a
+// second Save once there is room lands. Each Save runs in a process of its own, whose death fails
+// the test.
 struct Saves {
     QString type;
     long long from, to, step = 4096;   // the rooms left on the disk, one Save each
+    // Another program's engine keeps the project open meanwhile, with the shared memory as it made
+    // it: in this process through the system's layer alone, or as the sqlite3 command in one of its own.
     bool keptOpen = false;
     bool wal = true;   // the project in WAL mode, else with a rollback journal
+    bool compressed = false;   // the project's folder has the compression attribute (chattr +c)
+    bool otherProgram = false;
+    bool snapshot = false;   // a read-only snapshot of the volume is taken before the disk fills
 };
-QString expectSavesOnANearlyFullDisk(const Saves &saves)
+// How many Saves landed, were told the disk is full, or held; what kept the disk from being made.
+struct Outcomes {
+    QString why;
+    int saved = 0, full = 0, held = 0;
+};
+
+// The sqlite3 command holding the database at path open, its log's index in the shared memory it
+// made; stopped with the object. Not running where the command is not installed.
+class OtherProgram {
+public:
+    explicit OtherProgram(const QString &path)
+    {
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start(QStringLiteral("sqlite3"), {path});
+        if (!process_.waitForStarted(10000))
+            return;
+        process_.write("SELECT 'open', count(*) FROM E1;\n");
+        while (!process_.readAll().contains("open") && process_.waitForReadyRead(10000)) {
+        }
+    }
+    ~OtherProgram()
+    {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(10000))
+            process_.kill();
+        process_.waitForFinished();
+    }
+    OtherProgram(const OtherProgram &) = delete;
+    OtherProgram &operator=(const OtherProgram &) = delete;
+    bool running() const { return process_.state() == QProcess::Running; }
+
+private:
+    QProcess process_;
+};
+
+Outcomes savesOnANearlyFullDisk(const Saves &saves)
 {
     QTemporaryDir dir;
     test::SmallDisk disk(dir.path(), saves.type);
     if (!disk.why().isEmpty())
-        return disk.why();
+        return {disk.why()};
     const QString original = dir.filePath(QStringLiteral("original.mdb")),
                   working = dir.filePath(QStringLiteral("X.mdb"));
     test::sql(original, QLatin1String(saves.wal ? "PRAGMA journal_mode=WAL;" : "")
@@ -157,9 +199,16 @@ QString expectSavesOnANearlyFullDisk(const Saves &saves)
     const qint64 old = contentVersion(original);
     test::sql(working, QStringLiteral("UPDATE E1 SET B = randomblob(1000)"));
     const qint64 wanted = contentVersion(working);
-    const QString project = disk.path(QStringLiteral("VANT.mdb"));
-    int full = 0, saved = 0;
+    QString folder = disk.path(QStringLiteral("PROJEKT"));
+    QDir().mkpath(folder);
+    if (saves.compressed && test::smalldisk::run(QStringLiteral("chattr"), {QStringLiteral("+c"), folder}) != 0)
+        return {QStringLiteral("chattr +c failed")};
+    const QString project = folder + QStringLiteral("/VANT.mdb"), snapshot = disk.path(QStringLiteral("snapshot"));
+    Outcomes outcomes;
     for (long long room = saves.from; room <= saves.to; room += saves.step) {
+        if (saves.snapshot)
+            test::smalldisk::run(QStringLiteral("btrfs"),
+                                 {QStringLiteral("subvolume"), QStringLiteral("delete"), snapshot});
         disk.freeAll();
         for (const char *suffix : {"", "-wal", "-shm"})
             QFile::remove(project + QLatin1String(suffix));
@@ -170,7 +219,18 @@ QString expectSavesOnANearlyFullDisk(const Saves &saves)
                       SQLITE_OK);
             EXPECT_EQ(sqlite3_exec(other, "SELECT count(*) FROM E1", nullptr, nullptr, nullptr), SQLITE_OK);
         }
-        const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> closeOther(other, &sqlite3_close);
+        std::unique_ptr<sqlite3, int (*)(sqlite3 *)> closeOther(other, &sqlite3_close);
+        std::optional<OtherProgram> program;
+        if (saves.otherProgram) {
+            program.emplace(project);
+            if (!program->running())
+                return {QStringLiteral("the sqlite3 command did not start")};
+        }
+        if (saves.snapshot
+            && test::smalldisk::run(QStringLiteral("btrfs"), {QStringLiteral("subvolume"), QStringLiteral("snapshot"),
+                                                              QStringLiteral("-r"), disk.path(QString()), snapshot})
+                   != 0)
+            return {QStringLiteral("no snapshot could be taken")};
         const long long left = disk.leaveFree(room);
         SCOPED_TRACE(std::to_string(left) + " bytes free");
         QProcess child;
@@ -191,11 +251,15 @@ QString expectSavesOnANearlyFullDisk(const Saves &saves)
             continue;
         }
         const QString outcome = out.mid(at + 9).section(QLatin1Char('\n'), 0, 0);
+        // The other program ends before the next Save.
+        program.reset();
+        closeOther.reset();
         if (outcome == QLatin1String("ok")) {
-            ++saved;
+            ++outcomes.saved;
         } else {
-            ++full;
-            EXPECT_TRUE(outcome.startsWith(QStringLiteral("61: ")) && outcome.contains(project))
+            const bool held = outcome.startsWith(QString::number(err::DatabaseHeld) + QLatin1Char(':'));
+            ++(held ? outcomes.held : outcomes.full);
+            EXPECT_TRUE((held || outcome.startsWith(QStringLiteral("61: "))) && outcome.contains(project))
                 << outcome.toStdString();
             disk.freeAll();
             EXPECT_EQ(contentVersion(project), old);
@@ -205,8 +269,20 @@ QString expectSavesOnANearlyFullDisk(const Saves &saves)
         disk.freeAll();
         EXPECT_EQ(contentVersion(project), wanted);
     }
-    EXPECT_GT(full, 0) << "no run had too little room";
-    EXPECT_GT(saved, 0) << "no run had room enough";
+    if (saves.snapshot)
+        test::smalldisk::run(QStringLiteral("btrfs"),
+                             {QStringLiteral("subvolume"), QStringLiteral("delete"), snapshot});
+    return outcomes;
+}
+
+QString expectSavesOnANearlyFullDisk(const Saves &saves)
+{
+    const Outcomes outcomes = savesOnANearlyFullDisk(saves);
+    if (!outcomes.why.isEmpty())
+        return outcomes.why;
+    EXPECT_GT(outcomes.full, 0) << "no run had too little room";
+    EXPECT_GT(outcomes.saved, 0) << "no run had room enough";
+    EXPECT_EQ(outcomes.held, 0);
     return {};
 }
 
@@ -236,13 +312,55 @@ TEST(SharedMemoryRoom, ASaveBesideAnotherProgramOnANearlyFullDiskOfSmallBlocksNe
         GTEST_SKIP() << "no small disk of 1 kB blocks: " << why.toStdString();
 }
 
-// On btrfs every write into a mapped page needs a block of its own, even where the file had one,
-// unless the file is written in place.
+// On btrfs every write into a mapped page needs a block of its own, even where the file had one:
+// the program writes no shared memory there, and Save holds the project alone.
 TEST(SharedMemoryRoom, ASaveOnANearlyFullCopyOnWriteDiskNeverDies)
 {
     const QString why = expectSavesOnANearlyFullDisk({QStringLiteral("btrfs"), 0, 131072, 16384});
     if (!why.isEmpty())
         GTEST_SKIP() << "no btrfs disk: " << why.toStdString();
+}
+
+// A folder with the compression attribute, as an installation folder may have: a file made in it
+// cannot be marked to be written in place. The disk fills before the Save, or after another
+// program's engine made the shared memory there and keeps the project open.
+TEST(SharedMemoryRoom, ASaveIntoACompressedFolderOfACopyOnWriteDiskNeverDies)
+{
+    for (const bool keptOpen : {false, true}) {
+        SCOPED_TRACE(keptOpen ? "kept open" : "alone");
+        const Outcomes outcomes = savesOnANearlyFullDisk({.type = QStringLiteral("btrfs"),
+                                                          .from = 0,
+                                                          .to = keptOpen ? 32768 : 131072,
+                                                          .step = 16384,
+                                                          .keptOpen = keptOpen,
+                                                          .compressed = true});
+        if (!outcomes.why.isEmpty())
+            GTEST_SKIP() << "no btrfs disk: " << outcomes.why.toStdString();
+        EXPECT_EQ(outcomes.saved == 0, keptOpen);
+        EXPECT_EQ(outcomes.held > 0, keptOpen);
+        EXPECT_EQ(outcomes.full > 0, !keptOpen);
+    }
+}
+
+// Another program keeps the project open with the shared memory it made, and a backup tool takes a
+// read-only snapshot of the volume: every block of that shared memory is shared with the snapshot
+// then, and needs a new one when it is written. The program neither writes there nor dies: each
+// Save says the project is held, and lands once the other program has closed it.
+TEST(SharedMemoryRoom, ASaveBesideAnotherProgramOnACopyOnWriteDiskNeverDies)
+{
+    for (const bool snapshot : {false, true}) {
+        SCOPED_TRACE(snapshot ? "snapshot" : "no snapshot");
+        const Outcomes outcomes = savesOnANearlyFullDisk({.type = QStringLiteral("btrfs"),
+                                                          .from = 0,
+                                                          .to = 32768,
+                                                          .step = 16384,
+                                                          .otherProgram = true,
+                                                          .snapshot = snapshot});
+        if (!outcomes.why.isEmpty())
+            GTEST_SKIP() << "no btrfs disk, or no sqlite3 command: " << outcomes.why.toStdString();
+        EXPECT_EQ(outcomes.saved, 0);
+        EXPECT_GT(outcomes.held, 0);
+    }
 }
 
 // xfs needs room to make a file: a journal or log it cannot make is a full disk too.
@@ -299,6 +417,7 @@ TEST(SharedMemoryRoom, Child)
         GTEST_SKIP() << "run by ASaveOnANearlyFullDiskOfSmallBlocksNeverDies";
     const QList<QByteArray> parts = request.split('|');
     ASSERT_EQ(parts.size(), 2);
+    db::setBusyWaitLimit(1000);
     const QString outcome =
         outcomeOf([&] { writeDatabaseOver(QFile::decodeName(parts[0]), QFile::decodeName(parts[1]), -1, nullptr); });
     std::printf("OUTCOME: %s\n", outcome.section(QLatin1Char('\n'), 0, 0).toUtf8().constData());

@@ -1,0 +1,57 @@
+// The first 100 bytes of a database file, as the engine lays them out, and the names of the files
+// the engine keeps beside it. Every look at a database's header reads its fields here, so that a
+// field is named once and read one way.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+namespace vnt::db {
+
+// The files beside a database the engine makes, as the suffixes of its name: the rollback journal,
+// the log and the shared memory of WAL mode.
+inline constexpr const char *kJournalSuffix = "-journal";
+inline constexpr const char *kLogSuffix = "-wal";
+inline constexpr const char *kSharedMemorySuffix = "-shm";
+inline constexpr const char *kCompanionSuffixes[] = {kJournalSuffix, kLogSuffix, kSharedMemorySuffix};
+
+struct DatabaseHeader {
+    static constexpr int kSize = 100;
+    QByteArray bytes;   // as read: fewer than kSize where the file is shorter, none where it could not be read
+
+    bool whole() const { return bytes.size() == kSize; }
+    // The engine's mark at the start of every database file of format 3.
+    bool isDatabase() const { return bytes.size() >= 16 && bytes.startsWith(QByteArrayLiteral("SQLite format 3\0")); }
+    // Bytes 18 and 19: the versions that write and read the file; 2 keeps it in WAL mode.
+    bool walMode() const { return bytes.size() >= 20 && (bytes[18] == 2 || bytes[19] == 2); }
+    // Bytes 16 and 17: the page size, 1 standing for 65536; 0 where the header is too short.
+    int pageSize() const
+    {
+        if (bytes.size() < 18)
+            return 0;
+        const int named = int(byte(16)) << 8 | int(byte(17));
+        return named == 1 ? 65536 : named;
+    }
+    // Bytes 24 to 27: the counter every change of a file in rollback mode counts up.
+    quint32 changeCounter() const { return field32(24); }
+    // Bytes 28 to 31: the number of pages the file holds, as its last writer knew it.
+    quint32 pageCount() const { return field32(28); }
+
+    static DatabaseHeader of(const QByteArray &bytes) { return {bytes.left(kSize)}; }
+
+private:
+    uchar byte(int at) const { return uchar(bytes[at]); }
+    quint32 field32(int at) const
+    {
+        return bytes.size() < at + 4 ? 0
+                                     : quint32(byte(at)) << 24 | quint32(byte(at + 1)) << 16
+                                           | quint32(byte(at + 2)) << 8 | quint32(byte(at + 3));
+    }
+};
+
+// The header of the database file at path, read through the door (another user's link is not
+// followed, and nothing that could hold the read is opened): no bytes where it cannot be read.
+DatabaseHeader readDatabaseHeader(const QString &path);
+
+}   // namespace vnt::db
