@@ -3,8 +3,9 @@
 // costs an instant and a long one costs no processor time; from the first fifth of a second on,
 // the wait is shown.
 #include "BusyWait.h"
-#include "Database.h"
+#include "../HeldFiles.h"
 #include "../system.h"
+#include "Database.h"
 
 #include <sqlite3.h>
 
@@ -84,6 +85,9 @@ WaitClock setWaitClock(WaitClock clock)
 
 bool waitAgain(const BusyWait &wait, int count)
 {
+    // A file the command found held past a wait already is looked at once more, not waited for.
+    if (count == 0 && held::noSecondWait(wait.file))
+        return false;
     const qint64 now = waitClock();
     if (count == 0) {
         wait.began = now;
@@ -91,8 +95,10 @@ bool waitAgain(const BusyWait &wait, int count)
     }
     const int limit = wait.ownLimit ? wait.limitMs : busyLimit(wait.limitMs);
     const qint64 waited = now - wait.began;
-    if (waited >= limit)
+    if (waited >= limit) {
+        held::waitedToTheLimit(wait.file);
         return false;
+    }
     const int step = wait.lookMs > 0 ? wait.lookMs : kDelays[std::min<size_t>(size_t(count), std::size(kDelays) - 1)];
     if (waited >= kShownFromMs && (wait.shownAt < 0 || waited - wait.shownAt >= kShownEveryMs)) {
         wait.shownAt = waited;

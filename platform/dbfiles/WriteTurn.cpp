@@ -90,10 +90,13 @@ bool beginInTurn(std::optional<TransactionScope> &unit, Connection &cnn, const s
     });
     try {
         unit.emplace(cnn, TransactionScope::Unchanged::Keep, TransactionScope::Lock::AtBegin);
-    } catch (const VbError &) {
-        if ((sqlite3_extended_errcode(db) & 0xff) == SQLITE_BUSY)
-            return false;
-        throw;
+    } catch (const VbError &e) {
+        if ((sqlite3_extended_errcode(db) & 0xff) != SQLITE_BUSY)
+            throw;
+        // Its caller says so in words of its own (stayedLockedText).
+        if (e.failure)
+            e.failure->told = true;
+        return false;
     }
     return true;
 }
