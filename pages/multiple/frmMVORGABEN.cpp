@@ -156,16 +156,18 @@ QStringList frmMVORGABEN::choiceList(clsDATEN &preset, const QString &idColumn, 
 bool frmMVORGABEN::buildLists()
 {
     // Every list from one state of the preset file, which other sessions write too: a file
-    // another holds is waited for and told once, not once per list.
+    // another holds is waited for and told once, not once per list, nor again by the run.
     clsDATEN presets(ctx_);
     presets.setEBOV(true);
     std::optional<WholeRead> oneRead;
-    if (!beginWholeRead(oneRead, presets.connection(),
-                        ctx_.SPRACHE() == 1
-                            ? QStringLiteral("The combinations cannot be edited now; they stay as they are stored.")
-                            : QStringLiteral("Die Kombinationen können jetzt nicht bearbeitet werden; sie bleiben, "
-                                             "wie sie gespeichert sind."),
-                        QStringLiteral("Mehrfachauswertung")))
+    presetsUnreadable_ = !beginWholeRead(
+        oneRead, presets.connection(),
+        ctx_.SPRACHE() == 1 ? QStringLiteral("The multiple evaluation cannot be run now; the combinations stay as "
+                                             "they are stored.")
+                            : QStringLiteral("Die Mehrfachauswertung kann jetzt nicht ausgeführt werden; die "
+                                             "Kombinationen bleiben, wie sie gespeichert sind."),
+        QStringLiteral("Mehrfachauswertung"));
+    if (presetsUnreadable_)
         return false;
     for (const Preset &p : kPresets) {
         clsDATEN d(ctx_);

@@ -131,6 +131,11 @@ bool mdiMSEITE1::combinationEditor()
 {
     sys::setHourglass(false);
     frmMVORGABEN editor(ctx_, ctx_.mainWidget());
+    // Told already: without the presets neither the editor nor the run can do anything.
+    if (editor.presetsUnreadable()) {
+        sys::setHourglass(true);
+        vnt::raise(err::DialogCancelled, QStringLiteral("Die Mehrfachauswertung wurde abgebrochen."));
+    }
     // The quit runs only after the load has given up (the command keeps the run busy).
     editor.onQuit = [this] { ctx_.mnuBEENDEN_Click(); };
     editor.onHelp = [this] { ctx_.mnuHILFE_Click(); };
