@@ -41,6 +41,17 @@ private:
     std::size_t before_;
 };
 
+// Both for a piece of work that asks the user nothing on its way (a window's load, a command
+// that loads pages): each file it finds held past the wait is waited for once.
+class OneWaitPerFile {
+public:
+    OneWaitPerFile() : once_(since_) {}
+
+private:
+    HeldSince since_;
+    NoSecondWait once_;
+};
+
 namespace held {
 
 // For the wait: whether a wait for path gives up at once (a NoSecondWait says so), and that a
