@@ -5,6 +5,7 @@
 #include "data/DataBoxes.h"
 #include "grid/EditorKeys.h"
 #include "platform/Guard.h"
+#include "platform/HeldFiles.h"
 #include "platform/WholeRead.h"
 #include "platform/WholeWrite.h"
 #include "platform/db/Database.h"
@@ -44,6 +45,7 @@ frmMVORGABEN::frmMVORGABEN(RunContext &ctx, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmMVORGABEN"));
     buildWindow();
+    const OneWaitPerFile load;
     if (buildLists()) {
         setUpGrid();
         loadGrid();
@@ -233,8 +235,10 @@ void frmMVORGABEN::loadGrid()
             stored.push_back(std::move(row));
         }
         rs.Close();
-    } catch (const VbError &) {
-        dataError(QStringLiteral("Wert  kann nicht aus der Spalte I1 der Tabelle M2 eingelesen werden!"));
+    } catch (const VbError &e) {
+        // A file held past the wait is no fault of the table: told as what it is, once.
+        if (!tellWriteFailure(e))
+            dataError(QStringLiteral("Wert  kann nicht aus der Spalte I1 der Tabelle M2 eingelesen werden!"));
         m2Unreadable_ = true;
         lockGrid();
         return;

@@ -7,6 +7,7 @@
 #include "pages/multiple/frmMVORGABEN.h"
 #include "pages/multiple/mdiMSEITE2.h"
 #include "platform/BusyScope.h"
+#include "platform/HeldFiles.h"
 #include "platform/db/Database.h"
 #include "platform/errors.h"
 #include "platform/system.h"
@@ -76,7 +77,11 @@ void mdiMSEITE1::Form_Load()
     m1_ = std::make_unique<clsDATEN>(ctx_);
     m1_->setETABELLE(QStringLiteral("M1"));
 
+    // The editor asks the user; what comes after it does not, and waits once for a file held
+    // past the wait, whether the editor met it or the run does.
+    const HeldSince editorAndRun;
     const bool combinationsRead = combinationEditor();
+    const NoSecondWait once(editorAndRun);
     MultipleRun::resultsBegin();
 
     std::vector<QString> names;

@@ -4,10 +4,11 @@
 // drawing under tests/golden holds; tests/rewrite-golden.sh rewrites those after an intended
 // change. With VANTREL_SCREENSHOTS naming a folder, the window with each page and the printed
 // pages are kept there.
+#include "FrameFixture.h"
+#include "common/HeldFile.h"
 #include "common/PageLook.h"
 #include "common/QStringPrint.h"
 #include "common/Shots.h"
-#include "FrameFixture.h"
 
 #include "input/Evaluation.h"
 #include "pages/multiple/frmMVORGABEN.h"
@@ -253,41 +254,42 @@ TEST(DemoPages, ACommandWithTheRecordPagesOpenShowsWhatItComputed)
     }
 }
 
-// Another program holds the presets past the wait as Berechnen loads a record's pages: one wait,
-// one box that says so, and no page; the window is as before the command. Once the file is free,
-// the same command shows the pages.
+// Another program holds the presets past the wait as Berechnen loads a record's pages, or as
+// Neuberechnen evaluates the record (whose notice of missing presets reads them) and loads its
+// pages: one wait, one box that says so, and no page; the window is as before the command. Once
+// the file is free, the same command shows the pages.
 TEST(DemoPages, BerechnenBesideHeldPresetsTellsItOnceAndShowsNoPage)
 {
-    OneRecordDemo demo;
-    ASSERT_TRUE(demo.inst.ok) << demo.inst.output.toStdString();
-    const DemoInstallation &inst = demo.inst;
-    DemoWindow &w = *demo.window;
-    w.frm.stbMAIN_PanelClick(15);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    w.frm.mnuAUSWERTEN_Click();
-    ASSERT_TRUE(w.frm.menuItem(QStringLiteral("mnuBERECHNEN"))->isEnabled());
+    for (const char *command : {"mnuBERECHNEN", "mnuNEUBERECHNEN"}) {
+        SCOPED_TRACE(command);
+        OneRecordDemo demo;
+        ASSERT_TRUE(demo.inst.ok) << demo.inst.output.toStdString();
+        const DemoInstallation &inst = demo.inst;
+        DemoWindow &w = *demo.window;
+        w.frm.stbMAIN_PanelClick(15);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        w.frm.mnuAUSWERTEN_Click();
+        ASSERT_TRUE(w.frm.menuItem(QString::fromLatin1(command))->isEnabled());
 
-    const QString presets = inst.root + QStringLiteral("/DATEN/VORGABE.mdb");
-    const int previousLimit = db::setBusyWaitLimit(100);
-    db::ConnectionPtr holder = db::openDatabase(presets);
-    holder->Execute(QStringLiteral("BEGIN EXCLUSIVE"));
-    {
-        Boxes boxes;
-        boxes.answer(ui::vbOK);
-        w.frm.menuItem(QStringLiteral("mnuBERECHNEN"))->trigger();
-        QCoreApplication::processEvents();
-        ASSERT_EQ(boxes.records().size(), 1u);
-        EXPECT_TRUE(boxes.records()[0].text.endsWith(QStringLiteral("Die Ergebnisseiten werden nicht angezeigt.")))
-            << boxes.records()[0].text.toStdString();
+        {
+            HeldFile held(inst.root + QStringLiteral("/DATEN/VORGABE.mdb"));
+            Boxes boxes;
+            boxes.answer(ui::vbOK);
+            w.frm.menuItem(QString::fromLatin1(command))->trigger();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(held.waits(), 1);
+            ASSERT_EQ(boxes.records().size(), 1u);
+            EXPECT_TRUE(boxes.records()[0].text.startsWith(held.text())) << boxes.records()[0].text.toStdString();
+            EXPECT_TRUE(boxes.records()[0].text.endsWith(QStringLiteral("Die Ergebnisseiten werden nicht angezeigt.")))
+                << boxes.records()[0].text.toStdString();
+        }
+        EXPECT_TRUE(w.frm.mdiArea()->findChildren<ResultPage *>().isEmpty());
+        EXPECT_FALSE(sys::hourglass());
+        EXPECT_TRUE(w.frm.startWindow()->pgbBERECHNEN()->isHidden());
+
+        runCommand(w, command);
+        EXPECT_EQ(w.frm.mdiArea()->findChildren<ResultPage *>(QStringLiteral("mdiSEITE1")).size(), 1);
     }
-    holder->Execute(QStringLiteral("ROLLBACK"));
-    db::setBusyWaitLimit(previousLimit);
-    EXPECT_TRUE(w.frm.mdiArea()->findChildren<ResultPage *>().isEmpty());
-    EXPECT_FALSE(sys::hourglass());
-    EXPECT_TRUE(w.frm.startWindow()->pgbBERECHNEN()->isHidden());
-
-    runCommand(w, "mnuBERECHNEN");
-    EXPECT_EQ(w.frm.mdiArea()->findChildren<ResultPage *>(QStringLiteral("mdiSEITE1")).size(), 1);
 }
 
 // ---- legends: nothing a figure draws lies under its legend -----------------------------------
