@@ -9,9 +9,12 @@
 #include "common/PageLook.h"
 #include "common/QStringPrint.h"
 #include "common/Shots.h"
+#include "common/StatementsOutsideAUnit.h"
 
 #include "input/Evaluation.h"
+#include "input/frmVVORGABEN.h"
 #include "pages/multiple/frmMVORGABEN.h"
+#include "pages/record/frmKONTEXT1.h"
 #include "platform/Variant.h"
 #include "platform/db/Database.h"
 #include "platform/printer.h"
@@ -27,6 +30,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 
 #include <memory>
 
@@ -290,6 +294,60 @@ TEST(DemoPages, BerechnenBesideHeldPresetsTellsItOnceAndShowsNoPage)
         runCommand(w, command);
         EXPECT_EQ(w.frm.mdiArea()->findChildren<ResultPage *>(QStringLiteral("mdiSEITE1")).size(), 1);
     }
+}
+
+// The preset file, which every user of an installation writes, is read by every command from one
+// state of it: no statement reaches it outside a unit of its own, across the demo's commands that
+// read it (the input window, the preset editor and its OK, Neuberechnen with both record pages,
+// page 1's options with another set chosen and the redraw after them, MBerechnen with its editor
+// and its pages). A statement that goes around a whole read is named here.
+TEST(DemoPages, EveryCommandReadsThePresetsFromOneStateOfThem)
+{
+    LocaleScope german(QLocale::German);
+    DemoInstallation inst;
+    ASSERT_TRUE(inst.ok) << inst.output.toStdString();
+    sql(inst.project(), QStringLiteral("UPDATE E1 SET AKT = (ID = 1)"));
+    DemoWindow w(inst);
+    const StatementsOutsideAUnit presets(w.frm.cnnX_V());
+    {
+        Boxes none;
+        w.frm.menuItem(QStringLiteral("mnuNEU"))->trigger();
+        QCoreApplication::processEvents();
+        w.frm.stbMAIN_PanelClick(9);
+    }
+    {
+        Boxes boxes;
+        boxes.modal([](QDialog &d) {
+            auto &editor = dynamic_cast<frmVVORGABEN &>(d);
+            editor.msgFLX(0)->setTextMatrix(1, 1, editor.msgFLX(0)->TextMatrix(1, 1) + QStringLiteral("x"));
+            editor.cmdOK()->click();
+            return d.result();
+        });
+        w.frm.menuItem(QStringLiteral("mnuVVORGABEN"))->trigger();
+    }
+    runCommand(w, "mnuNEUBERECHNEN");
+    {
+        Boxes boxes;
+        boxes.modal([](QDialog &d) {
+            auto &dlg = static_cast<frmKONTEXT1 &>(d);
+            dlg.cboKENK->setCurrentIndex(dlg.cboKENK->count() - 1);
+            emit dlg.cboKENK->activated(dlg.cboKENK->count() - 1);
+            dlg.cmdOK->click();
+            return d.result();
+        });
+        QWidget *figure = w.current()->findChild<QWidget *>(QStringLiteral("picBILD12"));
+        ASSERT_TRUE(figure);
+        QTest::mousePress(figure, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    w.pageUp();
+    w.frm.stbMAIN_PanelClick(15);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    w.frm.cnnX()->Execute(QStringLiteral("UPDATE E1 SET AKT = 1"));
+    w.frm.mnuAUSWERTEN_Click();
+    mberechnen(w, inst, false);
+    EXPECT_EQ(w.current()->objectName(), QStringLiteral("mdiMSEITE1"));
+    EXPECT_TRUE(presets.statements().isEmpty()) << presets.statements().join(QLatin1Char('\n')).toStdString();
 }
 
 // ---- legends: nothing a figure draws lies under its legend -----------------------------------
