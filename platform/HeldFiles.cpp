@@ -110,11 +110,10 @@ std::shared_ptr<WriteFailure> failureOf(const QString &path, const QString &titl
     failure->number = err::DatabaseHeld;
     failure->title = title;
     failure->description = description;
-    // What the wait that just gave up is raised as.
+    // What the wait that just gave up is raised as; a file told held without a wait of the
+    // program's own is not noted.
     if (Held *last = latest(n, path); last && !last->failure)
         last->failure = failure;
-    else if (n.marks > 0)
-        n.held.push_back({path, failure});
     return failure;
 }
 
