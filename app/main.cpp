@@ -31,6 +31,9 @@ public:
 int main(int argc, char **argv)
 {
     Application app(argc, argv);
+    // The start-up may wait for a database another session holds, and its wait keeps the posted
+    // calls back: it learns how in the loop's first runs.
+    vnt::sys::prepareWaits();
     // The desktop's menu bar asks the session bus about the window when it is first shown, on a
     // connection thread of the toolkit's own that it waits for, and for good if that thread could
     // not start: started first, while there is room for it, rather than near the memory limit

@@ -124,6 +124,7 @@ bool clsDATEN::SPALTESCHREIBEN(const QString &SPV, const std::vector<Variant> &v
 
 bool clsDATEN::SPALTELESEN(const QString &SPV, std::vector<Variant> &values, const KeyPairs &keys)
 {
+    writeFailure_.reset();
     try {
         // Read once from the first row on: nothing of the selection needs to be kept.
         db::Recordset rs;
@@ -140,6 +141,9 @@ bool clsDATEN::SPALTELESEN(const QString &SPV, std::vector<Variant> &values, con
         }
         rs.Close();
         return true;
+    } catch (const VbError &e) {
+        writeFailure_ = e.failure;
+        return false;
     } catch (const std::exception &) {
         return false;
     }
@@ -196,6 +200,9 @@ bool clsDATEN::readOne(const QString &SPV, Variant &value, const KeyPairs &keys)
                 value = *kept;
         return true;
     }
+    // A file held past the wait is no fault of the value: told as what it is, once.
+    if (tellWriteFailure(writeFailure_))
+        return false;
     dataError(QStringLiteral("Wert ") + value.text() + QStringLiteral(" kann nicht aus der Spalte ") + SPV
               + QStringLiteral(" der Tabelle ") + s_.ETABELLE + QStringLiteral(" eingelesen werden!"));
     return false;

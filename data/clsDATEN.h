@@ -230,7 +230,9 @@ private:
     const RunContext &ctx_;
     db::ConnectionPtr cnn_;
     bool keepRefused_ = false;
-    std::shared_ptr<WriteFailure> writeFailure_;   // why the last write failed, when the disk refused it
+    // Why the last write or read failed where its piece of work cannot go on: the disk refused it,
+    // or another session or program held the file past the wait.
+    std::shared_ptr<WriteFailure> writeFailure_;
     QString mdbName_;
     AccessorState s_;
     SelectionShapes shapes_;

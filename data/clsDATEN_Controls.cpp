@@ -353,6 +353,8 @@ bool clsDATEN::DTFMM(const QString &SPV, QComboBox &cboX, VNT_KEYS3)
             return;
         try {
             f();
+        } catch (const VbError &e) {
+            left = tellWriteFailure(e) || !dataErrorGoOn(text);
         } catch (const std::exception &) {
             left = !dataErrorGoOn(text);
         }

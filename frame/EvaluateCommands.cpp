@@ -4,15 +4,15 @@
 
 #include "frame/PageCommands.h"
 #include "frame/frmMAIN.h"
-#include "pages/common/ResultPage.h"
 #include "input/clsBERECHNEN.h"
+#include "pages/common/ResultPage.h"
 #include "pages/multiple/MultipleRun.h"
 #include "pages/multiple/mdiMSEITE1.h"
 #include "pages/record/mdiSEITE1.h"
 #include "pages/record/mdiSEITE2.h"
-#include "pages/common/ResultPage.h"
 #include "platform/BusyScope.h"
 #include "platform/Guard.h"
+#include "platform/HeldFiles.h"
 #include "platform/db/Database.h"
 #include "platform/errors.h"
 #include "platform/system.h"
@@ -282,6 +282,8 @@ void mnuBERECHNEN_Click(frmMAIN &main)
         return;
     BusyScope busy;
     OneBoxPerWriteFailure oneDiskBox;
+    // Nothing is asked on the way: a file held past the wait is waited for once.
+    const OneWaitPerFile oneWait;
     Guard g(kErrorPrefix, main.menuCaption(QStringLiteral("mnuBERECHNEN")));
     g.silent({err::DialogCancelled});
     const QString page = QStringLiteral("mdiSEITE1");
@@ -308,6 +310,7 @@ void mnuNEUBERECHNEN_Click(frmMAIN &main)
         return;
     BusyScope busy;
     OneBoxPerWriteFailure oneDiskBox;
+    const OneWaitPerFile oneWait;
     Guard g(kErrorPrefix, main.menuCaption(QStringLiteral("mnuNEUBERECHNEN")));
     g.silent({err::DialogCancelled});
     const QString page = QStringLiteral("mdiSEITE1");

@@ -5,6 +5,7 @@
 #include "frame/FrameRules.h"
 #include "platform/door/Door.h"
 #include "platform/Guard.h"
+#include "platform/HeldFiles.h"
 #include "platform/db/Database.h"
 #include "platform/dbfiles/DatabaseFiles.h"
 #include "platform/errors.h"
@@ -632,8 +633,12 @@ void frmEXPIMP::cmdEXP_Click()
                    ui::vbOKOnly | ui::vbExclamation, boxTitle());
         return;
     }
+    // A project the copy found held past the wait, and said so, is not waited for again to show
+    // its list: the list stays as it was.
+    const HeldSince copy;
     if (!KOPIEREN(ctx_.cnnX(), lstIMP_, external_))
         return;   // its list would fail on the same ids that were just reported
+    const NoSecondWait refill(copy);
     Guard g(QStringLiteral("VB-Error: "), kCopyTitle);
     g.step([&] { LISTEFUELLEN(external_, lstEXP_); });
 }
@@ -643,10 +648,12 @@ void frmEXPIMP::cmdIMP_Click()
     if (cannotCopy(false, lstEXP_))
         return;
     int copied = 0;
+    const HeldSince copy;
     KOPIEREN(external_, lstEXP_, ctx_.cnnX(), &copied);
     // Only this run writes its working copy: without a record copied its list is as shown, and a
     // working copy another program held through the copy would be waited for once more.
     if (copied > 0) {
+        const NoSecondWait refill(copy);
         Guard g(QStringLiteral("VB-Error: "), kCopyTitle);
         g.step([&] { LISTEFUELLEN(ctx_.cnnX(), lstIMP_); });
     }

@@ -7,6 +7,7 @@
 #include "data/clsDATEN.h"
 #include "input/Evaluation.h"
 #include "platform/Guard.h"
+#include "platform/WholeRead.h"
 #include "platform/db/Database.h"
 #include "platform/errors.h"
 #include "platform/ui.h"
@@ -48,6 +49,8 @@ PresetGaps findPresetGaps(RunContext &ctx)
     const db::ConnectionPtr presets = ctx.developmentMode() ? cnn : ctx.cnnX_V();
     if (!cnn || !presets)
         return gaps;   // nothing to look the keys up in
+    // Each file from one state: the keys of the record, and the presets other sessions write.
+    const WholeRead record(cnn), presetsRead(presets);
     db::Recordset rs;
     rs.Open(QStringLiteral("SELECT [ID] FROM [E1] WHERE [AKT]=true"), cnn);
     if (rs.isEOF())

@@ -5,6 +5,7 @@
 
 #include "grid/EditorKeys.h"
 #include "platform/Guard.h"
+#include "platform/HeldFiles.h"
 #include "platform/WholeRead.h"
 #include "platform/WholeWrite.h"
 #include "platform/db/Database.h"
@@ -140,6 +141,8 @@ frmVVORGABEN::frmVVORGABEN(RunContext &ctx, QWidget *parent)
         flx_[n] = std::make_shared<clsFLX>();
     for (int n = 0; n < kTabs; ++n)
         setUpGrid(n);
+    // Its load asks nothing: a file held past the wait is waited for once.
+    const OneWaitPerFile load;
     loadTables();
     qApp->installEventFilter(this);
 }

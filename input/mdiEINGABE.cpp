@@ -6,6 +6,7 @@
 #include "data/clsDATEN.h"
 #include "grid/GridControl.h"
 #include "grid/clsFLX.h"
+#include "platform/HeldFiles.h"
 #include "platform/ModalDialog.h"
 
 #include <QComboBox>
@@ -59,6 +60,8 @@ mdiEINGABE::mdiEINGABE(RunContext &ctx, QWidget *parent)
     // Not modal, it is served by no dialog's keys: its row buttons take Return themselves.
     ui::returnPressesFocusedButtons();
     bindGrids();
+    // Its load asks nothing: a file held past the wait is waited for once.
+    const OneWaitPerFile load;
     for (int t = 1; t <= 6; ++t) {
         e_[size_t(t)] = std::make_unique<clsDATEN>(ctx_);
         e_[size_t(t)]->setETABELLE(QStringLiteral("E%1").arg(t));

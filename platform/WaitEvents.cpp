@@ -2,13 +2,14 @@
 // the desktop's pings, while nothing the user does, no timer and no posted call runs inside the
 // wait. The toolkit's loop runs them all at once; where it runs on GLib's loop (the toolkit's
 // own build on Linux), its source of posted calls is kept back for the span of the wait: it is
-// put below a source of ours that is always ready, which GLib's loop, dispatching only the most
-// urgent of the ready sources, then serves instead. The window system's sources stay above both.
-// GLib is reached through the symbols the toolkit has already loaded; without them a wait runs
-// no events at all, as it did before.
+// still asked whether anything woke the loop, which the window system's sources go by, but never
+// found ready, so that GLib never runs it. That source is found by what it does, not by any name:
+// a call posted as the application starts records the source GLib is running when the call
+// runs. GLib is reached through the symbols the toolkit has already loaded; where there is no
+// such loop, or the source was not found, a wait runs no events at all, and the test of the
+// wait fails.
 #include "system.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
@@ -19,7 +20,6 @@
 
 #include <dlfcn.h>
 
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -30,7 +30,6 @@ namespace {
 // ---------------------------------------------------------------- GLib, as loaded by the toolkit
 
 struct GSource;
-struct GMainContext;
 using GSourceFunc = int (*)(void *);
 struct GSourceFuncs {
     int (*prepare)(GSource *, int *timeout);
@@ -40,40 +39,30 @@ struct GSourceFuncs {
     GSourceFunc closureCallback;
     void (*closureMarshal)();
 };
+// The first members of GLib's GSource, as its header declares them.
+struct GSourceHead {
+    void *callbackData;
+    void *callbackFuncs;
+    GSourceFuncs *funcs;
+};
 
 struct Glib {
-    GSource *(*findById)(GMainContext *, unsigned) = nullptr;
-    const char *(*name)(GSource *) = nullptr;
-    int (*priority)(GSource *) = nullptr;
-    void (*setPriority)(GSource *, int) = nullptr;
-    GSource *(*newSource)(GSourceFuncs *, unsigned) = nullptr;
-    unsigned (*attach)(GSource *, GMainContext *) = nullptr;
-    void (*destroy)(GSource *) = nullptr;
+    GSource *(*current)() = nullptr;
     GSource *(*ref)(GSource *) = nullptr;
-    void (*unref)(GSource *) = nullptr;
-    GSource *posted = nullptr;   // the toolkit's source of posted events on this thread's loop
+    GSource *candidate = nullptr;   // the source a first posted call ran from, until a second confirms it
+    GSource *posted = nullptr;      // the toolkit's source of posted calls on the application's thread
+    GSourceFuncs *postedFuncs = nullptr;
+    GSourceFuncs kept{};   // the same, never ready
+    int probes = 0;
 
-    template <class F>
-    static bool find(F &f, const char *symbol)
-    {
-        f = reinterpret_cast<F>(dlsym(RTLD_DEFAULT, symbol));
-        return f != nullptr;
-    }
-
+    // Where the toolkit runs another loop, no source is running as a posted call runs, and none
+    // is found.
     Glib()
     {
-        const QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-        if (!dispatcher || !dispatcher->inherits("QEventDispatcherGlib"))
-            return;
-        if (!find(findById, "g_main_context_find_source_by_id") || !find(name, "g_source_get_name")
-            || !find(priority, "g_source_get_priority") || !find(setPriority, "g_source_set_priority")
-            || !find(newSource, "g_source_new") || !find(attach, "g_source_attach") || !find(destroy, "g_source_destroy")
-            || !find(ref, "g_source_ref") || !find(unref, "g_source_unref"))
-            return;
-        // The application's thread runs the default context; its sources are made as it starts.
-        for (unsigned id = 1; id < 100000 && !posted; ++id)
-            if (GSource *s = findById(nullptr, id); s && name(s) && std::strcmp(name(s), "[Qt] GPostEventSource") == 0)
-                posted = ref(s);
+        current = reinterpret_cast<GSource *(*)()>(dlsym(RTLD_DEFAULT, "g_main_current_source"));
+        ref = reinterpret_cast<GSource *(*)(GSource *)>(dlsym(RTLD_DEFAULT, "g_source_ref"));
+        if (!ref)
+            current = nullptr;
     }
 };
 
@@ -83,14 +72,47 @@ Glib &glib()
     return g;
 }
 
-int alwaysReady(GSource *, int *timeout)
+// Asked in its turn, the source tells the toolkit's window system sources that the loop was woken,
+// as always; it only never runs.
+int keptPrepare(GSource *s, int *timeout)
 {
-    *timeout = 0;
-    return 1;
+    glib().postedFuncs->prepare(s, timeout);
+    return 0;
 }
-int ready(GSource *) { return 1; }
-int nothing(GSource *, GSourceFunc, void *) { return 1; }
-GSourceFuncs g_screen = {alwaysReady, ready, nothing, nullptr, nullptr, nullptr};
+int keptCheck(GSource *s)
+{
+    glib().postedFuncs->check(s);
+    return 0;
+}
+
+constexpr int kProbes = 8;
+
+// Runs as a posted call: the source GLib runs it from is the toolkit's source of posted calls,
+// once a second call confirms it. A call the toolkit ran outside GLib's loop (sent by hand) tells
+// nothing, and another is posted.
+void probePostedCalls()
+{
+    Glib &g = glib();
+    if (g.posted || !g.current || ++g.probes > kProbes)
+        return;
+    GSource *now = g.current();
+    if (now && now == g.candidate) {
+        g.posted = g.ref(now);
+        g.postedFuncs = reinterpret_cast<GSourceHead *>(now)->funcs;
+        g.kept = *g.postedFuncs;
+        g.kept.prepare = keptPrepare;
+        g.kept.check = keptCheck;
+        return;
+    }
+    g.candidate = now;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &probePostedCalls, Qt::QueuedConnection);
+}
+
+void postProbe()
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, &probePostedCalls, Qt::QueuedConnection);
+}
 
 // Keeps the posted calls back while it lives; false where it cannot.
 class PostedCallsKept {
@@ -100,29 +122,20 @@ public:
         Glib &g = glib();
         if (!g.posted)
             return;
-        before_ = g.priority(g.posted);
-        // GLib's default priority is 0, the window system's sources' and the posted calls'.
-        screen_ = g.newSource(&g_screen, 512);
-        g.setPriority(screen_, before_ + 100);
-        g.attach(screen_, nullptr);
-        g.setPriority(g.posted, before_ + 200);
+        reinterpret_cast<GSourceHead *>(g.posted)->funcs = &g.kept;
+        kept_ = true;
     }
     ~PostedCallsKept()
     {
-        if (!screen_)
-            return;
-        Glib &g = glib();
-        g.setPriority(g.posted, before_);
-        g.destroy(screen_);
-        g.unref(screen_);
+        if (kept_)
+            reinterpret_cast<GSourceHead *>(glib().posted)->funcs = glib().postedFuncs;
     }
     PostedCallsKept(const PostedCallsKept &) = delete;
     PostedCallsKept &operator=(const PostedCallsKept &) = delete;
-    explicit operator bool() const { return screen_ != nullptr; }
+    explicit operator bool() const { return kept_; }
 
 private:
-    GSource *screen_ = nullptr;
-    int before_ = 0;
+    bool kept_ = false;
 };
 
 // ---------------------------------------------------------------- what the wait lets through
@@ -218,6 +231,14 @@ protected:
 };
 
 } // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(postProbe)
+
+void prepareWaits()
+{
+    for (int pass = 0; pass <= kProbes && glib().current && !glib().posted; ++pass)
+        QCoreApplication::processEvents();
+}
 
 WindowSystemDuringWait::WindowSystemDuringWait()
 {

@@ -33,6 +33,10 @@ bool beginWholeRead(std::optional<WholeRead> &read, const db::ConnectionPtr &cnn
         read.emplace(cnn);
         return true;
     } catch (const VbError &e) {
+        if (e.failure && e.failure->told)
+            return false;
+        if (e.failure)
+            e.failure->told = true;
         ui::MsgBox(e.description + QStringLiteral("\n\n") + consequence, ui::vbOKOnly | ui::vbExclamation, title);
         return false;
     }

@@ -31,7 +31,8 @@ private:
 
 // Begins `read` on cnn, or, where no state can be taken, tells it in one box and returns false:
 // the error's own text, which names the file and why (held by another session, no access ...),
-// then `consequence`, what the window does without it.
+// then `consequence`, what the window does without it. A file held past the wait that its
+// command told already (NoSecondWait, HeldFiles.h) is not told again.
 bool beginWholeRead(std::optional<WholeRead> &read, const db::ConnectionPtr &cnn, const QString &consequence,
                     const QString &title);
 

@@ -1,6 +1,7 @@
 // Run-time errors: the numbers and texts that the program's error boxes show.
 #include "errors.h"
 #include "ClosedFolder.h"
+#include "HeldFiles.h"
 #include "system.h"
 
 #include <QDir>
@@ -118,16 +119,18 @@ void raiseIfFolderClosed(const QString &path)
 
 void raiseDatabaseHeld(const QString &path, int waitedSeconds)
 {
-    throw VbError(err::DatabaseHeld,
-                  sys::languageCode() == 1
-                      ? QStringLiteral("The database %1 is in use by another session or program, which kept it locked "
-                                       "for more than %2 seconds.")
-                            .arg(path)
-                            .arg(waitedSeconds)
-                      : QStringLiteral("Die Datenbank %1 wird von einer anderen Sitzung oder einem anderen Programm "
-                                       "benutzt, die sie länger als %2 Sekunden gesperrt hielt.")
-                            .arg(path)
-                            .arg(waitedSeconds));
+    const bool en = sys::languageCode() == 1;
+    const QString text =
+        en ? QStringLiteral("The database %1 is in use by another session or program, which kept it "
+                            "locked for more than %2 seconds.")
+                 .arg(path)
+                 .arg(waitedSeconds)
+           : QStringLiteral("Die Datenbank %1 wird von einer anderen Sitzung oder einem anderen Programm "
+                            "benutzt, die sie länger als %2 Sekunden gesperrt hielt.")
+                 .arg(path)
+                 .arg(waitedSeconds);
+    const QString title = en ? QStringLiteral("Database in use") : QStringLiteral("Datenbank belegt");
+    throw VbError(err::DatabaseHeld, text, held::failureOf(path, title, text));
 }
 
 } // namespace vnt

@@ -8,11 +8,11 @@
 namespace vnt {
 
 // A write the database engine gave up on (a full disk, an I/O error, or a transaction the engine
-// rolled back by itself): the piece of work it belonged to cannot be finished. Every error of
-// that piece of work carries the same one, so that the user is told once, however many steps
-// of it fail after the first.
+// rolled back by itself), or a database another session or program held past the wait: the
+// piece of work it belonged to cannot be finished. Every error of that piece of work carries the
+// same one, so that the user is told once, however many steps of it fail after the first.
 struct WriteFailure {
-    int number = 0;          // 61 disk full, 57 device I/O error, 70 no access, else the engine's error number
+    int number = 0;   // 61 disk full, 57 device I/O error, 70 no access, 3045 held, else the engine's error number
     QString title;           // the box: title and text
     QString description;
     bool told = false;
@@ -71,7 +71,8 @@ QString memoryShortageText(const QString &whatGerman, const QString &whatEnglish
 QString standardDescription(int number);
 
 // Raises err::DatabaseHeld for the database at path, which another session or program held
-// locked for the whole wait of waitedSeconds: told as held, never as damaged or unreadable.
+// locked for the whole wait of waitedSeconds: told as held, never as damaged or unreadable. It
+// carries its failure, which ends the piece of work that met it after one box (HeldFiles.h).
 [[noreturn]] void raiseDatabaseHeld(const QString &path, int waitedSeconds);
 
 } // namespace vnt

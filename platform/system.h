@@ -63,6 +63,11 @@ public:
 private:
     QObject *filter_ = nullptr;
 };
+// Runs the toolkit's loop a few times, once the application exists and before anything of the
+// program can wait, until a wait knows how to keep posted calls back (see WindowSystemDuringWait).
+// Without it that is learnt at the loop's first runs; a wait before them runs no events.
+void prepareWaits();
+
 // What shows the text of a wait on the window ("" takes it away), painting it at once: the
 // window's own events do not run during the wait. Returns the one it replaces.
 using WaitNotice = std::function<void(const QString &text)>;

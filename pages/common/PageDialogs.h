@@ -4,6 +4,7 @@
 // options dialogs' way of being shown from a page.
 #pragma once
 
+#include "platform/HeldFiles.h"
 #include "platform/RunContext.h"
 #include "platform/ui.h"
 
@@ -21,14 +22,18 @@ namespace vnt {
 QGroupBox *okCancelFrame(QWidget *dialog, QPushButton *&cmdOK, QPushButton *&cmdABBRECHEN, bool apart);
 
 // A page's options dialog: modal over the main window; the page redraws afterwards, however
-// the dialog was closed, since the dialog hands its result over through the tables.
+// the dialog was closed, since the dialog hands its result over through the tables. A file the
+// dialog found held past the wait, and told of, is not waited for again by the redraw, which
+// then leaves the page as it is.
 template <class Dialog>
 void showThenRedraw(RunContext &ctx, const std::function<void()> &NEUZEICHNEN)
 {
+    const HeldSince dialogs;
     {
         Dialog dlg(ctx, ctx.mainWidget());
         ui::showModal(dlg);
     }
+    const NoSecondWait once(dialogs);
     if (NEUZEICHNEN)
         NEUZEICHNEN();
 }

@@ -7,6 +7,7 @@
 #include "pages/multiple/CombinationTables.h"
 #include "pages/multiple/MultipleRun.h"
 #include "platform/Guard.h"
+#include "platform/WholeRead.h"
 #include "platform/db/Database.h"
 #include "platform/errors.h"
 #include "platform/system.h"
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace vnt::multiple {
 
@@ -319,46 +321,29 @@ bool readCombinations(RunContext &ctx, std::vector<Combination> &combinations)
     return true;
 }
 
-// The data step's reads of one database in one read transaction: read one by one, each of its
-// many values would lock and unlock the file and look for a journal beside it, which costs a
-// small project more than the reading. It ends with a commit whatever happens, as each read
-// (and any write made meanwhile) would have ended alone.
-class ReadTogether {
-public:
-    explicit ReadTogether(const db::ConnectionPtr &cnn) : cnn_(cnn)
-    {
-        if (cnn_ && cnn_->isOpen())
-            cnn_->BeginTrans();
-        else
-            cnn_.reset();
-    }
-    ~ReadTogether()
-    {
-        if (!cnn_)
-            return;
-        try {
-            cnn_->CommitTrans();
-        } catch (...) {
-            try {
-                cnn_->RollbackTrans();
-            } catch (...) {
-            }
-        }
-    }
-    ReadTogether(const ReadTogether &) = delete;
-    ReadTogether &operator=(const ReadTogether &) = delete;
-
-private:
-    db::ConnectionPtr cnn_;
-};
+// The data step's reads of one database, from one state of it taken at once: read one by one,
+// each of its many values would lock and unlock the file and look for a journal beside it, which
+// costs a small project more than the reading, and a file another session or program writes
+// meanwhile would give values of two states. Where no state can be taken (a file held past the
+// wait), the user is told once and the run is not begun: the command ends without its pages.
+void beginOneRead(std::optional<WholeRead> &read, RunContext &ctx, const db::ConnectionPtr &cnn)
+{
+    if (!beginWholeRead(read, cnn,
+                        ctx.SPRACHE() == 1 ? QStringLiteral("The multiple evaluation is not run.")
+                                           : QStringLiteral("Die Mehrfachauswertung wird nicht ausgeführt."),
+                        QStringLiteral("Mehrfachauswertung")))
+        vnt::raise(err::DialogCancelled, QStringLiteral("Cancel was selected."));
+}
 
 } // namespace
 
 bool readAggregationInput(RunContext &ctx, AggregationInput &in)
 {
     in = AggregationInput{};
-    const ReadTogether projectReads(ctx.cnnX());
-    const ReadTogether presetReads(ctx.cnnX_V() != ctx.cnnX() ? ctx.cnnX_V() : nullptr);
+    std::optional<WholeRead> projectReads, presetReads;
+    beginOneRead(projectReads, ctx, ctx.cnnX());
+    if (ctx.cnnX_V() != ctx.cnnX())
+        beginOneRead(presetReads, ctx, ctx.cnnX_V());
     float FKG = 0;
     if (!readCosts(ctx, in.costs, FKG))
         return false;

@@ -26,7 +26,9 @@ struct AggregationInput {
     QStringList withoutResults;
 };
 
-// False when a read failed; the accessor has shown its message.
+// False when a read failed; the accessor has shown its message. Each database is read from one
+// state of it; where none can be taken (held past the wait) the user is told once and
+// err::DialogCancelled is raised: the run is not begun.
 bool readAggregationInput(RunContext &ctx, AggregationInput &in);
 
 // Writes a row of M3 and of M4 for every combination. Either every value is written or, after

@@ -5,6 +5,7 @@
 #include "data/DataBoxes.h"
 #include "grid/EditorKeys.h"
 #include "platform/Guard.h"
+#include "platform/HeldFiles.h"
 #include "platform/WholeRead.h"
 #include "platform/WholeWrite.h"
 #include "platform/db/Database.h"
@@ -44,6 +45,7 @@ frmMVORGABEN::frmMVORGABEN(RunContext &ctx, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmMVORGABEN"));
     buildWindow();
+    const OneWaitPerFile load;
     if (buildLists()) {
         setUpGrid();
         loadGrid();
@@ -156,16 +158,18 @@ QStringList frmMVORGABEN::choiceList(clsDATEN &preset, const QString &idColumn, 
 bool frmMVORGABEN::buildLists()
 {
     // Every list from one state of the preset file, which other sessions write too: a file
-    // another holds is waited for and told once, not once per list.
+    // another holds is waited for and told once, not once per list, nor again by the run.
     clsDATEN presets(ctx_);
     presets.setEBOV(true);
     std::optional<WholeRead> oneRead;
-    if (!beginWholeRead(oneRead, presets.connection(),
-                        ctx_.SPRACHE() == 1
-                            ? QStringLiteral("The combinations cannot be edited now; they stay as they are stored.")
-                            : QStringLiteral("Die Kombinationen können jetzt nicht bearbeitet werden; sie bleiben, "
-                                             "wie sie gespeichert sind."),
-                        QStringLiteral("Mehrfachauswertung")))
+    presetsUnreadable_ = !beginWholeRead(
+        oneRead, presets.connection(),
+        ctx_.SPRACHE() == 1 ? QStringLiteral("The multiple evaluation cannot be run now; the combinations stay as "
+                                             "they are stored.")
+                            : QStringLiteral("Die Mehrfachauswertung kann jetzt nicht ausgeführt werden; die "
+                                             "Kombinationen bleiben, wie sie gespeichert sind."),
+        QStringLiteral("Mehrfachauswertung"));
+    if (presetsUnreadable_)
         return false;
     for (const Preset &p : kPresets) {
         clsDATEN d(ctx_);
@@ -231,8 +235,10 @@ void frmMVORGABEN::loadGrid()
             stored.push_back(std::move(row));
         }
         rs.Close();
-    } catch (const VbError &) {
-        dataError(QStringLiteral("Wert  kann nicht aus der Spalte I1 der Tabelle M2 eingelesen werden!"));
+    } catch (const VbError &e) {
+        // A file held past the wait is no fault of the table: told as what it is, once.
+        if (!tellWriteFailure(e))
+            dataError(QStringLiteral("Wert  kann nicht aus der Spalte I1 der Tabelle M2 eingelesen werden!"));
         m2Unreadable_ = true;
         lockGrid();
         return;

@@ -42,6 +42,9 @@ public:
     // M2 could not be read (the user has been told): the grid shows nothing of it and takes
     // no input, and nothing is stored.
     bool combinationsUnreadable() const { return m2Unreadable_; }
+    // No state of the preset file could be taken (the user has been told): nothing can be edited,
+    // and the run, which reads the presets too, cannot be made now.
+    bool presetsUnreadable() const { return presetsUnreadable_; }
 
     // The keys offered for a preset table: keys of the rows whose running number is unique, in
     // running-number order, then empty entries up to one more than the table has rows.
@@ -88,6 +91,7 @@ private:
     bool saving_ = false;
     bool loaded_ = false;   // the grid holds M2 as stored
     bool m2Unreadable_ = false;
+    bool presetsUnreadable_ = false;
     bool quitRequested_ = false;
     QStringList loadedGrid_;   // the grid as M2 filled it
 };

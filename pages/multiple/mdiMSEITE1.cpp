@@ -7,6 +7,7 @@
 #include "pages/multiple/frmMVORGABEN.h"
 #include "pages/multiple/mdiMSEITE2.h"
 #include "platform/BusyScope.h"
+#include "platform/HeldFiles.h"
 #include "platform/db/Database.h"
 #include "platform/errors.h"
 #include "platform/system.h"
@@ -76,7 +77,11 @@ void mdiMSEITE1::Form_Load()
     m1_ = std::make_unique<clsDATEN>(ctx_);
     m1_->setETABELLE(QStringLiteral("M1"));
 
+    // The editor asks the user; what comes after it does not, and waits once for a file held
+    // past the wait, whether the editor met it or the run does.
+    const HeldSince editorAndRun;
     const bool combinationsRead = combinationEditor();
+    const NoSecondWait once(editorAndRun);
     MultipleRun::resultsBegin();
 
     std::vector<QString> names;
@@ -131,6 +136,11 @@ bool mdiMSEITE1::combinationEditor()
 {
     sys::setHourglass(false);
     frmMVORGABEN editor(ctx_, ctx_.mainWidget());
+    // Told already: without the presets neither the editor nor the run can do anything.
+    if (editor.presetsUnreadable()) {
+        sys::setHourglass(true);
+        vnt::raise(err::DialogCancelled, QStringLiteral("Die Mehrfachauswertung wurde abgebrochen."));
+    }
     // The quit runs only after the load has given up (the command keeps the run busy).
     editor.onQuit = [this] { ctx_.mnuBEENDEN_Click(); };
     editor.onHelp = [this] { ctx_.mnuHILFE_Click(); };

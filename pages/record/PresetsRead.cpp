@@ -23,14 +23,15 @@ void beginPagePresetsRead(std::optional<WholeRead> &read, RunContext &ctx, const
         vnt::raise(err::DialogCancelled, QStringLiteral("Cancel was selected."));
 }
 
-bool beginRedrawPresetsRead(std::optional<WholeRead> &read, RunContext &ctx, const db::ConnectionPtr &cnn)
+bool beginRedrawReads(std::optional<WholeRead> &options, std::optional<WholeRead> &presets, RunContext &ctx,
+                      const db::ConnectionPtr &optionsCnn, const db::ConnectionPtr &presetsCnn)
 {
-    return beginWholeRead(read, cnn,
-                          ctx.SPRACHE() == 1
-                              ? QStringLiteral("The figures are not drawn again; they show what they showed before.")
-                              : QStringLiteral("Die Abbildungen werden nicht neu gezeichnet; sie zeigen, was sie "
-                                               "bisher zeigten."),
-                          kTitle);
+    const QString kept = ctx.SPRACHE() == 1
+                             ? QStringLiteral("The figures are not drawn again; they show what they showed before.")
+                             : QStringLiteral("Die Abbildungen werden nicht neu gezeichnet; sie zeigen, was sie "
+                                              "bisher zeigten.");
+    return beginWholeRead(options, optionsCnn, kept, QStringLiteral("Optionen"))
+           && beginWholeRead(presets, presetsCnn, kept, kTitle);
 }
 
 } // namespace vnt

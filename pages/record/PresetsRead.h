@@ -16,8 +16,10 @@ class RunContext;
 // the commands that load pages end without a box of their own and without the page.
 void beginPagePresetsRead(std::optional<WholeRead> &read, RunContext &ctx, const db::ConnectionPtr &cnn);
 
-// The same for figures drawn again on a page already shown: false, once told, where they cannot
-// be, and the page keeps what it shows.
-bool beginRedrawPresetsRead(std::optional<WholeRead> &read, RunContext &ctx, const db::ConnectionPtr &cnn);
+// The same for figures drawn again on a page already shown, from one state of each file they read
+// again (the working copy's options, the presets): false, once told, where one cannot be taken,
+// and the page keeps what it shows.
+bool beginRedrawReads(std::optional<WholeRead> &options, std::optional<WholeRead> &presets, RunContext &ctx,
+                      const db::ConnectionPtr &optionsCnn, const db::ConnectionPtr &presetsCnn);
 
 } // namespace vnt

@@ -6,6 +6,7 @@
 #include "data/clsDATEN.h"
 #include "pages/common/PageDialogs.h"
 #include "platform/Guard.h"
+#include "platform/HeldFiles.h"
 #include "platform/WholeRead.h"
 #include "platform/db/Database.h"
 #include "platform/ui.h"
@@ -124,22 +125,24 @@ void frmKONTEXT1::Form_Load()
     // Nothing the user sees yet: the list and the key field must not run the staff-cost rule
     // while they are filled.
     busy_ = true;
+    // The options from one state of the working copy, and the sets and their staff-cost marks
+    // from one state of the preset file, which other sessions write too: a file another holds is
+    // waited for and told once, and not read again while the dialog is open. Without them the
+    // rule between set and breakdown cannot be kept: the options are shown as stored, or not at
+    // all, and stay so.
+    const OneWaitPerFile load;
+    const QString unchanged = ctx_.SPRACHE() == 1
+                                  ? QStringLiteral("The options cannot be changed now; they stay as they are stored.")
+                                  : QStringLiteral("Die Optionen können jetzt nicht geändert werden; sie bleiben, "
+                                                   "wie sie gespeichert sind.");
+    std::optional<WholeRead> options, presets;
+    const bool optionsRead = beginWholeRead(options, ctx_.cnnX(), unchanged, kTitel);
     v3_ = std::make_unique<clsDATEN>(ctx_);
     v3_->setETABELLE(QStringLiteral("VANT_V3"));
     v3_->setEBOV(true);
     v3_->setESPID(QString());
     cboKENK->clear();
-    // The sets and their staff-cost marks from one state of the preset file, which other
-    // sessions write too: a file another holds is waited for and told once. Without them the
-    // rule between set and breakdown cannot be kept: the options are shown as stored, and stay so.
-    std::optional<WholeRead> oneRead;
-    presetsRead_ = beginWholeRead(oneRead, v3_->connection(),
-                                  ctx_.SPRACHE() == 1
-                                      ? QStringLiteral("The options cannot be changed now; they stay as they are "
-                                                       "stored.")
-                                      : QStringLiteral("Die Optionen können jetzt nicht geändert werden; sie "
-                                                       "bleiben, wie sie gespeichert sind."),
-                                  kTitel);
+    presetsRead_ = beginWholeRead(presets, v3_->connection(), unchanged, kTitel);
     if (presetsRead_)
         guarded([&] {
             if (!v3_->DTFMM(QStringLiteral("KENK"), *cboKENK))
@@ -151,9 +154,14 @@ void frmKONTEXT1::Form_Load()
 
     e6_ = std::make_unique<clsDATEN>(ctx_);
     e6_->setETABELLE(QStringLiteral("E6"));
-    guarded([&] { e6_->DTVT(QStringLiteral("KENK"), KENK_); });
-    guarded([&] { e6_->DTVI(QStringLiteral("K"), K_); });
-    guarded([&] { e6_->DTVI(QStringLiteral("ZAUF"), ZAUF_); });
+    if (optionsRead) {
+        guarded([&] { e6_->DTVT(QStringLiteral("KENK"), KENK_); });
+        guarded([&] { e6_->DTVI(QStringLiteral("K"), K_); });
+        guarded([&] { e6_->DTVI(QStringLiteral("ZAUF"), ZAUF_); });
+    }
+    presetsRead_ = presetsRead_ && optionsRead;
+    if (presetsRead_)
+        readStaffCostMarks();
     if (!presetsRead_) {
         const QString stored = KENK_;
         KENK_.clear();
@@ -172,14 +180,41 @@ void frmKONTEXT1::Form_Load()
     VORGABENANZEIGEN();
 }
 
-int16_t frmKONTEXT1::kenkpgOf(const QString &kenk)
+namespace {
+
+// A set's key as the database compares it: without regard to the case of ASCII letters.
+QString setKey(QString kenk)
 {
-    int16_t kenkpg = 0;
+    for (QChar &c : kenk)
+        if (c.unicode() < 128)
+            c = c.toLower();
+    return kenk;
+}
+
+}   // namespace
+
+void frmKONTEXT1::readStaffCostMarks()
+{
+    QStringList keys;
+    for (int i = 0; i < cboKENK->count(); ++i)
+        keys << cboKENK->itemText(i);
+    keys << KENK_;
     v3_->setESPK1(QStringLiteral("KENK"));
-    v3_->setESPK1W(kenk);
-    guarded([&] { v3_->DTVI(QStringLiteral("KENKPG"), kenkpg); });
+    for (const QString &kenk : keys) {
+        if (kenkpg_.contains(setKey(kenk)))
+            continue;
+        int16_t kenkpg = 0;
+        v3_->setESPK1W(kenk);
+        guarded([&] { v3_->DTVI(QStringLiteral("KENKPG"), kenkpg); });
+        kenkpg_.insert(setKey(kenk), kenkpg);
+    }
     v3_->setESPK1(QString());
-    return kenkpg;
+}
+
+int16_t frmKONTEXT1::kenkpgOf(const QString &kenk) const
+{
+    // A key that names no set has no row, and so no mark.
+    return kenkpg_.value(setKey(kenk), 0);
 }
 
 void frmKONTEXT1::VORGABENANZEIGEN()

@@ -6,6 +6,7 @@
 #include "platform/RunContext.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -54,7 +55,10 @@ private:
     void Form_Resize();
     void VORGABENANZEIGEN();
     void PERSONALKOSTENPRUEFEN();
-    int16_t kenkpgOf(const QString &kenk);
+    // The staff-cost mark of every set, read with the sets: what the rule between set and
+    // breakdown goes by while the dialog is open, without reading the preset file again.
+    void readStaffCostMarks();
+    int16_t kenkpgOf(const QString &kenk) const;
     void cboKENK_Change();
     void cmdOK_Click();
 
@@ -65,6 +69,7 @@ private:
     bool busy_ = false;
     bool keyChosen_ = false;   // the key field was changed by the user
     bool presetsRead_ = true;  // false: the dialog takes no input and stores nothing
+    QHash<QString, int16_t> kenkpg_;   // by setKey
 };
 
 } // namespace vnt

@@ -140,8 +140,8 @@ void mdiSEITE1::NEUZEICHNEN()
 {
     BusyScope busy;
     {
-        std::optional<WholeRead> presets;
-        if (!beginRedrawPresetsRead(presets, ctx_, zugriffe_.V3->connection()))
+        std::optional<WholeRead> options, presets;
+        if (!beginRedrawReads(options, presets, ctx_, zugriffe_.E6->connection(), zugriffe_.V3->connection()))
             return;
         OPTIONENNEULESEN(D_, zugriffe_);
     }

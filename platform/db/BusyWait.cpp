@@ -3,17 +3,19 @@
 // costs an instant and a long one costs no processor time; from the first fifth of a second on,
 // the wait is shown.
 #include "BusyWait.h"
-#include "Database.h"
+#include "../HeldFiles.h"
 #include "../system.h"
+#include "Database.h"
 
 #include <sqlite3.h>
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <iterator>
-#include <numeric>
-#include <thread>
+#include <mutex>
+#include <utility>
 
 namespace vnt::db {
 
@@ -21,6 +23,9 @@ namespace {
 
 constexpr int kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
 constexpr int kShownFromMs = 200;
+// A wait that looks often is shown no more often than this: each showing lets the window
+// system's events run.
+constexpr int kShownEveryMs = 50;
 
 std::atomic<int> &testLimit()
 {
@@ -28,13 +33,18 @@ std::atomic<int> &testLimit()
     return ms;
 }
 
-// How long the waits before the count-th have lasted.
-int waitedBefore(int count)
+struct TestClock {
+    std::mutex lock;
+    WaitClock clock;
+};
+
+TestClock &testClock()
 {
-    constexpr int n = int(std::size(kDelays));
-    const int steps = std::min(count, n);
-    return std::accumulate(kDelays, kDelays + steps, 0) + std::max(0, count - n) * kDelays[n - 1];
+    static TestClock c;
+    return c;
 }
+
+std::atomic<bool> g_testClock{false};
 
 // Called by the engine, through which nothing may be thrown: a wait that cannot be shown for
 // want of memory ends, and the statement fails as busy.
@@ -49,16 +59,52 @@ int onBusy(void *arg, int count) noexcept
 
 } // namespace
 
+qint64 waitClock()
+{
+    if (g_testClock.load()) {
+        TestClock &t = testClock();
+        const std::lock_guard<std::mutex> hold(t.lock);
+        if (t.clock)
+            return t.clock();
+    }
+    static const QElapsedTimer since = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return since.elapsed();
+}
+
+WaitClock setWaitClock(WaitClock clock)
+{
+    TestClock &t = testClock();
+    const std::lock_guard<std::mutex> hold(t.lock);
+    g_testClock.store(bool(clock));
+    return std::exchange(t.clock, std::move(clock));
+}
+
 bool waitAgain(const BusyWait &wait, int count)
 {
-    const int limit = busyLimit(wait.limitMs);
-    const int waited = waitedBefore(count);
-    if (waited >= limit)
+    // A file the command found held past a wait already is looked at once more, not waited for.
+    if (count == 0 && held::noSecondWait(wait.file))
         return false;
-    const int delay = std::min(kDelays[std::min<size_t>(size_t(count), std::size(kDelays) - 1)], limit - waited);
-    if (waited >= kShownFromMs)
-        sys::tellWait(wait.file, waited, limit);
-    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    const qint64 now = waitClock();
+    if (count == 0) {
+        wait.began = now;
+        wait.shownAt = -1;
+    }
+    const int limit = wait.ownLimit ? wait.limitMs : busyLimit(wait.limitMs);
+    const qint64 waited = now - wait.began;
+    if (waited >= limit) {
+        held::waitedToTheLimit(wait.file);
+        return false;
+    }
+    const int step = wait.lookMs > 0 ? wait.lookMs : kDelays[std::min<size_t>(size_t(count), std::size(kDelays) - 1)];
+    if (waited >= kShownFromMs && (wait.shownAt < 0 || waited - wait.shownAt >= kShownEveryMs)) {
+        wait.shownAt = waited;
+        sys::tellWait(wait.file, int(waited), limit);
+    }
+    sys::Sleep(int(std::min<qint64>(step, limit - waited)));
     return true;
 }
 

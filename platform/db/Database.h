@@ -11,6 +11,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -155,6 +156,10 @@ QString connectionStringFor(const QString &path);
 // For tests: how long every wait for a file another session or program holds locked may last,
 // in milliseconds, instead of its own limit (-1: its own); returns the one it replaces.
 int setBusyWaitLimit(int ms);
+// For tests: the clock every such wait counts by, in milliseconds (empty: the system's steady
+// clock); returns the one it replaces. The waits sleep through sys::Sleep, which tests make instant.
+using WaitClock = std::function<qint64()>;
+WaitClock setWaitClock(WaitClock clock);
 
 // How a recordset moves: a static snapshot (every row read at Open, free movement, writable),
 // or forward only (each row read from the statement as MoveNext reaches it, read only).

@@ -1,17 +1,14 @@
 // The wait for the write lock of a database others write unit after unit.
 #include "WriteTurn.h"
-#include "../system.h"
+#include "../db/BusyWait.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <sys/stat.h>
-#include <thread>
 
 namespace vnt::db {
 
@@ -39,44 +36,34 @@ Marks marksOf(const QByteArray &database)
 
 struct Turn {
     QByteArray database;
-    qint64 timeoutMs;
     const std::function<void(bool)> &waiting;
     Marks seen;
-    QElapsedTimer sinceCommit;
+    // Looked at often: between two units of another session the lock is free only for a moment.
+    BusyWait wait;
+    int since = 0;   // the engine's count at the last commit seen, where the wait began anew
     bool told = false;
-    qint64 shownAt = -1;   // when the wait was last shown, of sinceCommit
 };
 
-int waitForTurnOrThrow(void *state)
+int waitForTurnOrThrow(void *state, int count)
 {
     Turn &turn = *static_cast<Turn *>(state);
     if (const Marks now = marksOf(turn.database); now != turn.seen) {
         turn.seen = now;
-        turn.sinceCommit.restart();
-        turn.shownAt = -1;
+        turn.since = count;
     }
-    if (turn.sinceCommit.elapsed() >= turn.timeoutMs)
-        return 0;
     if (!turn.told && turn.waiting) {
         turn.told = true;
         turn.waiting(true);
     }
-    // Shown as every wait for a file is, every few tens of milliseconds rather than at each look.
-    if (const qint64 waited = turn.sinceCommit.elapsed(); waited >= 200 && waited - turn.shownAt >= 50) {
-        turn.shownAt = waited;
-        sys::tellWait(QFile::decodeName(turn.database), int(waited), int(turn.timeoutMs));
-    }
-    // Looked at often: between two units of another session the lock is free only for a moment.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return 1;
+    return waitAgain(turn.wait, count - turn.since) ? 1 : 0;
 }
 
 // Called by the engine, through which nothing may be thrown: a turn that cannot be waited for
 // ends the wait.
-int waitForTurn(void *state, int) noexcept
+int waitForTurn(void *state, int count) noexcept
 {
     try {
-        return waitForTurnOrThrow(state);
+        return waitForTurnOrThrow(state, count);
     } catch (...) {
         return 0;
     }
@@ -91,9 +78,10 @@ bool beginInTurn(std::optional<TransactionScope> &unit, Connection &cnn, const s
         unit.emplace(cnn, TransactionScope::Unchanged::Keep, TransactionScope::Lock::AtBegin);
         return true;
     }
-    const qint64 timeoutMs = std::max(0, cnn.ConnectionTimeout) * qint64(1000);
-    Turn turn{QFile::encodeName(cnn.path()), timeoutMs, waiting, marksOf(QFile::encodeName(cnn.path())), {}};
-    turn.sinceCommit.start();
+    const QByteArray database = QFile::encodeName(cnn.path());
+    // The connection's own limit, told as such to the user: nothing committed for that long.
+    Turn turn{database, waiting, marksOf(database),
+              BusyWait{cnn.path(), std::max(0, cnn.ConnectionTimeout) * 1000, 1, true}};
     sqlite3_busy_handler(db, waitForTurn, &turn);
     const auto back = qScopeGuard([&] {
         cnn.restoreBusyWait();
@@ -102,10 +90,13 @@ bool beginInTurn(std::optional<TransactionScope> &unit, Connection &cnn, const s
     });
     try {
         unit.emplace(cnn, TransactionScope::Unchanged::Keep, TransactionScope::Lock::AtBegin);
-    } catch (const VbError &) {
-        if ((sqlite3_extended_errcode(db) & 0xff) == SQLITE_BUSY)
-            return false;
-        throw;
+    } catch (const VbError &e) {
+        if ((sqlite3_extended_errcode(db) & 0xff) != SQLITE_BUSY)
+            throw;
+        // Its caller says so in words of its own (stayedLockedText).
+        if (e.failure)
+            e.failure->told = true;
+        return false;
     }
     return true;
 }

@@ -102,6 +102,7 @@ int main(int argc, char **argv)
             qunsetenv(variable);
     }
     QApplication app(argc, argv);
+    vnt::sys::prepareWaits();
     const QString here = QCoreApplication::applicationDirPath();
     const QString source = QStringLiteral(VANTREL_SOURCE_DIR);
     const bool found = provide("VANTREL_SCHEMA_DIR", {here + QStringLiteral("/schema"), source + QStringLiteral("/schema")},

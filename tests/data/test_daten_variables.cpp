@@ -1,5 +1,8 @@
 // The write rule, the read rule and the transfers between table columns and variables.
 #include "DataFixture.h"
+#include "common/HeldFile.h"
+
+#include <QComboBox>
 
 #include <sqlite3.h>
 
@@ -295,6 +298,41 @@ TEST_F(Daten, CollectionReader)
     EXPECT_EQ(x[1].toSingle(), 2.0f);
 
     EXPECT_FALSE(d.DTVCOL("NOSUCH", x)) << "fails silently";
+}
+
+// Another program holds the working database past the wait as a value, a list or an array is
+// read: the user is told the file is held, once and after one wait, never that a value could not
+// be read, and the variable or control keeps what it had.
+TEST_F(Daten, AReadOfAFileHeldPastTheWaitIsToldAsHeldNotAsADataError)
+{
+    exec("INSERT INTO A2 (ID, I2, BRZ, T) VALUES (7, 0, 1.5, 'a'), (7, 1, 2.5, 'b')");
+    QComboBox list;
+    const std::pair<const char *, std::function<bool(clsDATEN &)>> reads[] = {
+        {"a value",
+         [](clsDATEN &d) {
+             float v = 4;
+             return d.DTVS("BRZ", v, "I2", int16_t(0)) || v != 4;
+         }},
+        {"a list", [&](clsDATEN &d) { return d.DTFMM("T", list) || list.count() > 0; }},
+        {"an array",
+         [](clsDATEN &d) {
+             std::vector<float> v(2, 4.0f);
+             return d.DTVSF("BRZ", v) || v != std::vector<float>(2, 4.0f);
+         }},
+    };
+    for (const auto &[what, read] : reads) {
+        SCOPED_TRACE(what);
+        clsDATEN d(ctx);
+        d.setETABELLE("A2");
+        Boxes told;
+        told.answer(ui::vbOK);
+        HeldFile held(cnn->path());
+        EXPECT_FALSE(read(d));
+        EXPECT_EQ(held.waits(), 1);
+        ASSERT_EQ(told.records().size(), 1u);
+        EXPECT_NE(told.records()[0].title, "Datenfehler");
+        EXPECT_TRUE(told.records()[0].text.startsWith(held.text())) << told.records()[0].text.toStdString();
+    }
 }
 
 } // namespace

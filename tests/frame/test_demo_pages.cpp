@@ -4,13 +4,17 @@
 // drawing under tests/golden holds; tests/rewrite-golden.sh rewrites those after an intended
 // change. With VANTREL_SCREENSHOTS naming a folder, the window with each page and the printed
 // pages are kept there.
+#include "FrameFixture.h"
+#include "common/HeldFile.h"
 #include "common/PageLook.h"
 #include "common/QStringPrint.h"
 #include "common/Shots.h"
-#include "FrameFixture.h"
+#include "common/StatementsOutsideAUnit.h"
 
 #include "input/Evaluation.h"
+#include "input/frmVVORGABEN.h"
 #include "pages/multiple/frmMVORGABEN.h"
+#include "pages/record/frmKONTEXT1.h"
 #include "platform/Variant.h"
 #include "platform/db/Database.h"
 #include "platform/printer.h"
@@ -26,6 +30,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 
 #include <memory>
 
@@ -253,41 +258,96 @@ TEST(DemoPages, ACommandWithTheRecordPagesOpenShowsWhatItComputed)
     }
 }
 
-// Another program holds the presets past the wait as Berechnen loads a record's pages: one wait,
-// one box that says so, and no page; the window is as before the command. Once the file is free,
-// the same command shows the pages.
+// Another program holds the presets past the wait as Berechnen loads a record's pages, or as
+// Neuberechnen evaluates the record (whose notice of missing presets reads them) and loads its
+// pages: one wait, one box that says so, and no page; the window is as before the command. Once
+// the file is free, the same command shows the pages.
 TEST(DemoPages, BerechnenBesideHeldPresetsTellsItOnceAndShowsNoPage)
 {
-    OneRecordDemo demo;
-    ASSERT_TRUE(demo.inst.ok) << demo.inst.output.toStdString();
-    const DemoInstallation &inst = demo.inst;
-    DemoWindow &w = *demo.window;
-    w.frm.stbMAIN_PanelClick(15);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    w.frm.mnuAUSWERTEN_Click();
-    ASSERT_TRUE(w.frm.menuItem(QStringLiteral("mnuBERECHNEN"))->isEnabled());
+    for (const char *command : {"mnuBERECHNEN", "mnuNEUBERECHNEN"}) {
+        SCOPED_TRACE(command);
+        OneRecordDemo demo;
+        ASSERT_TRUE(demo.inst.ok) << demo.inst.output.toStdString();
+        const DemoInstallation &inst = demo.inst;
+        DemoWindow &w = *demo.window;
+        w.frm.stbMAIN_PanelClick(15);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        w.frm.mnuAUSWERTEN_Click();
+        ASSERT_TRUE(w.frm.menuItem(QString::fromLatin1(command))->isEnabled());
 
-    const QString presets = inst.root + QStringLiteral("/DATEN/VORGABE.mdb");
-    const int previousLimit = db::setBusyWaitLimit(100);
-    db::ConnectionPtr holder = db::openDatabase(presets);
-    holder->Execute(QStringLiteral("BEGIN EXCLUSIVE"));
+        {
+            HeldFile held(inst.root + QStringLiteral("/DATEN/VORGABE.mdb"));
+            Boxes boxes;
+            boxes.answer(ui::vbOK);
+            w.frm.menuItem(QString::fromLatin1(command))->trigger();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(held.waits(), 1);
+            ASSERT_EQ(boxes.records().size(), 1u);
+            EXPECT_TRUE(boxes.records()[0].text.startsWith(held.text())) << boxes.records()[0].text.toStdString();
+            EXPECT_TRUE(boxes.records()[0].text.endsWith(QStringLiteral("Die Ergebnisseiten werden nicht angezeigt.")))
+                << boxes.records()[0].text.toStdString();
+        }
+        EXPECT_TRUE(w.frm.mdiArea()->findChildren<ResultPage *>().isEmpty());
+        EXPECT_FALSE(sys::hourglass());
+        EXPECT_TRUE(w.frm.startWindow()->pgbBERECHNEN()->isHidden());
+
+        runCommand(w, command);
+        EXPECT_EQ(w.frm.mdiArea()->findChildren<ResultPage *>(QStringLiteral("mdiSEITE1")).size(), 1);
+    }
+}
+
+// The preset file, which every user of an installation writes, is read by every command from one
+// state of it: no statement reaches it outside a unit of its own, across the demo's commands that
+// read it (the input window, the preset editor and its OK, Neuberechnen with both record pages,
+// page 1's options with another set chosen and the redraw after them, MBerechnen with its editor
+// and its pages). A statement that goes around a whole read is named here.
+TEST(DemoPages, EveryCommandReadsThePresetsFromOneStateOfThem)
+{
+    LocaleScope german(QLocale::German);
+    DemoInstallation inst;
+    ASSERT_TRUE(inst.ok) << inst.output.toStdString();
+    sql(inst.project(), QStringLiteral("UPDATE E1 SET AKT = (ID = 1)"));
+    DemoWindow w(inst);
+    const StatementsOutsideAUnit presets(w.frm.cnnX_V());
+    {
+        Boxes none;
+        w.frm.menuItem(QStringLiteral("mnuNEU"))->trigger();
+        QCoreApplication::processEvents();
+        w.frm.stbMAIN_PanelClick(9);
+    }
     {
         Boxes boxes;
-        boxes.answer(ui::vbOK);
-        w.frm.menuItem(QStringLiteral("mnuBERECHNEN"))->trigger();
-        QCoreApplication::processEvents();
-        ASSERT_EQ(boxes.records().size(), 1u);
-        EXPECT_TRUE(boxes.records()[0].text.endsWith(QStringLiteral("Die Ergebnisseiten werden nicht angezeigt.")))
-            << boxes.records()[0].text.toStdString();
+        boxes.modal([](QDialog &d) {
+            auto &editor = dynamic_cast<frmVVORGABEN &>(d);
+            editor.msgFLX(0)->setTextMatrix(1, 1, editor.msgFLX(0)->TextMatrix(1, 1) + QStringLiteral("x"));
+            editor.cmdOK()->click();
+            return d.result();
+        });
+        w.frm.menuItem(QStringLiteral("mnuVVORGABEN"))->trigger();
     }
-    holder->Execute(QStringLiteral("ROLLBACK"));
-    db::setBusyWaitLimit(previousLimit);
-    EXPECT_TRUE(w.frm.mdiArea()->findChildren<ResultPage *>().isEmpty());
-    EXPECT_FALSE(sys::hourglass());
-    EXPECT_TRUE(w.frm.startWindow()->pgbBERECHNEN()->isHidden());
-
-    runCommand(w, "mnuBERECHNEN");
-    EXPECT_EQ(w.frm.mdiArea()->findChildren<ResultPage *>(QStringLiteral("mdiSEITE1")).size(), 1);
+    runCommand(w, "mnuNEUBERECHNEN");
+    {
+        Boxes boxes;
+        boxes.modal([](QDialog &d) {
+            auto &dlg = static_cast<frmKONTEXT1 &>(d);
+            dlg.cboKENK->setCurrentIndex(dlg.cboKENK->count() - 1);
+            emit dlg.cboKENK->activated(dlg.cboKENK->count() - 1);
+            dlg.cmdOK->click();
+            return d.result();
+        });
+        QWidget *figure = w.current()->findChild<QWidget *>(QStringLiteral("picBILD12"));
+        ASSERT_TRUE(figure);
+        QTest::mousePress(figure, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    w.pageUp();
+    w.frm.stbMAIN_PanelClick(15);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    w.frm.cnnX()->Execute(QStringLiteral("UPDATE E1 SET AKT = 1"));
+    w.frm.mnuAUSWERTEN_Click();
+    mberechnen(w, inst, false);
+    EXPECT_EQ(w.current()->objectName(), QStringLiteral("mdiMSEITE1"));
+    EXPECT_TRUE(presets.statements().isEmpty()) << presets.statements().join(QLatin1Char('\n')).toStdString();
 }
 
 // ---- legends: nothing a figure draws lies under its legend -----------------------------------

@@ -2,6 +2,7 @@
 #include "common/DbDump.h"
 #include "common/FileBytes.h"
 #include "common/DiskFullRuns.h"
+#include "common/HeldFile.h"
 #include "common/PlantedFifo.h"
 #include "common/ShareMount.h"
 #include "common/Shots.h"
@@ -338,6 +339,27 @@ TEST(ExpImp, AnImportIntoAHeldWorkingCopyIsOneWaitAndOneBox)
     EXPECT_FALSE(shown.isEmpty());
     EXPECT_TRUE(shown.value(0).startsWith("Warte auf die Datenbank " + p.ctx.cnn->path())) << shown.value(0).toStdString();
     EXPECT_EQ(dump(p.ctx.cnn, "SELECT COUNT(*) FROM E1"), "4");
+}
+
+// Another program holds the external project past the wait as records are exported into it:
+// one wait, one box that names the file as held, and its list as it was, not waited for once more
+// to be shown again.
+TEST(ExpImp, AnExportIntoAHeldProjectIsOneWaitAndOneBox)
+{
+    Projects p;
+    Dialog d(p);
+    d.dlg.dirEXP_Change(p.projekte + "/TE0001.00");
+    d.select(d.dlg.lstIMP(), {"B1 (erste)", "B3 (dritte)"});
+    const QStringList before = d.entries(d.dlg.lstEXP());
+    d.dlg.externalConnection()->ConnectionTimeout = 1;   // the turn's wait lasts as long as any other
+    HeldFile held(d.dlg.externalDatabase(), 1000);
+    Boxes boxes;
+    boxes.answer(ui::vbOK);
+    d.dlg.cmdEXP_Click();
+    EXPECT_EQ(held.waits(), 1);
+    ASSERT_EQ(boxes.records().size(), 1u);
+    EXPECT_TRUE(boxes.records()[0].text.contains(d.dlg.externalDatabase())) << boxes.records()[0].text.toStdString();
+    EXPECT_EQ(d.entries(d.dlg.lstEXP()), before);
 }
 
 TEST(ExpImp, RefusesTheWorkingCopyAndExportIntoTheOpenProject)

@@ -2,6 +2,7 @@
 // the chain paged through, and the quit key of the combination editor.
 #include "test_pagecmds_support.h"
 
+#include "common/HeldFile.h"
 #include "common/KillPoints.h"
 #include "common/TriggersFire.h"
 #include "frame/PageCommands.h"
@@ -18,6 +19,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+
+#include <optional>
 
 #include "platform/printer.h"
 
@@ -329,4 +332,45 @@ TEST(MBerechnen, AKillAnywhereLeavesTheRunWholeOrAbsent)
     const QString after = w.db(query);
     EXPECT_TRUE(after.startsWith("1/0/2/2/")) << after.toStdString();
     EXPECT_EQ(kills.seen(query).join(" > ").toStdString(), (before + " > " + after).toStdString());
+}
+
+// Another program holds the preset file past the wait as MBerechnen reads it, for the editor's
+// lists or, after them, for the sums: one wait, one box that names the file as held and says the
+// run is not made, and nothing of the run: no editor left to fill in vain, no page, the sums, the
+// row and the mark as they were.
+TEST(MBerechnen, PresetsHeldPastTheWaitAreOneWaitAndOneBoxAndNoRun)
+{
+    for (const bool afterTheLists : {false, true}) {
+        SCOPED_TRACE(afterTheLists ? "held once the editor has its lists" : "held before");
+        MultipleWindow w;
+        const QString presets = w.inst.daten + "/VORGABE.mdb";
+        const QString before = w.db("SELECT COUNT(*) || '/' || (SELECT COUNT(*) FROM G0) || '/' || "
+                                    "(SELECT BONEU FROM A1 WHERE ID=0) FROM M3");
+        std::optional<HeldFile> held;
+        Boxes boxes;
+        if (afterTheLists) {
+            boxes.modal([&](QDialog &d) {
+                held.emplace(presets);
+                static_cast<frmMVORGABEN &>(d).cmdOK()->click();
+                return d.result();
+            });
+        } else {
+            held.emplace(presets);
+        }
+        boxes.answer(ui::vbOK);
+        w.frm->menuItem("mnuMBERECHNEN")->trigger();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(held);
+        EXPECT_EQ(held->waits(), 1);
+        const ui::BoxRecord box = boxes.records().back();
+        EXPECT_EQ(box.title, "Mehrfachauswertung");
+        EXPECT_TRUE(box.text.startsWith(held->text() + "\n\n")) << box.text.toStdString();
+        EXPECT_EQ(boxes.records().size(), afterTheLists ? 2u : 1u) << "the editor and the one box, no more";
+        held->release();
+        EXPECT_EQ(w.windows(), QStringList({"mdiAUTOSTART"}));
+        EXPECT_EQ(w.db("SELECT COUNT(*) || '/' || (SELECT COUNT(*) FROM G0) || '/' || "
+                       "(SELECT BONEU FROM A1 WHERE ID=0) FROM M3"),
+                  before);
+        EXPECT_FALSE(sys::hourglass());
+    }
 }

@@ -277,8 +277,8 @@ TEST_F(MVorgaben, AFailedLoadIsToldOnceInTheAccessorsWordsAndLeavesNothingToEdit
 }
 
 // Another program holds the preset file past the wait while the editor is made: the lists are
-// waited for and told once, and the editor takes no input, so the run goes on with the
-// combinations as stored.
+// waited for and told once, and the editor takes no input and says the presets could not be read,
+// so that the run, which needs them too, is not made.
 TEST_F(MVorgaben, PresetsHeldWhileTheEditorIsMadeAreToldOnce)
 {
     cnn->Execute(QStringLiteral("INSERT INTO M2 (IDM, I1, KENG, KENT) VALUES (1, 0, 'S', 'T1');"));
@@ -295,6 +295,7 @@ TEST_F(MVorgaben, PresetsHeldWhileTheEditorIsMadeAreToldOnce)
     EXPECT_TRUE(boxes.records()[0].text.contains(cnnV->path() + " wird von einer anderen Sitzung"))
         << boxes.records()[0].text.toStdString();
     EXPECT_FALSE(f.combinationsUnreadable());
+    EXPECT_TRUE(f.presetsUnreadable());
     EXPECT_FALSE(f.msgFLX()->Enabled());
     EXPECT_FALSE(f.cmdH()->isEnabled());
     f.cmdOK()->click();

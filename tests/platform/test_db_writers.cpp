@@ -202,3 +202,43 @@ TEST(Writers, AUnitOnAFileHeldPastTheWaitDoesNotBegin)
     unit.commit();
     EXPECT_EQ(vnt::test::dump(openDatabase(file), QStringLiteral("SELECT [N] FROM [Z]")), "1");
 }
+
+// A wait counts the time that passed, not the sleeps it asked for: on a machine where each look
+// at the held file takes long, a statement's wait and a turn among writers alike end once their
+// limit has passed by the clock, and no later.
+TEST(Writers, AWaitEndsWhenItsLimitHasPassedByTheClock)
+{
+    QTemporaryDir dir;
+    const QString file = makeCounter(dir, false);
+    Connection cnn;
+    cnn.ConnectionTimeout = 1;   // the turn's limit
+    cnn.Open(connectionStringFor(file));
+    const int previous = setBusyWaitLimit(1000);
+    sqlite3 *other = nullptr;
+    sqlite3_open(QFile::encodeName(file).constData(), &other);
+    sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+    const std::pair<const char *, std::function<void()>> waits[] = {
+        {"a statement", [&] { cnn.Execute(QStringLiteral("UPDATE [Z] SET [N]=[N]+1")); }},
+        {"a turn among writers",
+         [&] {
+             std::optional<TransactionScope> unit;
+             if (!beginInTurn(unit, cnn))
+                 vnt::raise(err::DatabaseHeld);
+         }},
+    };
+    for (const auto &[what, wait] : waits)
+        for (const qint64 look : {1, 7, 250}) {
+            SCOPED_TRACE(std::string(what) + ", each look " + std::to_string(look) + " ms");
+            qint64 now = 0;
+            const WaitClock before = setWaitClock([&] { return now += look; });
+            EXPECT_EQ(vnt::test::errorOf(wait), err::DatabaseHeld);
+            setWaitClock(before);
+            EXPECT_GE(now, 1000);
+            EXPECT_LE(now, 1000 + 2 * look);
+        }
+    sqlite3_close(other);
+    setBusyWaitLimit(previous);
+    QElapsedTimer idle;
+    for (idle.start(); sys::hourglass() && idle.elapsed() < 2000;)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}

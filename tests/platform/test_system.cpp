@@ -194,3 +194,47 @@ TEST(System, AWaitKeepsACloseForAfterTheCommandAndDropsWhatWasTyped)
         QCoreApplication::processEvents();
     EXPECT_EQ(window.seen, QStringList{QStringLiteral("close")});
 }
+
+// What a wait lets run, as the window system delivers it: a window the desktop resized while the
+// wait goes on is laid out and repainted inside it, while a posted call and a timer of the program
+// wait until it is over. A wait that ran nothing, or everything, fails here, whichever loop the
+// toolkit runs on (QT_NO_GLIB=1 gives it its own).
+TEST(System, AWaitRunsTheWindowSystemsEventsAndNothingOfTheProgram)
+{
+    struct Window : QWidget {
+        bool *inside = nullptr;
+        QStringList seen;
+        void resizeEvent(QResizeEvent *) override { seen << (*inside ? "resized inside" : "resized after"); }
+        void paintEvent(QPaintEvent *) override { seen << (*inside ? "painted inside" : "painted after"); }
+    } window;
+    bool insideWait = false;
+    window.inside = &insideWait;
+    window.resize(200, 100);
+    window.show();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(window.windowHandle() && window.windowHandle()->isExposed());
+    window.seen.clear();
+
+    QStringList ran;
+    QTimer::singleShot(0, &window, [&] { ran << (insideWait ? "timer inside" : "timer after"); });
+    QMetaObject::invokeMethod(
+        &window, [&] { ran << (insideWait ? "posted call inside" : "posted call after"); }, Qt::QueuedConnection);
+    // The desktop's new size comes as the wait is shown, as the window system hands it on.
+    sys::WaitNotice previous = sys::setWaitNotice([&](const QString &text) {
+        if (!text.isEmpty() && window.width() == 200)
+            window.windowHandle()->resize(260, 140);
+    });
+    insideWait = true;
+    sys::tellWait(QStringLiteral("/x/VANT.mdb"), 1500, 30000);
+    insideWait = false;
+    sys::setWaitNotice(std::move(previous));
+    EXPECT_TRUE(window.seen.contains("resized inside")) << window.seen.join(", ").toStdString();
+    EXPECT_TRUE(window.seen.contains("painted inside")) << window.seen.join(", ").toStdString();
+    EXPECT_EQ(ran, QStringList()) << ran.join(", ").toStdString();
+
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(ran.size(), 2);
+    EXPECT_FALSE(ran.join(" ").contains("inside")) << ran.join(", ").toStdString();
+}

@@ -2,6 +2,7 @@
 // show when they open, the rules between their controls, and what they hand on or store.
 #include "common/DbDump.h"
 #include "common/DiskFullRuns.h"
+#include "common/HeldFile.h"
 #include "common/HeldKey.h"
 #include "common/KillPoints.h"
 #include "common/SchemaDb.h"
@@ -12,9 +13,9 @@
 #include "pages/record/mdiSEITE2.h"
 
 #include <QCheckBox>
-#include <QGroupBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <optional>
 
 #include <functional>
 #include <utility>
@@ -334,6 +336,29 @@ TEST(Kontext1, PresetsHeldWhileTheDialogOpensAreToldOnceAndNothingStored)
     dlg.optK[1]->setChecked(true);
     dlg.cmdOK->click();
     EXPECT_EQ(f.stored("KENK").text(), "K2");
+    EXPECT_EQ(f.stored("K").toInt(), 3);
+    EXPECT_EQ(f.stored("ZAUF").toInt(), 1);
+}
+
+// Another program holds the working copy past the wait while the dialog opens: the options are
+// waited for and told once, not once each; the dialog takes no input, and nothing is stored.
+TEST(Kontext1, AWorkingCopyHeldWhileTheDialogOpensIsOneWaitAndOneBox)
+{
+    test::Boxes boxes;
+    Fixture f;
+    f.setOptions("'K2'", "3", "1");
+    std::optional<test::HeldFile> held;
+    held.emplace(f.ctx.cnn->path());
+    boxes.answer(ui::vbOK);
+    frmKONTEXT1 dlg(f.ctx);
+    EXPECT_EQ(held->waits(), 1);
+    ASSERT_EQ(boxes.records().size(), 1u);
+    EXPECT_TRUE(boxes.records()[0].text.startsWith(held->text())) << boxes.records()[0].text.toStdString();
+    EXPECT_EQ(boxes.records()[0].title, "Kontextmenü Seite 1");
+    held.reset();
+    EXPECT_FALSE(dlg.fraK->isEnabled());
+    EXPECT_FALSE(dlg.cmdOK->isEnabled());
+    dlg.cmdOK->click();
     EXPECT_EQ(f.stored("K").toInt(), 3);
     EXPECT_EQ(f.stored("ZAUF").toInt(), 1);
 }

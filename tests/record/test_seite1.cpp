@@ -1,15 +1,17 @@
 // Result page 1: the page data of a small record, the series of the figures, and each figure
 // drawn on the recording surface with its main geometry.
-#include "common/SchemaDb.h"
-#include "common/TestSupport.h"
 #include "LookSupport.h"
 #include "RewrittenPresets.h"
+#include "common/HeldFile.h"
 #include "common/PageLook.h"
+#include "common/SchemaDb.h"
+#include "common/TestSupport.h"
 #include "drawing/clsGRAFIK.h"
-#include "pages/record/mdiSEITE1.h"
 #include "pages/common/PrintJob.h"
-#include "pages/record/mdiSEITE2.h"
 #include "pages/record/ProfileLayout.h"
+#include "pages/record/frmKONTEXT1.h"
+#include "pages/record/mdiSEITE1.h"
+#include "pages/record/mdiSEITE2.h"
 #include "platform/NumberFormat.h"
 #include "platform/errors.h"
 #include "platform/printer.h"
@@ -18,12 +20,15 @@
 #include <QDir>
 #include <QFile>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 
 using namespace vnt;
@@ -287,18 +292,21 @@ TEST(Page1Data, PresetsRewrittenDuringTheReadsShowOneStateOfThem)
     }
 }
 
+// Page 1 of the fixture's record with one section, as shown.
+std::unique_ptr<mdiSEITE1> shownPage(Fixture &f)
+{
+    f.section(0, 10, 5);
+    test::Boxes none;
+    return std::make_unique<mdiSEITE1>(f.ctx);
+}
+
 // Another program holds the presets past the wait as a record's pages load: one wait, one box
 // that says so, and no page; the command gives the load up without a box of its own. A redraw of a
 // page shown keeps what it shows, told once.
 TEST(Page1Data, PresetsHeldPastTheWaitLoadNoPageAndAreToldOnce)
 {
     Fixture f;
-    f.section(0, 10, 5);
-    std::unique_ptr<mdiSEITE1> shown;
-    {
-        test::Boxes none;
-        shown = std::make_unique<mdiSEITE1>(f.ctx);
-    }
+    const std::unique_ptr<mdiSEITE1> shown = shownPage(f);
     const Page1Data before = shown->daten();
     const int previousLimit = db::setBusyWaitLimit(100);
     db::ConnectionPtr holder = db::openDatabase(f.ctx.cnnV->path());
@@ -336,6 +344,45 @@ TEST(Page1Data, PresetsHeldPastTheWaitLoadNoPageAndAreToldOnce)
     db::setBusyWaitLimit(previousLimit);
     test::Boxes none;
     shown->NEUZEICHNEN();
+    EXPECT_EQ(shown->K(), 3);
+}
+
+// Another program holds the working copy past the wait as the options dialog's OK stores the
+// choice, and still holds it as the dialog is left and the page redrawn: one wait and one box that
+// names the file as held, for the whole of it; the redraw neither waits again nor tells a value
+// as unreadable, and the page keeps what it shows.
+TEST(Page1Data, AWorkingCopyHeldAtTheOptionsOkIsOneWaitAndOneBoxThroughTheRedraw)
+{
+    Fixture f;
+    const std::unique_ptr<mdiSEITE1> shown = shownPage(f);
+    const Page1Data before = shown->daten();
+    std::optional<test::HeldFile> held;
+    test::Boxes boxes;
+    boxes.modal([&](QDialog &d) {
+        auto &dlg = static_cast<frmKONTEXT1 &>(d);
+        dlg.optK[3]->click();
+        held.emplace(f.ctx.cnn->path());
+        dlg.cmdOK->click();
+        dlg.cmdABBRECHEN->click();
+        return d.result();
+    });
+    boxes.answer(ui::vbOK);
+    frmKONTEXT1::present(f.ctx, [&] { shown->NEUZEICHNEN(); });
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->waits(), 1);
+    ASSERT_EQ(boxes.records().size(), 2u) << "the dialog and one box";
+    EXPECT_TRUE(boxes.records()[1].text.startsWith(held->text())) << boxes.records()[1].text.toStdString();
+    EXPECT_EQ(shown->K(), before.K);
+    held.reset();
+
+    // The file free again, the next dialog's redraw reads the options anew.
+    test::Boxes again;
+    again.modal([](QDialog &d) {
+        static_cast<frmKONTEXT1 &>(d).cmdABBRECHEN->click();
+        return d.result();
+    });
+    f.ctx.cnn->Execute(QStringLiteral("UPDATE E6 SET K = 3"));
+    frmKONTEXT1::present(f.ctx, [&] { shown->NEUZEICHNEN(); });
     EXPECT_EQ(shown->K(), 3);
 }
 
