@@ -7,8 +7,9 @@
 
 #include "frame/FrameRules.h"
 #include "frame/frmMAIN_Shared.h"
-#include "platform/NotAFile.h"
+#include "platform/FailureTexts.h"
 #include "platform/LinkOwners.h"
+#include "platform/NotAFile.h"
 #include "platform/RunLock.h"
 #include "platform/ScratchFile.h"
 #include "platform/fso.h"
@@ -72,7 +73,7 @@ bool frmMAIN::refuseUnreadableLock(const QString &path)
     // Neither held by a run of this computer, nor one the toolkit could look at or remove: who
     // made it cannot be told, and the start goes no further than telling so.
     const QString text =
-        accessRefusedText(QStringLiteral("die Sperre"), QStringLiteral("the lock"), path, true)
+        texts::accessRefused(QStringLiteral("die Sperre"), QStringLiteral("the lock"), path, true)
         + (sprache_ == 1 ? QStringLiteral("\nWhether project %1 is open in another run of the program cannot be told "
                                           "from it; no run on this computer holds it. If the project is open nowhere, "
                                           "remove the lock (or have its owner make it readable) and start the program "

@@ -4,6 +4,7 @@
 #include "frame/FrameRules.h"
 #include "frame/frmMAIN_Shared.h"
 #include "platform/BusyScope.h"
+#include "platform/FailureTexts.h"
 #include "platform/Guard.h"
 #include "platform/LinkOwners.h"
 #include "platform/dbfiles/DatabaseFiles.h"
@@ -156,8 +157,11 @@ bool frmMAIN::save(std::optional<VbError> *copyFailure)
 
 VbError frmMAIN::savingShortOfMemory() const
 {
-    return VbError(err::OutOfMemory, memoryShortageText(QStringLiteral("das Projekt %1 zu speichern").arg(projekt_),
-                                                        QStringLiteral("save project %1").arg(projekt_)));
+    const std::shared_ptr<Failure> failure =
+        makeFailure(FailureKind::Memory, err::OutOfMemory,
+                    texts::memoryShortage(QStringLiteral("das Projekt %1 zu speichern").arg(projekt_),
+                                          QStringLiteral("save project %1").arg(projekt_)));
+    return VbError(failure->number, failure->description, failure);
 }
 
 void frmMAIN::tellUnrecorded(const VbError &e, bool saved, std::optional<VbError> *copyFailure)

@@ -236,10 +236,10 @@ void frmMAIN::MDIForm_Unload()
                 // kept or removed as the changes ask. Where the quit has told already that the
                 // changes were not saved and stay, a second box would add nothing.
                 if (!unsavedToldAtQuit_)
-                    tellWriteFailure(e.failure, sprache_ == 1 ? QStringLiteral("The program ends all the same; "
-                                                                               "the project is not affected by this.")
-                                                              : u("Das Programm wird trotzdem beendet; das Projekt "
-                                                                  "ist davon nicht betroffen."));
+                    tellFailure(e.failure, sprache_ == 1 ? QStringLiteral("The program ends all the same; "
+                                                                          "the project is not affected by this.")
+                                                         : u("Das Programm wird trotzdem beendet; das Projekt "
+                                                             "ist davon nicht betroffen."));
             }
         });
         g.step([&] {

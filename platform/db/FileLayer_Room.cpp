@@ -17,9 +17,10 @@
 // in the engine's own memory (Save's write, AloneInWal.h), and the working copy leaves WAL mode.
 //
 // A file system that needs room to make a file at all (xfs) refuses the engine its journal or log
-// on a full disk; the engine tries again for reading only, and keeps the ENOENT of that try as its
-// error, which tells nothing of the disk. The refusal is remembered for the thread that met it,
-// until that file is opened, so that the full disk is told as one.
+// on a full disk, and the new file a VACUUM INTO writes; the engine tries again for reading only,
+// and keeps the ENOENT of that try as its error, which tells nothing of the disk. The refusal is
+// remembered for the thread that met it, until that file is opened, so that the full disk is told
+// as one, naming the file.
 #include "../system.h"
 #include "DatabaseInternal.h"
 #include "FileLayer.h"
@@ -92,9 +93,8 @@ bool namesSharedMemory(const char *path)
     return n > 4 && std::strcmp(path + n - 4, "-shm") == 0;
 }
 
-// The last file this thread's engine was refused to make for want of room, and that want.
-thread_local std::string t_refused;
-thread_local int t_refusal = 0;
+// The last file this thread's engine was refused to make for want of room.
+thread_local std::string t_roomRefused;
 
 }   // namespace
 
@@ -102,12 +102,10 @@ int openTellingRoom(const char *path, int flags, int mode, OpenCall next)
 {
     const int fd = next(path, flags, mode);
     const int error = errno;
-    if (fd >= 0 && t_refused == path)
-        t_refused.clear();
-    if (fd < 0 && (flags & O_CREAT) && (error == ENOSPC || error == EDQUOT)) {
-        t_refused = path;
-        t_refusal = error;
-    }
+    if (fd >= 0 && t_roomRefused == path)
+        t_roomRefused.clear();
+    if (fd < 0 && (flags & O_CREAT) && (error == ENOSPC || error == EDQUOT))
+        t_roomRefused = path;
     // Made (or found) and closed again: the engine opens it for reading only next. No connection of
     // this process has it open yet (the engine opens it once for all of them), so that closing it
     // drops no lock of theirs.
@@ -122,12 +120,20 @@ int openTellingRoom(const char *path, int flags, int mode, OpenCall next)
 
 namespace {
 
-// The room this thread's engine was refused last to make a file of the database at path (its
-// journal, log or shared memory), as long as that file was not opened since: 0 where it was not.
-int roomRefusedBeside(const char *path)
+// The file this thread's engine was refused last to make for want of room, as long as that file was
+// not opened since, where it is the journal, log or shared memory of the database at path, or the
+// file the engine's words name (the new file of a VACUUM INTO, which no schema of the connection
+// names): empty where it was not.
+std::string roomRefusedFor(sqlite3 *db)
 {
+    if (!db || t_roomRefused.empty())
+        return {};
+    const char *path = sqlite3_db_filename(db, "main");
     const size_t n = path ? std::strlen(path) : 0;
-    return n > 0 && t_refused.size() > n && t_refused.compare(0, n, path) == 0 && t_refused[n] == '-' ? t_refusal : 0;
+    if (n > 0 && t_roomRefused.size() > n && t_roomRefused.compare(0, n, path) == 0 && t_roomRefused[n] == '-')
+        return t_roomRefused;
+    const char *message = sqlite3_errmsg(db);
+    return message && std::strstr(message, t_roomRefused.c_str()) ? t_roomRefused : std::string();
 }
 
 }   // namespace
@@ -140,7 +146,13 @@ bool isRoomRefusal(sqlite3 *db, int rc)
     if (primary != SQLITE_CANTOPEN && primary != SQLITE_IOERR)
         return false;
     const int error = db ? sqlite3_system_errno(db) : 0;
-    return error == ENOSPC || error == EDQUOT || (db && roomRefusedBeside(sqlite3_db_filename(db, "main")) != 0);
+    return error == ENOSPC || error == EDQUOT || !roomRefusedFor(db).empty();
+}
+
+QString roomRefusedFile(sqlite3 *db, const QString &database)
+{
+    const std::string refused = roomRefusedFor(db);
+    return refused.empty() ? database : QFile::decodeName(QByteArray::fromStdString(refused));
 }
 
 bool sharedMemoryRoomUnsure(const QString &path)

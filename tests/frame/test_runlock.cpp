@@ -4,6 +4,7 @@
 #include "common/OtherUser.h"
 #include "common/QStringPrint.h"
 #include "frame/FrameRules.h"
+#include "platform/FailureTexts.h"
 #include "platform/NotAFile.h"
 #include "platform/fso.h"
 
@@ -118,8 +119,9 @@ TEST(RunLock, ALockTheUserMayNotReadIsNamedUnlessARunHoldsIt)
         if (held) {
             EXPECT_EQ(told, QString::fromUtf8("Das Projekt Demo ist bereits in einem anderen Programmlauf geöffnet!"));
         } else {
-            EXPECT_TRUE(told.startsWith(QString::fromUtf8("Dieser Benutzer darf die Sperre %1 (Eigentümer: %2) nicht lesen.")
-                                            .arg(kept.lock, ownerName(::geteuid()))))
+            EXPECT_TRUE(
+                told.startsWith(QString::fromUtf8("Dieser Benutzer darf die Sperre %1 (Eigentümer: %2) nicht lesen.")
+                                    .arg(kept.lock, texts::ownerName(::geteuid()))))
                 << told.toStdString();
             EXPECT_FALSE(told.contains(QStringLiteral("bereits"))) << told.toStdString();
         }

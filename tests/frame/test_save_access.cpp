@@ -7,6 +7,7 @@
 #include "common/HotJournal.h"
 #include "common/OtherUser.h"
 #include "common/ReadOnlyFolder.h"
+#include "platform/FailureTexts.h"
 #include "platform/NotAFile.h"
 #include "platform/system.h"
 
@@ -126,7 +127,7 @@ TEST(SaveAccess, AFolderTheUserCannotWriteIsNamedNeverCalledDamaged)
         expectSaveRefused(second, QStringLiteral("Permission denied: ") + own.projectDb());
         setMode(QFile::ReadOwner | QFile::WriteOwner);
         if (wal) {
-            expectSaveRefused(second, QStringLiteral("Permission denied: '%1-").arg(own.projectDb()));
+            expectSaveRefused(second, QStringLiteral("Kein Zugriff: '%1-").arg(own.projectDb()));
             for (const char *beside : {"-wal", "-shm"})
                 QFile::remove(own.projectDb() + QLatin1String(beside));
         }
@@ -140,7 +141,7 @@ TEST(SaveAccess, AFolderTheUserCannotWriteIsNamedNeverCalledDamaged)
     frmMAIN run;
     EXPECT_FALSE(run.MDIForm_Load(inst.program));
     ASSERT_EQ(boxes.records().size(), 1u);
-    EXPECT_TRUE(boxes.records()[0].text.contains(QStringLiteral("Permission denied: '%1/VORGABE.mdb'").arg(inst.daten)))
+    EXPECT_TRUE(boxes.records()[0].text.contains(QStringLiteral("Kein Zugriff: '%1/VORGABE.mdb'").arg(inst.daten)))
         << boxes.records()[0].text.toStdString();
 }
 
@@ -247,8 +248,8 @@ TEST(SaveAccess, AJournalTheUserMayNotReadOrWriteIsNamed)
             EXPECT_FALSE(run.MDIForm_Load(inst.program));
             ASSERT_EQ(boxes.records().size(), 1u);
             const QString told = boxes.records()[0].text;
-            EXPECT_TRUE(told.contains(QStringLiteral("Permission denied: '%1'").arg(journal))) << told.toStdString();
-            EXPECT_TRUE(told.contains(QString::fromUtf8(c.cause).arg(journal, ownerName(::geteuid()))))
+            EXPECT_TRUE(told.contains(QStringLiteral("Kein Zugriff: '%1'").arg(journal))) << told.toStdString();
+            EXPECT_TRUE(told.contains(QString::fromUtf8(c.cause).arg(journal, texts::ownerName(::geteuid()))))
                 << told.toStdString();
             EXPECT_FALSE(told.contains(inst.projectDb() + QLatin1Char('\''))) << told.toStdString();
         }
@@ -279,10 +280,10 @@ TEST(SaveAccess, ASharedMemoryTheUserMayNotReadIsNamed)
     };
     const auto expectNamed = [](const QString &told, const QString &project) {
         const QString shm = project + QStringLiteral("-shm");
-        EXPECT_TRUE(told.contains(QStringLiteral("Permission denied: '%1'").arg(shm))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("Kein Zugriff: '%1'").arg(shm))) << told.toStdString();
         EXPECT_TRUE(told.contains(QString::fromUtf8("Dieser Benutzer darf den gemeinsamen Speicher %1 (Eigentümer: %2) "
-                                                     "nicht lesen.")
-                                      .arg(shm, ownerName(::geteuid()))))
+                                                    "nicht lesen.")
+                                      .arg(shm, texts::ownerName(::geteuid()))))
             << told.toStdString();
         EXPECT_FALSE(told.contains(project + QStringLiteral("-wal'"))) << told.toStdString();
     };

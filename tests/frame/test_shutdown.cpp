@@ -309,7 +309,7 @@ TEST(Save, AProjectOnAFullDiskStaysAsItWasAndTheNextSaveWritesIt)
             installHookedFiles({}, true);
             if (!saved) {
                 ASSERT_EQ(boxes.records.size(), 1u);
-                EXPECT_TRUE(boxes.records[0].text.startsWith(QStringLiteral("VB-Error: 61\n")))
+                EXPECT_TRUE(boxes.records[0].text.startsWith(QString::fromUtf8("Der Datenträger ist voll")))
                     << boxes.records[0].text.toStdString();
                 EXPECT_TRUE(boxes.records[0].text.contains(inst.projectDb())) << boxes.records[0].text.toStdString();
                 EXPECT_EQ(scalar(inst.projectDb(), QStringLiteral("PRAGMA quick_check")), QStringLiteral("ok"));
@@ -338,8 +338,10 @@ TEST(Compaction, FailureLeavesTheWorkingDatabaseInPlace)
     boxes.answer(ui::vbOK);
     run.frm.mnuKOMPRIMIEREN_Click();
     ASSERT_GE(boxes.records().size(), 1u);
-    EXPECT_TRUE(boxes.records()[0].text.startsWith(QStringLiteral("VB-Error: ")));
-    EXPECT_EQ(boxes.records()[0].title, QStringLiteral("&Komprimieren"));
+    // What lies in the way is named as what it is: no file.
+    EXPECT_EQ(boxes.records()[0].title, QStringLiteral("Keine Datei"));
+    EXPECT_TRUE(boxes.records()[0].text.contains(compactionFilePath(run.inst.working())))
+        << boxes.records()[0].text.toStdString();
     EXPECT_EQ(boxes.records().size(), 1u);       // no report of a gain that did not happen
     EXPECT_EQ(scalar(run.inst.working(), QStringLiteral("SELECT KEN FROM E1 WHERE ID=7")), QStringLiteral("NEU"));
     EXPECT_TRUE(run.frm.cnnX()->isOpen());
@@ -658,7 +660,7 @@ void expectQuitTellsTheArchiveOnce(const ArchiveRefusal &r)
         EXPECT_TRUE(told.text.contains(piece)) << told.text.toStdString();
     EXPECT_TRUE(told.text.contains(QString::fromUtf8("Das Programm wird trotzdem beendet"))) << told.text.toStdString();
     EXPECT_FALSE(told.text.contains(QStringLiteral("readonly"))) << told.text.toStdString();
-    EXPECT_EQ(told.title, QString::fromUtf8("Schreiben nicht möglich"));
+    EXPECT_EQ(told.title, QString::fromUtf8("Kein Zugriff"));
     EXPECT_TRUE(run.frm.ended());
     EXPECT_FALSE(run.frm.isVisible());
     EXPECT_TRUE(run.projectHasChange());
@@ -708,7 +710,7 @@ TEST(Shutdown, AnArchiveThisUserCannotWriteIsNamedOnce)
     EXPECT_FALSE(frm.MDIForm_Load(inst.program));
     ASSERT_EQ(boxes.records().size(), 1u);
     EXPECT_TRUE(boxes.records()[0].text.startsWith(
-        QString::fromUtf8("Permission denied: '%1'\nDieser Benutzer darf die Datei nicht schreiben.")
+        QString::fromUtf8("Kein Zugriff: '%1'\nDieser Benutzer darf die Datei nicht schreiben (Eigentümer: ")
             .arg(inst.archive())))
         << boxes.records()[0].text.toStdString();
 }

@@ -526,11 +526,11 @@ TEST(Presets, AFileHeldDuringTheLoadIsToldOnceAndNothingOfItWritten)
         Editor e(p);
         ASSERT_EQ(boxes.records().size(), 1u);
         EXPECT_EQ(boxes.records()[0].title, "Vorgabewerte");
-        EXPECT_EQ(
-            boxes.records()[0].text,
-            "Die Datenbank " + p.ctx.cnnV->path()
-                + " wird von einer anderen Sitzung oder einem anderen Programm benutzt, die sie länger als 1 "
-                  "Sekunden gesperrt hielt.\n\nDie Vorgabewerte werden nicht geöffnet; es wurde nichts geändert.");
+        EXPECT_EQ(boxes.records()[0].text,
+                  "Die Datenbank " + p.ctx.cnnV->path()
+                      + " wird von einer anderen Sitzung oder einem anderen Programm benutzt, die sie länger als 1 "
+                        "Sekunden gesperrt hielt. Versuchen Sie es noch einmal, sobald sie sie freigegeben hat.\n\nDie "
+                        "Vorgabewerte werden nicht geöffnet; es wurde nichts geändert.");
         EXPECT_FALSE(e.dlg.presetsRead());
         EXPECT_FALSE(e.dlg.msgFLX(0)->isEnabled());
         EXPECT_FALSE(e.dlg.cmdH(0)->isEnabled());

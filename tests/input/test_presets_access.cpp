@@ -51,7 +51,7 @@ TEST(PresetsAccess, AnOKThisUserCannotWriteNamesTheFileOrFolderOnce)
         return;
     const Refusal cases[] = {
         {"the file read only", true, kOpenFolder, Perm::ReadOwner,
-         "Permission denied: '%2'\nDieser Benutzer darf die Datei nicht schreiben."},
+         "Kein Zugriff: '%2'\nDieser Benutzer darf die Datei nicht schreiben (Eigentümer: "},
         {"the folder read only", false, Perm::ReadOwner | Perm::ExeOwner, kWritableFile,
          "In den Ordner %1 kann keine Datei geschrieben werden: dieser Benutzer darf dort nicht schreiben.\n%2 wurde "
          "nicht geschrieben."},
@@ -101,7 +101,7 @@ TEST(PresetsAccess, AnOKThisUserCannotWriteNamesTheFileOrFolderOnce)
         EXPECT_TRUE(told.contains(QString::fromUtf8(c.tells).replace("%1", folder).replace("%2", file)))
             << told.toStdString();
         EXPECT_FALSE(told.contains(QStringLiteral("FlexGrid"))) << told.toStdString();
-        EXPECT_EQ(boxes.records()[0].title, QString::fromUtf8("Schreiben nicht möglich"));
+        EXPECT_EQ(boxes.records()[0].title, QString::fromUtf8("Kein Zugriff"));
         EXPECT_TRUE(dlg.isVisible());
         EXPECT_EQ(dlg.msgFLX(0)->TextMatrix(1, 1), "neu");
 

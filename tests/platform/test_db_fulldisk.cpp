@@ -134,9 +134,10 @@ TEST_F(DiskFullTest, AGuardedProcedureSaysItOnceAndStops)
         const char *title;
         const char *words;
     };
-    for (const Case &c : {Case{DiskFault::Full, QLocale::German, "Datenträger voll", "Der Datenträger ist voll"},
-                          Case{DiskFault::Full, QLocale::English, "Disk full", "The disk is full"},
-                          Case{DiskFault::IoError, QLocale::German, "Schreibfehler", "kann nicht geschrieben werden"}}) {
+    for (const Case &c :
+         {Case{DiskFault::Full, QLocale::German, "Datenträger voll", "Der Datenträger ist voll"},
+          Case{DiskFault::Full, QLocale::English, "Disk full", "The disk is full"},
+          Case{DiskFault::IoError, QLocale::German, "Schreibfehler", "Der Datenträger meldete einen Fehler"}}) {
         LocaleScope locale(c.language);
         fresh();
         const QString before = contents();

@@ -42,7 +42,7 @@ void expectRefusedNamed(const db::ConnectionPtr &cnn, const QStringList &tells)
     } catch (const VbError &e) {
         expectTells(e);
     }
-    std::shared_ptr<WriteFailure> first;
+    std::shared_ptr<Failure> first;
     {
         db::TransactionScope unit(*cnn);
         for (const char *write : {"INSERT INTO T VALUES (3)", "UPDATE T SET A = 4"}) {
@@ -81,7 +81,7 @@ TEST(RefusedWrites, AFileOrFolderThisUserCannotWriteIsNamedOnceForTheUnit)
         const char *tells;                 // %1 the folder, %2 the file
     } cases[] = {
         {"the file read only", true, kOpenFolder, Perm::ReadOwner,
-         "Permission denied: '%2'\nDieser Benutzer darf die Datei nicht schreiben."},
+         "Kein Zugriff: '%2'\nDieser Benutzer darf die Datei nicht schreiben (Eigentümer: "},
         {"the folder read only", false, Perm::ReadOwner | Perm::ExeOwner, Perm::ReadOwner | Perm::WriteOwner,
          "In den Ordner %1 kann keine Datei geschrieben werden: dieser Benutzer darf dort nicht schreiben."},
         {"the folder closed",
