@@ -79,7 +79,9 @@ void Guard::leaveOn(const VbError &e)
     lastError_ = e.number;
     lastDescription_ = e.description;
     left_ = true;
-    tellFailure(e.failure, note_ && e.failure && !e.failure->told ? note_() : QString());
+    failure_ = e.failure;
+    if (!keepFailure_)
+        tellFailure(e.failure, note_ && e.failure && !e.failure->told ? note_() : QString());
 }
 
 void Guard::always(const std::function<void()> &f)

@@ -52,6 +52,10 @@ public:
     // What the procedure had done when a write failure ended it, said below the failure's box:
     // a command over several records names those it did and those it did not.
     void setFailureNote(std::function<QString()> note) { note_ = std::move(note); }
+    // A failure that ends the procedure is kept untold, for the procedure to tell once at its end
+    // with what became of its work (tellFailure with a note); failure() is it, or null.
+    void keepFailureUntold() { keepFailure_ = true; }
+    const std::shared_ptr<Failure> &failure() const { return failure_; }
 
     bool left() const { return left_; }         // Cancel pressed, a silent error, or a write failure
     bool failed() const { return errors_ > 0; } // any error at all
@@ -67,6 +71,8 @@ private:
     QString prefix_, title_;
     std::function<QString()> note_;
     std::set<int> silent_;
+    std::shared_ptr<Failure> failure_;
+    bool keepFailure_ = false;
     bool left_ = false;
     int errors_ = 0;
     int lastError_ = 0;

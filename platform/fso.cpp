@@ -217,7 +217,13 @@ QString FileSystemObject::GetParentFolderName(const QString &path) const
 
 bool FileSystemObject::FolderExists(const QString &path) const
 {
-    return !path.isEmpty() && isDir(toPath(path));
+    if (path.isEmpty())
+        return false;
+    if (isDir(toPath(path)))
+        return true;
+    // Behind a folder this user may not enter, whether it is there is not known: no answer.
+    raiseIfFolderClosed(path);
+    return false;
 }
 
 void FileSystemObject::CreateFolder(const QString &path) const
@@ -252,7 +258,12 @@ bool FileSystemObject::MakeFolder(const QString &path) const
 
 bool FileSystemObject::FileExists(const QString &path) const
 {
-    return !path.isEmpty() && isFile(toPath(path));
+    if (path.isEmpty())
+        return false;
+    if (isFile(toPath(path)))
+        return true;
+    raiseIfFolderClosed(path);
+    return false;
 }
 
 QString FileSystemObject::LinkedFile(const QString &path) const
