@@ -14,6 +14,15 @@ bool english() { return sys::languageCode() == 1; }
 
 QString shown(const QString &path) { return QDir::toNativeSeparators(path); }
 
+// The length of the suffix of a database's journal, log or shared memory that file ends in, or 0.
+int companionSuffix(const QString &file)
+{
+    for (const char *suffix : {"-journal", "-wal", "-shm"})
+        if (file.endsWith(QLatin1String(suffix)))
+            return int(qstrlen(suffix));
+    return 0;
+}
+
 // The sentence after a cause, with a space before it where there is one.
 QString then(Outcome o)
 {
@@ -104,14 +113,28 @@ QString engineGaveUp(const QString &database, const QString &engineMessage)
 QString noRoom(const QString &file, bool database, Outcome o)
 {
     const bool en = english();
-    const QString cannot = database ? (en ? QStringLiteral("the database %1 cannot be written")
-                                          : QStringLiteral("in die Datenbank %1 kann nicht geschrieben werden"))
-                                    : (en ? QStringLiteral("the file %1 cannot be written")
-                                          : QStringLiteral("die Datei %1 kann nicht geschrieben werden"));
+    QString cannot;
+    if (!database) {
+        cannot = (en ? QStringLiteral("the file %1 cannot be written")
+                     : QStringLiteral("die Datei %1 kann nicht geschrieben werden"))
+                     .arg(shown(file));
+    } else if (const int beside = companionSuffix(file); beside > 0) {
+        // The journal or log of a database: named as what it is, with the database it serves.
+        const bool journal = file.endsWith(QLatin1String("-journal"));
+        cannot = (en ? (journal ? QStringLiteral("the journal %1 of the database %2 cannot be written")
+                                : QStringLiteral("the log %1 of the database %2 cannot be written"))
+                     : (journal ? QStringLiteral("in das Journal %1 der Datenbank %2 kann nicht geschrieben werden")
+                                : QStringLiteral("in das Protokoll %1 der Datenbank %2 kann nicht geschrieben werden")))
+                     .arg(shown(file), shown(file.chopped(beside)));
+    } else {
+        cannot = (en ? QStringLiteral("the database %1 cannot be written")
+                     : QStringLiteral("in die Datenbank %1 kann nicht geschrieben werden"))
+                     .arg(shown(file));
+    }
     return (en ? QStringLiteral("The disk is full: %1.\n%2Free some space on the disk, then try again.")
                : QStringLiteral("Der Datenträger ist voll: %1.\n%2Schaffen Sie Platz auf dem Datenträger und versuchen "
                                 "Sie es dann noch einmal."))
-        .arg(cannot.arg(shown(file)), then(o));
+        .arg(cannot, then(o));
 }
 
 QString notOurFile(const QString &database, const QString &engineMessage)

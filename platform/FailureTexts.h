@@ -38,8 +38,8 @@ QString engineGaveUp(const QString &database, const QString &engineMessage);
 
 // --- no room --------------------------------------------------------------------------------
 
-// The disk of the file has no room: the database or file cannot be written, with what became of
-// the work and what to do.
+// The disk of the file has no room: the database (its journal or log, where file is one, named with
+// the database) or the file cannot be written, with what became of the work and what to do.
 QString noRoom(const QString &file, bool database, Outcome outcome);
 
 // --- access -----------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 struct sqlite3;
 struct sqlite3_vfs;
+struct sqlite3_file;
 
 namespace vnt::db {
 
@@ -103,6 +104,11 @@ int openMakingWhole(const char *path, int flags, int mode, OpenCall next);
 // only where the file system may refuse a page written there its room after it was mapped; next
 // opens.
 int openTellingRoom(const char *path, int flags, int mode, OpenCall next);
+// A write, truncation or sync of the file named that ended with rc: SQLITE_FULL where the system
+// had no room for it (which the file is, kept for roomRefusedFile), else rc.
+int writtenWithRoom(const char *name, int rc);
+// The sync of the file below the layer, or the fault a test puts in its place (setSyncFault).
+int syncedBelow(sqlite3_file *below, int flags, const char *name);
 // Whether the shared memory of a database in WAL mode at path would lie where the file system may
 // refuse a page of it its room once it is mapped (the engine then gets it for reading only).
 bool sharedMemoryRoomUnsure(const QString &path);
@@ -115,5 +121,8 @@ bool isRoomRefusal(sqlite3 *db, int rc);
 // The file the disk had no room for, as the file layer saw it refused: the journal, log or shared
 // memory beside the database, or the new database; else `database` itself.
 QString roomRefusedFile(sqlite3 *db, const QString &database);
+// Forgets the file the disk had no room for, once its failure was classified: a later failure of
+// another cause must not be taken for it.
+void forgetRoomRefusal();
 
 } // namespace vnt::db

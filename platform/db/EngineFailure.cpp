@@ -159,9 +159,11 @@ QString accessRefusalText(sqlite3 *db, int rc, const QString &path, bool writing
                                                                               : texts::FileRefusal::Writing);
 }
 
+// The engine's words for rc: the connection's, unless a later statement (a rollback) cleared them.
 QString engineMessage(sqlite3 *db, int rc)
 {
-    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    return db && sqlite3_errcode(db) != SQLITE_OK ? QString::fromUtf8(sqlite3_errmsg(db))
+                                                  : QString::fromUtf8(sqlite3_errstr(rc));
 }
 
 }   // namespace
@@ -178,7 +180,9 @@ bool isSystemFailure(sqlite3 *db, int rc)
            && db && sqlite3_system_errno(db) != 0;
 }
 
-std::shared_ptr<Failure> engineFailure(sqlite3 *db, int rc, const QString &path, const EngineWork &work)
+namespace {
+
+std::shared_ptr<Failure> classified(sqlite3 *db, int rc, const QString &path, const EngineWork &work)
 {
     const int primary = rc & 0xff;
     const QString message = engineMessage(db, rc);
@@ -218,6 +222,15 @@ std::shared_ptr<Failure> engineFailure(sqlite3 *db, int rc, const QString &path,
     if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
         return makeFailure(FailureKind::NotOurFile, err::DatabaseError, texts::notOurFile(path, message));
     return nullptr;
+}
+
+}   // namespace
+
+std::shared_ptr<Failure> engineFailure(sqlite3 *db, int rc, const QString &path, const EngineWork &work)
+{
+    std::shared_ptr<Failure> failure = classified(db, rc, path, work);
+    forgetRoomRefusal();
+    return failure;
 }
 
 void raiseOpenFailure(sqlite3 *db, int rc, const QString &path, int limitMs)

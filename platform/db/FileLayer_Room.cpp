@@ -20,7 +20,9 @@
 // on a full disk, and the new file a VACUUM INTO writes; the engine tries again for reading only,
 // and keeps the ENOENT of that try as its error, which tells nothing of the disk. The refusal is
 // remembered for the thread that met it, until that file is opened, so that the full disk is told
-// as one, naming the file.
+// as one, naming the file. So is a write or sync the disk had no room for (a file system that gives
+// a block its room only as it syncs it): the system's error of that call is read here, at once; the
+// engine asks for it only after its rollback, which has made other calls since.
 #include "../system.h"
 #include "DatabaseInternal.h"
 #include "FileLayer.h"
@@ -36,12 +38,14 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <mutex>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <utility>
 
 namespace vnt::db {
 
@@ -93,7 +97,7 @@ bool namesSharedMemory(const char *path)
     return n > 4 && std::strcmp(path + n - 4, "-shm") == 0;
 }
 
-// The last file this thread's engine was refused to make for want of room.
+// The last file this thread's engine had no room for: to make it, or for a write or sync of it.
 thread_local std::string t_roomRefused;
 
 }   // namespace
@@ -120,11 +124,56 @@ int openTellingRoom(const char *path, int flags, int mode, OpenCall next)
 
 namespace {
 
-// The file this thread's engine was refused last to make for want of room, as long as that file was
-// not opened since, where it is the journal, log or shared memory of the database at path, or the
-// file the engine's words name (the new file of a VACUUM INTO, which no schema of the connection
-// names): empty where it was not.
-std::string roomRefusedFor(sqlite3 *db)
+std::mutex g_syncFaultLock;
+SyncFault &syncFault()
+{
+    static SyncFault fault;
+    return fault;
+}
+
+}   // namespace
+
+SyncFault setSyncFault(SyncFault fault)
+{
+    const std::lock_guard<std::mutex> hold(g_syncFaultLock);
+    return std::exchange(syncFault(), std::move(fault));
+}
+
+int syncedBelow(sqlite3_file *below, int flags, const char *name)
+{
+    SyncFault fault;
+    {
+        const std::lock_guard<std::mutex> hold(g_syncFaultLock);
+        fault = syncFault();
+    }
+    if (const int error = fault && name ? fault(name) : 0) {
+        errno = error;
+        return SQLITE_IOERR_FSYNC;
+    }
+    return below->pMethods->xSync(below, flags);
+}
+
+int writtenWithRoom(const char *name, int rc)
+{
+    const int error = errno;
+    if (rc == SQLITE_OK && name && t_roomRefused == name)
+        t_roomRefused.clear();
+    if (name && (rc == SQLITE_FULL || ((rc & 0xff) == SQLITE_IOERR && (error == ENOSPC || error == EDQUOT)))) {
+        t_roomRefused = name;
+        rc = SQLITE_FULL;
+    }
+    errno = error;
+    return rc;
+}
+
+namespace {
+
+// The file this thread's engine had no room for last, as long as that file was not opened, written
+// or synced since, where it belongs to the database of db: its journal, log or shared memory, a file
+// the engine's words name, or a new file it wrote beside it (the compaction's, which no schema of
+// the connection names: looked for only where the engine told of a full disk, inFolder); empty where
+// there is none.
+std::string roomRefusedFor(sqlite3 *db, bool inFolder)
 {
     if (!db || t_roomRefused.empty())
         return {};
@@ -133,7 +182,16 @@ std::string roomRefusedFor(sqlite3 *db)
     if (n > 0 && t_roomRefused.size() > n && t_roomRefused.compare(0, n, path) == 0 && t_roomRefused[n] == '-')
         return t_roomRefused;
     const char *message = sqlite3_errmsg(db);
-    return message && std::strstr(message, t_roomRefused.c_str()) ? t_roomRefused : std::string();
+    if (message && std::strstr(message, t_roomRefused.c_str()))
+        return t_roomRefused;
+    if (!inFolder)
+        return {};
+    const char *slash = path ? std::strrchr(path, '/') : nullptr;
+    const size_t folder = slash ? size_t(slash - path) + 1 : 0;
+    return folder > 0 && t_roomRefused.compare(0, folder, path, folder) == 0
+                   && t_roomRefused.find('/', folder) == std::string::npos
+               ? t_roomRefused
+               : std::string();
 }
 
 }   // namespace
@@ -146,14 +204,16 @@ bool isRoomRefusal(sqlite3 *db, int rc)
     if (primary != SQLITE_CANTOPEN && primary != SQLITE_IOERR)
         return false;
     const int error = db ? sqlite3_system_errno(db) : 0;
-    return error == ENOSPC || error == EDQUOT || !roomRefusedFor(db).empty();
+    return error == ENOSPC || error == EDQUOT || !roomRefusedFor(db, false).empty();
 }
 
 QString roomRefusedFile(sqlite3 *db, const QString &database)
 {
-    const std::string refused = roomRefusedFor(db);
+    const std::string refused = roomRefusedFor(db, true);
     return refused.empty() ? database : QFile::decodeName(QByteArray::fromStdString(refused));
 }
+
+void forgetRoomRefusal() { t_roomRefused.clear(); }
 
 bool sharedMemoryRoomUnsure(const QString &path)
 {

@@ -4,6 +4,7 @@
 // A start-up names the project's disk, not the user folder's. Where the disk may refuse that room
 // after it gave it, the program writes no shared memory there.
 #include "SaveSupport.h"
+#include "common/NoRoomFor.h"
 #include "common/RoomNotKept.h"
 #include "common/SmallDisk.h"
 #include "platform/db/FileLayer.h"
@@ -19,33 +20,6 @@
 
 using namespace vnt;
 using namespace vnt::test;
-
-namespace {
-
-QByteArray &refusedShm()
-{
-    static QByteArray path;
-    return path;
-}
-
-int noRoomForRefused(int, const char *path, long long) { return refusedShm() == path ? ENOSPC : 0; }
-
-// No room for the shared memory of the database at path while it lives.
-class NoRoomFor {
-public:
-    explicit NoRoomFor(const QString &database) : before_(db::setRoomMaker(noRoomForRefused))
-    {
-        refusedShm() = QFile::encodeName(database) + "-shm";
-    }
-    ~NoRoomFor() { db::setRoomMaker(before_); }
-    NoRoomFor(const NoRoomFor &) = delete;
-    NoRoomFor &operator=(const NoRoomFor &) = delete;
-
-private:
-    db::RoomMaker before_;
-};
-
-} // namespace
 
 TEST(SaveRoom, ASaveWithNoRoomForTheProjectsSharedMemoryIsOneBoxAboutTheFullDisk)
 {
