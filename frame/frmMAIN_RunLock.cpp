@@ -58,9 +58,9 @@ LockHolder lockHolder(const RunLock &lock)
     return h;
 }
 
-// Whether this user may read the file at path (root may read any); only a refusal of access
+// Whether this user may read the lock at path (root may read any); only a refusal of access
 // counts: a file gone meanwhile is left to the toolkit's next try.
-bool mayRead(const QString &path)
+bool lockReadableByThisUser(const QString &path)
 {
     return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), R_OK, AT_EACCESS) == 0
            || (errno != EACCES && errno != EPERM);
@@ -110,7 +110,7 @@ bool frmMAIN::takeRunLock(const QString &working)
         // made holds it, and the removal leaves that one alone.
         if (!holder.readable && lock->removeStaleLockFile())
             lock->tryLock();
-        else if (!holder.readable && !mayRead(path) && !lockedOnThisComputer(path))
+        else if (!holder.readable && !lockReadableByThisUser(path) && !lockedOnThisComputer(path))
             return refuseUnreadableLock(path);
         else if (holder.readable && !holder.here) {
             if (!foreignLockMayGo(path, holder.host))
