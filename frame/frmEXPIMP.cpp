@@ -312,9 +312,12 @@ void frmEXPIMP::dirEXP_Change(const QString &folder)
             LISTEFUELLEN(cnn, lstEXP_);
     } catch (const VbError &e) {
         lstEXP_->clear();
-        problem = text("Die Datei %1 kann nicht als Projektdatenbank geöffnet werden:\n%2",
-                       "The file %1 cannot be opened as a project database:\n%2")
-                      .arg(database, e.description);
+        // SQL another user wrote into it is told as that, not as a file that is no project.
+        problem = e.number == err::ForeignContents
+                      ? e.description
+                      : text("Die Datei %1 kann nicht als Projektdatenbank geöffnet werden:\n%2",
+                             "The file %1 cannot be opened as a project database:\n%2")
+                            .arg(database, e.description);
     }
     if (!problem.isEmpty()) {
         cnn->Close();

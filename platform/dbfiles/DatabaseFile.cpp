@@ -7,6 +7,7 @@
 #include "DatabaseFile_Shared.h"
 #include "EnginePages.h"
 #include "../db/BusyWait.h"
+#include "../db/SchemaLook.h"
 #include "KeptVersion.h"
 #include "StructureCheck.h"
 #include "../NotAFile.h"
@@ -386,6 +387,13 @@ qint64 versionOf(const QString &path, bool pages)
             // may not even tell the journal mode.
             if (holdsLogNotItsOwn(cnn.db))
                 raise(err::DatabaseError, strayLogVerdict(path));
+            // SQL another user wrote into the file is not read through either: its contents are
+            // not the program's to know, and a Save may only replace them whole.
+            try {
+                refuseForeignSql(cnn.db, path);
+            } catch (const VbError &e) {
+                raise(err::DatabaseError, e.description);
+            }
             // Not before: on a fresh connection it reads the schema, which waits for a holder of the
             // file as long as the read does, and its failure tells nothing.
             sqlite3_exec(cnn.db, "PRAGMA cache_size=64", nullptr, nullptr, nullptr);

@@ -3,6 +3,7 @@
 #include "DatabaseFile.h"
 #include "DatabaseFile_Shared.h"
 #include "../db/BusyWait.h"
+#include "../db/SchemaLook.h"
 #include "StructureCheck.h"
 #include "../NotAFile.h"
 #include "../fso.h"
@@ -133,6 +134,8 @@ QString defectOf(const QString &path, const std::function<Tables()> &needed, boo
     waitWhenBusy(db, &wait);
     if (layer)
         sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+    // Before the check reads a row: the engine's check of a table works out its indexes' expressions.
+    refuseForeignSql(db, path);
     if (mapped)
         mapWholeFile(db);
     // Nobody else writes a scratch file. Into a file in WAL mode others may commit beside the
@@ -208,6 +211,7 @@ QString checkedCopy(const QString &source, const QString &destination, const QSt
         from.Open(connectionStringFor(source));
         if (holdsLogNotItsOwn(from.handle()))
             return strayLogVerdict(source);
+        refuseForeignSql(from.handle(), source);
         copyUnderReadLock(from, scratch, target, checkSource, syncCopy, sourceVersion);
         from.Close();
     } catch (const VbError &e) {
