@@ -255,6 +255,9 @@ std::optional<Overwrite> writeThroughEngine(const QString &source, const QString
             if (!state.readable || state.strayLog || state.cut)
                 return leftAsFound();
             // The commit moves the counter the engine read under the lock on by one.
+            // The log this write goes through is the file's own as far as the looks tell: the
+            // close puts it into the file, what this write left in it too, whether it ends or not.
+            to.ownLog = true;
             written = runBackup(backup.b, to.db, src, file, from, state.wal,
                                 [&] { return quint32(state.counter + 1); });
         } else if ((rc & 0xff) == SQLITE_READONLY && inWal(to.db) && pageSizeOf(to.db) != pageSizeOf(src.handle())) {
