@@ -142,6 +142,8 @@ QString defectAlone(const QString &path, const std::function<Tables()> &needed)
 {
     RawCloser cnn;
     openAlone(cnn, path);
+    // The check of a table works out what its schema computes, as the check through the log does.
+    refuseForeignSql(cnn.db, path);
     const QString verdict = firstText(cnn.db, "PRAGMA quick_check(1)");
     if (verdict != QLatin1String("ok"))
         return verdict.isEmpty() ? QString::fromUtf8(sqlite3_errmsg(cnn.db)) : verdict;
