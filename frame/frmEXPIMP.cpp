@@ -304,10 +304,13 @@ void frmEXPIMP::dirEXP_Change(const QString &folder)
     try {
         // A journal a killed run left there would stay beside the other project for good.
         db::removeColdJournal(database);
-        cnn->Open(db::connectionStringFor(database));
-        // A damaged file is not written into: an Export would put records on broken pages.
+        // A damaged file is not written into: an Export would put records on broken pages. Checked
+        // before the dialog's own connection reads it: until then, a log beside it is not known to
+        // be its own, and that connection's close would put it into the file.
         const QString defect = db::databaseDefect(database);
-        if (!defect.isEmpty())
+        if (defect.isEmpty())
+            cnn->Open(db::connectionStringFor(database));
+        else
             problem = text("Die Datenbank %1 ist beschädigt und kann nicht verwendet werden!\n%2",
                            "The database %1 is damaged and cannot be used!\n%2")
                           .arg(database, defect);
@@ -321,9 +324,12 @@ void frmEXPIMP::dirEXP_Change(const QString &folder)
             LISTEFUELLEN(cnn, lstEXP_);
     } catch (const VbError &e) {
         lstEXP_->clear();
-        problem = text("Die Datei %1 kann nicht als Projektdatenbank geöffnet werden:\n%2",
-                       "The file %1 cannot be opened as a project database:\n%2")
-                      .arg(database, e.description);
+        // SQL another user wrote into it is told as that, not as a file that is no project.
+        problem = e.number == err::ForeignContents
+                      ? e.description
+                      : text("Die Datei %1 kann nicht als Projektdatenbank geöffnet werden:\n%2",
+                             "The file %1 cannot be opened as a project database:\n%2")
+                            .arg(database, e.description);
     }
     if (!problem.isEmpty()) {
         cnn->Close();

@@ -175,6 +175,7 @@ private:
     bool inputMayBeDiscarded();                 // asks before typed input of the input window or an editor is lost
     void loseDatabase();                        // the working copy could not be opened again
     bool refuseDatabase(const QString &file, const QString &defect);   // the message, then abandonStart
+    bool refuseForeign(const QString &text);    // SQL or a log the file must not bring: its box, then abandonStart
     void tellForeignSql(const QString &file);   // once a run: the file holds SQL the program does not run
     // Whether the start may go on with the preset database at presets; false after its box.
     bool presetsTrusted(Guard &g, const QString &presets);

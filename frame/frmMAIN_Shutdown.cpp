@@ -21,6 +21,7 @@
 #include "platform/RunLock.h"
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <optional>
 
 namespace vnt {
 
@@ -221,6 +222,12 @@ void frmMAIN::MDIForm_Unload()
             if (!archiveReached)
                 return;
             try {
+                // Other sessions write the archive too: the mark is written as a unit that looks at
+                // what they may have put into its schema before it writes.
+                std::optional<db::TransactionScope> unit;
+                if (cnnARCHIV_ && cnnARCHIV_->isOpen())
+                    unit.emplace(*cnnARCHIV_, db::TransactionScope::Unchanged::Keep,
+                                 db::TransactionScope::Lock::AtBegin);
                 db::Recordset rs;
                 rs.Open(QStringLiteral("SELECT [PROG] FROM [ADMIN] WHERE [BENUTZER]=") + db::sqlText(BENUTZER()),
                         cnnARCHIV_);
@@ -228,18 +235,27 @@ void frmMAIN::MDIForm_Unload()
                 rs.setField(QStringLiteral("PROG"), Variant(QStringLiteral("KORVANE")));
                 rs.Update();
                 rs.Close();
+                if (unit)
+                    unit->commit();
             } catch (const VbError &e) {
-                if (!e.failure)
+                if (!e.failure && e.number != err::ForeignContents)
                     throw;
-                // An archive that refuses the mark (the next start sets it anew) holds nothing of the
-                // user's work: it is told once, and the run ends as it would have, its working copy
-                // kept or removed as the changes ask. Where the quit has told already that the
-                // changes were not saved and stay, a second box would add nothing.
-                if (!unsavedToldAtQuit_)
-                    tellWriteFailure(e.failure, sprache_ == 1 ? QStringLiteral("The program ends all the same; "
-                                                                               "the project is not affected by this.")
-                                                              : u("Das Programm wird trotzdem beendet; das Projekt "
-                                                                  "ist davon nicht betroffen."));
+                // An archive that refuses the mark (the next start sets it anew), or SQL another user
+                // put into it meanwhile that the mark would run, holds nothing of the user's work: it
+                // is told once, and the run ends as it would have, its working copy kept or removed
+                // as the changes ask. Where the quit has told already that the changes were not
+                // saved and stay, a second box would add nothing.
+                const QString note = sprache_ == 1
+                                         ? QStringLiteral("The program ends all the same; the project is not "
+                                                          "affected by this.")
+                                         : u("Das Programm wird trotzdem beendet; das Projekt ist davon nicht "
+                                             "betroffen.");
+                if (unsavedToldAtQuit_)
+                    return;
+                if (e.failure)
+                    tellWriteFailure(e.failure, note);
+                else
+                    ui::MsgBox(e.description + QLatin1Char('\n') + note, ui::vbOKOnly | ui::vbExclamation, title());
             }
         });
         g.step([&] {

@@ -5,6 +5,8 @@
 // engine reads it over the file all the same, and its checkpoint would write it in.
 #include "DatabaseInternal.h"
 
+#include <QFileInfo>
+
 #include <sqlite3.h>
 
 namespace vnt::db {
@@ -71,6 +73,42 @@ bool holdsLogNotItsOwn(sqlite3 *db)
     if (!file || file->pMethods->xRead(file, header, kFileHeader, 0) != SQLITE_OK)
         return true;
     return header[18] != 2 && header[19] != 2;
+}
+
+bool holdsLogWithFrames(sqlite3 *db)
+{
+    sqlite3_file *log = db ? engineFile(db, true) : nullptr;
+    sqlite3_int64 size = 0;
+    return log && log->pMethods->xFileSize(log, &size) == SQLITE_OK && size > kLogHeader;
+}
+
+bool logBesideWithoutSharedMemory(sqlite3 *db)
+{
+    sqlite3_file *file = db ? engineFile(db, false) : nullptr;
+    unsigned char header[kFileHeader] = {};
+    if (!file || file->pMethods->xRead(file, header, kFileHeader, 0) != SQLITE_OK
+        || (header[18] != 2 && header[19] != 2))
+        return false;
+    const QString path = QString::fromUtf8(sqlite3_db_filename(db, "main"));
+    return QFileInfo(path + QStringLiteral("-wal")).size() > kLogHeader
+           && !QFileInfo::exists(path + QStringLiteral("-shm"));
+}
+
+bool readWithoutSharedMemory(sqlite3 *db)
+{
+    // In exclusive locking mode the engine keeps the log's index in the connection's own memory:
+    // set before the first read, nothing is made beside the file.
+    return logBesideWithoutSharedMemory(db)
+           && sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+void closeLook(sqlite3 *db)
+{
+    // The last connection to close puts the commits of the log into the file: only one that knows
+    // the log to be the file's own may (closeLeavingStrayLog), and a look does not.
+    if (holdsLogWithFrames(db))
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    closeLeavingStrayLog(db);
 }
 
 void closeLeavingStrayLog(sqlite3 *db)

@@ -5,6 +5,7 @@
 #include "platform/door/Door.h"
 #include "DatabaseFile_Shared.h"
 #include "../db/BusyWait.h"
+#include "../db/SchemaLook.h"
 #include "EnginePages.h"
 #include "KeptVersion.h"
 #include "TargetLock.h"
@@ -226,6 +227,10 @@ std::optional<Overwrite> writeThroughEngine(const QString &source, const QString
         raiseHeldForWriteAlone(file, (busyLimit(30000) + 999) / 1000);
     if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
         raiseTargetError(to.db, sqlite3_extended_errcode(to.db), file);
+    // SQL another user wrote into the file makes its contents unreadable to a Save, as to the look
+    // before the question (contentVersion). Looked for now: no statement may run on the connection
+    // once the backup has begun. A commit meanwhile moves the version the question was about on.
+    const bool foreignSql = !foreignSqlOf(to.db).refused.isEmpty();
     // A target that is replaced whole keeps what this connection and the question's look found
     // beside it: a log of its own or of another database is never put into the file as they close.
     const auto leftAsFound = [&] {
@@ -260,7 +265,8 @@ std::optional<Overwrite> writeThroughEngine(const QString &source, const QString
         // which readers finish before; in WAL mode the log's, beside which they go on).
         rc = sqlite3_backup_step(backup.b, 0);
         if (rc == SQLITE_OK || rc == SQLITE_DONE) {
-            const TargetState state = readAlone ? *readAlone : stateUnderLock(to.db, file, targetInWal);
+            TargetState state = readAlone ? *readAlone : stateUnderLock(to.db, file, targetInWal);
+            state.readable = state.readable && !foreignSql;
             if (!mayReplace(expected, state))
                 return Overwrite::Changed;
             // Neither can the engine be trusted to write through a log that is not the file's own
@@ -269,6 +275,9 @@ std::optional<Overwrite> writeThroughEngine(const QString &source, const QString
             if (!state.readable || state.strayLog || state.cut)
                 return leftAsFound();
             // The commit moves the counter the engine read under the lock on by one.
+            // The log this write goes through is the file's own as far as the looks tell: the
+            // close puts it into the file, what this write left in it too, whether it ends or not.
+            to.ownLog = true;
             written = runBackup(backup.b, to.db, src, file, from, state.wal,
                                 [&] { return quint32(state.counter + 1); });
         } else if ((rc & 0xff) == SQLITE_READONLY && inWal(to.db) && pageSizeOf(to.db) != pageSizeOf(src.handle())) {

@@ -7,6 +7,7 @@
 #include "common/ShareMount.h"
 #include "common/Shots.h"
 #include "common/SmallDisk.h"
+#include "common/SpyFunction.h"
 #include "common/TestSupport.h"
 #include "frame/frmEXPIMP.h"
 #include "platform/RunContext.h"
@@ -1030,4 +1031,44 @@ TEST(ExpImp, AnotherUsersLinkAtTheOtherProjectIsNamedAndNothingGoesThroughIt)
         EXPECT_EQ(QCryptographicHash::hash(contents(mine), QCryptographicHash::Sha1), before);
         EXPECT_EQ(QDir(home + "/privproj").entryList(QDir::Files | QDir::Hidden), QStringList{"VANT.mdb"});
     }
+}
+
+// SQL of another user's in the other project that nothing keeps from running: chosen, the project
+// is named in one box with what it holds, and nothing of it is listed; put in after the choice, an
+// export's unit under the project's write lock does not begin, and says why. It never runs.
+TEST(ExpImp, WhatNoSwitchKeepsFromRunningInTheOtherProjectIsToldAndNeverRuns)
+{
+    watchSpy();
+    Projects p;
+    p.other->Execute("CREATE INDEX IX_SPY ON E1 (spy(KEN))");
+    spyCalls() = 0;
+    Dialog d(p);
+    const QString told =
+        "Die Datenbank " + p.other->path() + " enthält SQL, das nicht vom Programm stammt (Index IX_SPY ";
+    {
+        Boxes boxes;
+        boxes.answer(ui::vbOK);
+        d.dlg.dirEXP_Change(p.projekte + "/TE0001.00");
+        ASSERT_EQ(boxes.records().size(), 1u);
+        EXPECT_TRUE(boxes.records()[0].text.startsWith(told + "mit Ausdruck)"))
+            << boxes.records()[0].text.toStdString();
+        EXPECT_EQ(d.dlg.externalDatabase(), "");
+        EXPECT_EQ(d.dlg.lstEXP()->count(), 0);
+    }
+    p.other->Execute("DROP INDEX IX_SPY");
+    {
+        Boxes none;
+        d.dlg.dirEXP_Change(p.projekte + "/TE0001.00");
+    }
+    p.other->Execute("CREATE INDEX IX_SPY ON E1 (ID) WHERE spy(KEN)");
+    spyCalls() = 0;
+    const QString before = everything(p.other);
+    Boxes boxes;
+    boxes.answer(ui::vbOK);
+    d.select(d.dlg.lstIMP(), {"B1 (erste)"});
+    d.dlg.cmdEXP_Click();
+    ASSERT_EQ(boxes.records().size(), 1u);
+    EXPECT_TRUE(boxes.records()[0].text.contains(told + "mit Bedingung)")) << boxes.records()[0].text.toStdString();
+    EXPECT_EQ(everything(p.other), before);
+    EXPECT_EQ(spyCalls(), 0);
 }

@@ -4,6 +4,7 @@
 // leaves both files as they are, and Ja replaces the project whole.
 #include "SaveSupport.h"
 #include "common/FileBytes.h"
+#include "common/ForeignLog.h"
 #include "common/PlantedFifo.h"
 
 #include <QFile>
@@ -51,6 +52,8 @@ TEST(SaveBesideALog, WhatIsNotTheProjectsLogIsNamedOnceAndNeverTakenForAnotherSe
          [](const QString &log) { ASSERT_TRUE(put(log, QByteArray(5000, 'x'))); }},
         {"another database's log of pages of another size beside a project in WAL mode", "WAL",
          [](const QString &log) { anotherDatabasesLog(log, 1024); }},
+        {"another database's log of pages of the same size beside a project in WAL mode", "WAL",
+         [](const QString &log) { anotherDatabasesWholeLog(log); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

@@ -603,7 +603,8 @@ TEST(SaveEdges, AnotherDatabasesLogBesideTheProjectIsNeverPutIntoIt)
     logOfAnotherDatabase(project);
     const QByteArray projectBefore = readAll(project), logBefore = readAll(log);
     const QString told = anotherUsersStartRefused(inst, boxes);
-    EXPECT_TRUE(told.startsWith(QStringLiteral("Die Datenbank ") + project) && told.contains(log)) << told.toStdString();
+    EXPECT_TRUE(told.startsWith(QStringLiteral("Neben der Datenbank ") + project) && told.contains(log))
+        << told.toStdString();
     EXPECT_TRUE(readAll(project) == projectBefore && readAll(log) == logBefore) << "a start-up wrote the log in";
     boxes.answer(ui::vbNo);
     EXPECT_FALSE(run.mnuSPEICHERN_Click());

@@ -5,6 +5,7 @@
 #include "common/DbDump.h"
 #include "common/OtherUser.h"
 #include "common/SchemaDb.h"
+#include "common/SpyFunction.h"
 #include "common/TestSupport.h"
 #include "input/frmVVORGABEN.h"
 #include "platform/RunContext.h"
@@ -118,4 +119,42 @@ TEST(PresetsAccess, AnOKThisUserCannotWriteNamesTheFileOrFolderOnce)
         EXPECT_EQ(dump(look, "SELECT KENT FROM VANT_V11"), "neu");
         EXPECT_EQ(dump(look, "SELECT KENK FROM VANT_V3"), "K2");
     }
+}
+
+// SQL another user put into the presets after the editor read them, which no switch of the engine
+// keeps from running (here an index on an expression): the OK names the file and the index in its
+// one box, writes nothing, runs nothing of it, and keeps the edits for another OK.
+TEST(PresetsAccess, AnOKOverSqlAnotherUserPutInWritesNothingAndSaysWhy)
+{
+    LocaleScope de(QLocale::German);
+    watchSpy();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("VORGABE.mdb"));
+    SimpleRunContext ctx;
+    ctx.cnnV = makePresetDatabase(file);
+    ctx.cnnV->Execute("INSERT INTO VANT_V11 VALUES (0,'LB 20','Drehbohrgerät',120.5);");
+    ctx.cnn = makeEmptyDatabase(dir.filePath(QStringLiteral("VANT.mdb")));
+    ctx.cnn->Execute("CREATE TABLE E1 (ID INTEGER, KEN TEXT, KOM TEXT, AKT BOOLEAN)");
+    std::unique_ptr<frmVVORGABEN> editor;
+    {
+        Boxes none;
+        editor = std::make_unique<frmVVORGABEN>(ctx);
+    }
+    editor->show();
+    const db::ConnectionPtr other = db::openDatabase(file);
+    other->Execute("CREATE INDEX IX_SPY ON VANT_V11 (spy(KENT))");
+    spyCalls() = 0;
+    const QStringList before = tables(other);
+    editor->msgFLX(0)->setTextMatrix(1, 1, "neu");
+    Boxes boxes;
+    boxes.answer(ui::vbOK);
+    editor->cmdOK()->click();
+    ASSERT_EQ(boxes.records().size(), 1u);
+    EXPECT_TRUE(boxes.records()[0].text.contains(
+        "Die Datenbank " + file + " enthält SQL, das nicht vom Programm stammt (Index IX_SPY mit Ausdruck)"))
+        << boxes.records()[0].text.toStdString();
+    EXPECT_EQ(tables(other), before);
+    EXPECT_EQ(spyCalls(), 0);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->msgFLX(0)->TextMatrix(1, 1), "neu");
 }
