@@ -3,10 +3,11 @@
 // alike.
 #pragma once
 
+#include "../db/DatabaseHeader.h"
+
 #include <QtEndian>
 #include <QtGlobal>
 
-#include <cstring>
 #include <sqlite3.h>
 #include <vector>
 
@@ -87,7 +88,7 @@ public:
                 && !(page * pageSize_ <= kPendingByte && kPendingByte < (page + 1) * pageSize_))
                 return -1;
         std::vector<uchar> first = first_;
-        qToBigEndian(quint32(pages), first.data() + 28);
+        DatabaseHeader::setPageCount(first.data(), quint32(pages));
         hashes_[0] = hashOf(first.data(), true);
         return version();
     }
@@ -129,9 +130,7 @@ private:
         quint64 h;
         if (first) {
             std::vector<uchar> copy(page, page + pageSize_);
-            copy[18] = copy[19] = 0;
-            for (int at : {24, 40, 92, 96})
-                std::memset(copy.data() + at, 0, 4);
+            DatabaseHeader::clearFieldsOfTheFile(copy.data());
             h = StripeHash::of(copy.data(), pageSize_);
         } else {
             h = StripeHash::of(page, pageSize_);
