@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QSet>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -234,6 +235,10 @@ private:
     // Where the working copy refused the record of a Save (e): what it left in the project when
     // saved, else that nothing was written; handed to copyFailure where given.
     void tellUnrecorded(const VbError &e, bool saved, std::optional<VbError> *copyFailure);
+    // Save's steps before its write: whether it goes on (notSaved has told why not, unless the user
+    // declined), and the offer to compact a working copy grown large.
+    bool saveMayBegin(const QString &cmdTitle, const std::function<void(const VbError &)> &notSaved, qint64 *accepted);
+    void offerCompaction(float size, const QString &cmdTitle);
     // Save; with copyFailure a failed copy back is handed there instead of to Save's own box
     // (the quit tells it, with what becomes of the changes).
     bool save(std::optional<VbError> *copyFailure);

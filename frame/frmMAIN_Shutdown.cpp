@@ -9,6 +9,7 @@
 #include "platform/BusyScope.h"
 #include "platform/Guard.h"
 #include "platform/TypedInput.h"
+#include "platform/db/DatabaseHeader.h"
 #include "platform/dbfiles/DatabaseFiles.h"
 #include "platform/errors.h"
 #include "platform/shell.h"
@@ -276,7 +277,7 @@ void frmMAIN::MDIForm_Unload()
             const QString working = XMDBPFAD();
             fsoX.DeleteFile(working);
             // The journals go only after their database: one of them alone cannot harm it.
-            for (const char *suffix : kCompanions)
+            for (const char *suffix : db::kCompanionSuffixes)
                 removeFile(QFile::encodeName(working + QLatin1String(suffix)).constData());
             removeScratchFiles(working, {});
         });

@@ -10,6 +10,7 @@
 #include "frame/mdiAUTOSTART.h"
 #include "platform/Guard.h"
 #include "platform/db/Database.h"
+#include "platform/db/DatabaseHeader.h"
 #include "platform/dbfiles/DatabaseFiles.h"
 #include "platform/errors.h"
 #include "platform/system.h"
@@ -36,7 +37,7 @@ void frmmain_shared::removeScratchFiles(const QString &working, const QString &p
         fso.RemoveScratchBeside(project);
     const QString compaction = compactionFilePath(working);
     removeFile(QFile::encodeName(compaction).constData());
-    for (const char *suffix : kCompanions)
+    for (const char *suffix : db::kCompanionSuffixes)
         removeFile(QFile::encodeName(compaction + QLatin1String(suffix)).constData());
 }
 

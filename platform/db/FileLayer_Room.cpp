@@ -21,6 +21,7 @@
 // error, which tells nothing of the disk. The refusal is remembered for the thread that met it,
 // until that file is opened, so that the full disk is told as one.
 #include "../system.h"
+#include "DatabaseHeader.h"
 #include "DatabaseInternal.h"
 #include "FileLayer.h"
 
@@ -88,8 +89,8 @@ std::atomic<RoomKept> g_roomKept{&systemKeepsRoom};
 
 bool namesSharedMemory(const char *path)
 {
-    const size_t n = std::strlen(path);
-    return n > 4 && std::strcmp(path + n - 4, "-shm") == 0;
+    const size_t n = std::strlen(path), s = std::strlen(kSharedMemorySuffix);
+    return n > s && std::strcmp(path + n - s, kSharedMemorySuffix) == 0;
 }
 
 // The last file this thread's engine was refused to make for want of room, and that want.

@@ -8,6 +8,7 @@
 #include "../db/SchemaLook.h"
 #include "../NotAFile.h"
 #include "../db/BusyWait.h"
+#include "../db/DatabaseHeader.h"
 #include "../fso.h"
 #include "../threads.h"
 #include "DatabaseFile_Shared.h"
@@ -30,7 +31,7 @@ namespace vnt::db {
 
 namespace files {
 
-const QStringList kJournals = {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
+const QStringList kJournals = companionSuffixList();
 
 // The engine's failure on the database at path; a shortage of memory is told as one, naming the
 // work, never as the engine's "out of memory", which a check would take for a defect.
@@ -320,7 +321,7 @@ void copyDatabase(const QString &source, const QString &destination, qint64 *cop
 
 void removeColdJournal(const QString &path)
 {
-    const QString journal = path + QStringLiteral("-journal");
+    const QString journal = path + QLatin1String(kJournalSuffix);
     if (!QFileInfo::exists(journal) || !QFileInfo(path).isFile())
         return;
     RawCloser cnn;

@@ -1,6 +1,7 @@
 // The start-up's check of a project and its working copy: the check reads the project while its
 // copy is made under the same read, and the copy goes to disk while the check goes on.
 #include "DatabaseFile.h"
+#include "../db/DatabaseHeader.h"
 #include "platform/door/Door.h"
 #include "DatabaseFile_Shared.h"
 #include "../db/BusyWait.h"
@@ -28,7 +29,7 @@ namespace files {
 
 QString strayLogVerdict(const QString &path, bool intact)
 {
-    const QString log = path + QStringLiteral("-wal");
+    const QString log = path + QLatin1String(kLogSuffix);
     if (sys::languageCode() == 1)
         return QStringLiteral("Beside the database %1 lies the log %2, which is not its own: it comes from another "
                               "database, or is damaged%3. The program does not read the database through it and puts "

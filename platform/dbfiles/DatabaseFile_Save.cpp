@@ -5,6 +5,7 @@
 #include "platform/door/Door.h"
 #include "DatabaseFile_Shared.h"
 #include "../db/BusyWait.h"
+#include "../db/DatabaseHeader.h"
 #include "../db/SchemaLook.h"
 #include "EnginePages.h"
 #include "KeptVersion.h"
@@ -34,23 +35,15 @@ struct Backup {
 };
 
 
-// The first 100 bytes of the main database open on db, as its file holds them.
-QByteArray fileHeader(sqlite3 *db, const QString &path)
+// The header of the main database open on db, as its file holds it.
+DatabaseHeader fileHeader(sqlite3 *db, const QString &path)
 {
     sqlite3_file *f = nullptr;
-    QByteArray header(100, '\0');
+    QByteArray header(DatabaseHeader::kSize, '\0');
     if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods
         || f->pMethods->xRead(f, header.data(), int(header.size()), 0) != SQLITE_OK)
         raise(err::DatabaseError, QStringLiteral("The database file cannot be read: '%1'").arg(path));
-    return header;
-}
-
-bool walHeader(const QByteArray &header) { return header[18] == 2 || header[19] == 2; }
-
-qint64 changeCounter(const QByteArray &header)
-{
-    const auto *p = reinterpret_cast<const uchar *>(header.constData()) + 24;
-    return qint64(quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]));
+    return DatabaseHeader::of(header);
 }
 
 // The error of a write into target that the engine gave up on.
@@ -151,7 +144,7 @@ qint64 runBackup(sqlite3_backup *backup, sqlite3 *to, const PagesRead &from, con
         raiseTargetError(to, rc, file);
     // A file that ends up in WAL mode is known by its pages, which are the source's: as the
     // backup read them, or where some came from the source's log, read once more.
-    if (!wal && !walHeader(fileHeader(from.handle(), source)))
+    if (!wal && !fileHeader(from.handle(), source).walMode())
         return qint64(counterAfter());
     const qint64 read = from.version(sqlite3_backup_pagecount(backup));
     return read >= 0 ? read : enginePagesVersion(from.handle());
@@ -333,13 +326,9 @@ qint64 pagesVersionWrittenInto(const QString &source, const QString &target)
         refused.raise();
     QFile file;
     if (fd >= 0 && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        const QByteArray header = file.read(100);
-        if (header.size() == 100 && header.startsWith(QByteArrayLiteral("SQLite format 3")) && walHeader(header)) {
-            const auto *p = reinterpret_cast<const uchar *>(header.constData()) + 16;
-            size = int(p[0]) << 8 | int(p[1]);
-            if (size == 1)
-                size = 65536;
-        }
+        const DatabaseHeader header = DatabaseHeader::of(file.read(DatabaseHeader::kSize));
+        if (header.whole() && header.isDatabase() && header.walMode())
+            size = header.pageSize();
     }
     return tellingShortage(Work::Read, source, [&] {
         const SourceInPageSize paged(source, size, target);

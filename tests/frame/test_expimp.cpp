@@ -1,8 +1,10 @@
 // Export and import of records between the open project's working copy and another project.
 #include "common/DbDump.h"
+#include "common/ExpectedTexts.h"
 #include "common/FileBytes.h"
 #include "common/DiskFullRuns.h"
 #include "common/HeldFile.h"
+#include "common/OtherUser.h"
 #include "common/PlantedFifo.h"
 #include "common/ShareMount.h"
 #include "common/Shots.h"
@@ -28,7 +30,6 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <sqlite3.h>
-#include <pwd.h>
 #include <unistd.h>
 
 using namespace vnt;
@@ -334,11 +335,11 @@ TEST(ExpImp, AnImportIntoAHeldWorkingCopyIsOneWaitAndOneBox)
     holder->Execute("ROLLBACK");
     db::setBusyWaitLimit(previousLimit);
     ASSERT_EQ(boxes.records().size(), 1u);
-    EXPECT_TRUE(boxes.records()[0].text.startsWith("Die Datenbank " + p.ctx.cnn->path() + " wird von einer anderen"))
+    EXPECT_TRUE(boxes.records()[0].text.startsWith(texts::heldByAnother(p.ctx.cnn->path())))
         << boxes.records()[0].text.toStdString();
     EXPECT_EQ(d.entries(d.dlg.lstIMP()), before);
     EXPECT_FALSE(shown.isEmpty());
-    EXPECT_TRUE(shown.value(0).startsWith("Warte auf die Datenbank " + p.ctx.cnn->path())) << shown.value(0).toStdString();
+    EXPECT_TRUE(shown.value(0).startsWith(texts::waitingFor(p.ctx.cnn->path()))) << shown.value(0).toStdString();
     EXPECT_EQ(dump(p.ctx.cnn, "SELECT COUNT(*) FROM E1"), "4");
 }
 
@@ -959,8 +960,7 @@ TEST(ExpImp, APipeBesideAnotherProjectIsNamedAndHoldsNothing)
     d.dlg.dirEXP_Change(p.projekte + "/TE0001.00");
     EXPECT_FALSE(fifo.stop()) << "the dialog waited on the pipe";
     ASSERT_EQ(boxes.records().size(), 1u);
-    EXPECT_TRUE(boxes.records()[0].text.contains(pipe + " ist keine Datei, sondern eine benannte Pipe (FIFO)"))
-        << boxes.records()[0].text.toStdString();
+    EXPECT_TRUE(boxes.records()[0].text.contains(texts::namedPipe(pipe))) << boxes.records()[0].text.toStdString();
     EXPECT_EQ(d.dlg.externalDatabase(), "");
     EXPECT_EQ(d.dlg.lstEXP()->count(), 0);
 }
@@ -1002,8 +1002,7 @@ TEST(ExpImp, AnotherUsersLinkAtTheOtherProjectIsNamedAndNothingGoesThroughIt)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root makes a link another user's";
-    const passwd *nobody = ::getpwuid(65534);
-    const QString other = nobody ? QString::fromLocal8Bit(nobody->pw_name) : "65534";
+    const QString other = OtherUser::name();
     for (const bool folderLink : {false, true}) {
         SCOPED_TRACE(folderLink ? "the folder a link" : "the file a link");
         Projects p;
@@ -1017,8 +1016,7 @@ TEST(ExpImp, AnotherUsersLinkAtTheOtherProjectIsNamedAndNothingGoesThroughIt)
         QDir().mkpath(p.projekte + "/Other");
         if (folderLink)
             QDir(p.projekte + "/Other").removeRecursively();
-        ASSERT_TRUE(QFile::link(folderLink ? home + "/privproj" : mine, link));
-        ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), 65534, 65534), 0);
+        ASSERT_TRUE(OtherUser::link(folderLink ? home + "/privproj" : mine, link));
         Dialog d(p);
         Boxes boxes;
         boxes.answer(ui::vbOK);

@@ -3,6 +3,8 @@
 // once as what it is, naming the folder, never as damage, as a fault of the device or as a question
 // about contents that can be read; nothing is written where the user was not asked.
 #include "SaveSupport.h"
+#include "common/AccessRefusals.h"
+#include "common/ExpectedTexts.h"
 #include "common/FileBytes.h"
 #include "common/HotJournal.h"
 #include "common/OtherUser.h"
@@ -209,8 +211,7 @@ TEST(SaveAccess, AFileRenamedOverTheProjectWhileASaveWaitsIsTheOneWritten)
         EXPECT_TRUE(renamed) << "the Save waited for the reader";
         if (c.another) {
             ASSERT_EQ(boxes.records().size(), 1u);
-            EXPECT_TRUE(boxes.records()[0].text.startsWith(
-                QString::fromUtf8("Das Projekt Demo wurde von einer anderen Sitzung geändert")))
+            EXPECT_TRUE(boxes.records()[0].text.startsWith(QString::fromUtf8(texts::kChangedByAnotherSession)))
                 << boxes.records()[0].text.toStdString();
         }
         EXPECT_EQ(names(inst.projectDb()), c.answer == ui::vbNo ? QStringLiteral("X9") : QStringLiteral("A7"));
@@ -226,12 +227,7 @@ TEST(SaveAccess, AJournalTheUserMayNotReadOrWriteIsNamed)
 {
     if (OtherUser::ranInstead({{"VANTREL_TEST_LOCALE", "de_DE"}}))
         return;
-    const struct {
-        mode_t mode;
-        const char *cause;
-    } cases[] = {{0000, "Dieser Benutzer darf das Journal %1 (Eigentümer: %2) nicht lesen."},
-                 {0444, "Dieser Benutzer darf in das Journal %1 (Eigentümer: %2) nicht schreiben."}};
-    for (const auto &c : cases) {
+    for (const JournalRefusal &c : kJournalRefusals) {
         SCOPED_TRACE(c.mode);
         Installation inst;
         const QString journal = inst.projectDb() + QStringLiteral("-journal");

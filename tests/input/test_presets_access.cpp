@@ -2,6 +2,7 @@
 // only or closed. One box names what is in the way and why, no grid column is blamed, no table is
 // written in part, and the edits stay for another OK. Root writes into any folder and file: run
 // as root, the test runs again as another user.
+#include "common/AccessRefusals.h"
 #include "common/DbDump.h"
 #include "common/OtherUser.h"
 #include "common/SchemaDb.h"
@@ -23,19 +24,6 @@ using namespace vnt::test;
 
 namespace {
 
-using Perm = QFileDevice::Permission;
-const QFileDevice::Permissions kOpenFolder = Perm::ReadOwner | Perm::WriteOwner | Perm::ExeOwner;
-const QFileDevice::Permissions kWritableFile = Perm::ReadOwner | Perm::WriteOwner;
-
-// What the user's OK meets, and what its one box must say; %1 stands for the presets' folder,
-// %2 for their file.
-struct Refusal {
-    const char *what;
-    bool beforeOpen;   // there before the run opened the presets
-    QFileDevice::Permissions folder, file;
-    const char *tells;
-};
-
 QStringList tables(const db::ConnectionPtr &cnn)
 {
     QStringList l;
@@ -50,19 +38,8 @@ TEST(PresetsAccess, AnOKThisUserCannotWriteNamesTheFileOrFolderOnce)
 {
     if (OtherUser::ranInstead({{"VANTREL_TEST_LOCALE", "de_DE"}}))
         return;
-    const Refusal cases[] = {
-        {"the file read only", true, kOpenFolder, Perm::ReadOwner,
-         "Permission denied: '%2'\nDieser Benutzer darf die Datei nicht schreiben."},
-        {"the folder read only", false, Perm::ReadOwner | Perm::ExeOwner, kWritableFile,
-         "In den Ordner %1 kann keine Datei geschrieben werden: dieser Benutzer darf dort nicht schreiben.\n%2 wurde "
-         "nicht geschrieben."},
-        {"the folder closed",
-         false,
-         {},
-         kWritableFile,
-         "Dieser Benutzer darf den Ordner %1 nicht öffnen; %2 ist daher nicht erreichbar."},
-    };
-    for (const Refusal &c : cases) {
+    // What the user's OK meets, there before the run opened the presets or coming after.
+    for (const AccessRefusal &c : kAccessRefusals) {
         SCOPED_TRACE(c.what);
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("DATEN")), file = folder + QStringLiteral("/VORGABE.mdb");
@@ -99,10 +76,9 @@ TEST(PresetsAccess, AnOKThisUserCannotWriteNamesTheFileOrFolderOnce)
         dlg.cmdOK()->click();
         ASSERT_EQ(boxes.records().size(), 1u);
         const QString told = boxes.records()[0].text;
-        EXPECT_TRUE(told.contains(QString::fromUtf8(c.tells).replace("%1", folder).replace("%2", file)))
-            << told.toStdString();
+        EXPECT_TRUE(told.contains(c.told(folder, file))) << told.toStdString();
         EXPECT_FALSE(told.contains(QStringLiteral("FlexGrid"))) << told.toStdString();
-        EXPECT_EQ(boxes.records()[0].title, QString::fromUtf8("Schreiben nicht möglich"));
+        EXPECT_EQ(boxes.records()[0].title, QString::fromUtf8(texts::kWriteRefusedTitle));
         EXPECT_TRUE(dlg.isVisible());
         EXPECT_EQ(dlg.msgFLX(0)->TextMatrix(1, 1), "neu");
 

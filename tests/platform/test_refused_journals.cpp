@@ -3,6 +3,7 @@
 // the journal named and why, never the database this user can write; nothing is written. So is
 // the log or shared memory of a database in WAL mode this user may not read or write. Root
 // reads and writes every file: run as root, the test runs again as another user.
+#include "common/AccessRefusals.h"
 #include "common/ErrorOf.h"
 #include "common/FileBytes.h"
 #include "common/HotJournal.h"
@@ -69,12 +70,7 @@ TEST(RefusedJournals, AJournalTheUserMayNotReadOrWriteIsNamedAndNothingIsWritten
     const QByteArray project = contents(file), left = contents(journal);
     const QString source = dir.filePath(QStringLiteral("other.mdb"));
     sql(source, QStringLiteral("CREATE TABLE E1 (ID INTEGER, KOM TEXT);"));
-    const struct {
-        mode_t mode;
-        const char *cause;
-    } modes[] = {{0000, "Dieser Benutzer darf das Journal %1 (Eigentümer: %2) nicht lesen."},
-                 {0444, "Dieser Benutzer darf in das Journal %1 (Eigentümer: %2) nicht schreiben."}};
-    for (const auto &m : modes) {
+    for (const JournalRefusal &m : kJournalRefusals) {
         SCOPED_TRACE(testing::Message() << "journal " << std::oct << m.mode);
         ASSERT_EQ(::chmod(QFile::encodeName(journal).constData(), m.mode), 0);
         expectRefused(file, source, Every, journal, QString::fromUtf8(m.cause).arg(journal, ownerName(::geteuid())));
