@@ -5,7 +5,8 @@
 //
 //   start-up        the start-up's part in the project database (the checked working copy and
 //                   its open) against `cp` + fdatasync of the project file, each starting with
-//                   nothing dirty; the main window's whole load is shown beside them
+//                   nothing dirty; the main window's whole load beside them (aim 1.5 on a project
+//                   of about 300 MB: VANTREL_SCALE_SIZES=140000)
 //   MBerechnen      the multiple evaluation with its four pages shown, against the plain reads
 //                   of what its data step reads
 //   Datei > Auswahl the dialog opened, Ctrl+A, OK, from no record active, against a plain read of
@@ -584,7 +585,7 @@ int main(int argc, char **argv)
     const auto rounds = bench::runBenchmarkRounds(argc, argv, groups, kRounds);
     Report report(rounds, sizes());
     report.ratio("startup", "BM_StartupCopy", "BM_CpFdatasync", "cp + fdatasync", 2.0);
-    report.ratio("startup_whole_window", "BM_Startup", "BM_CpFdatasync", "cp + fdatasync", 0);
+    report.ratio("startup_whole_window", "BM_Startup", "BM_CpFdatasync", "cp + fdatasync", 1.5);
     report.ratio("mberechnen", "BM_MBerechnen", "BM_PlainMultipleReads", "plain reads", 6.0);
     report.growth("mberechnen", "BM_MBerechnen");
     report.added("mberechnen", "BM_MBerechnen", "BM_PlainMultipleReads");

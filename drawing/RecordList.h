@@ -17,5 +17,9 @@ QString cutRecordList(const QStringList &names, double room, const std::function
 // would grow with the project, and the window system measures such a text at every change.
 inline constexpr int kRecordListCharacters = 200;
 QString cutRecordList(const QStringList &names, int characters = kRecordListCharacters);
+// The same where only the first names of a list `total` names long are at hand, in their order:
+// however short the names, the cut of kRecordListCharacters keeps fewer than kRecordNamesKept.
+inline constexpr int kRecordNamesKept = kRecordListCharacters / 2 + 3;
+QString cutRecordList(const QStringList &firstNames, qsizetype total, int characters);
 
 } // namespace vnt

@@ -8,6 +8,7 @@
 
 #include "platform/DateText.h"
 #include "platform/Variant.h"
+#include "platform/db/DatabaseHeader.h"
 #include "platform/dbfiles/DatabaseFiles.h"
 #include "platform/errors.h"
 
@@ -53,11 +54,10 @@ QString copyMark(const QString &path, int ahead)
             ::close(fd);
         return {};
     }
-    const QByteArray header = file.read(28);
-    if (header.size() < 28 || header[18] == 2 || header[19] == 2)
+    const db::DatabaseHeader header = db::DatabaseHeader::of(file.read(db::DatabaseHeader::kSize));
+    if (!header.holdsChangeCounter() || header.walMode())
         return {};
-    const auto *p = reinterpret_cast<const uchar *>(header.constData()) + 24;
-    const quint32 counter = quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
+    const quint32 counter = header.changeCounter();
     return QStringLiteral("%1:%2").arg(quint32(counter + quint32(ahead))).arg(quint64(st.st_ino));
 }
 

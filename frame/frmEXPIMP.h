@@ -78,9 +78,14 @@ private:
     // A press of Export or Import that has no external project or no chosen record to copy:
     // says why and returns true.
     bool cannotCopy(bool exporting, const QListWidget *source);
-    // The steps of KOPIEREN inside the record's unit. giveRecordId is false after the box that no
+    // The steps of KOPIEREN inside the record's unit. checkName looks whether the record's name is
+    // free in the target: a name taken (the user's Cancel in its box stops the copy) or not known
+    // to be free is not copied, and the unit is taken back. giveRecordId is false after the box that no
     // new id can be given, which it shows once it has taken the unit back; copyRecord commits the
     // unit and is true when the record arrived.
+    enum class NameCheck { Free, Skip, Stop };
+    NameCheck checkName(Guard &g, const QString &name, const db::ConnectionPtr &target,
+                        std::optional<db::TransactionScope> &unit);
     bool giveRecordId(const QString &name, const db::ConnectionPtr &target, std::optional<db::TransactionScope> &unit,
                       int32_t &newId);
     bool copyRecord(Guard &g, const db::ConnectionPtr &source, int32_t sourceId, const db::ConnectionPtr &target,

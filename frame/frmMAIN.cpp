@@ -368,26 +368,30 @@ int frmMAIN::progress() const
 
 void frmMAIN::PANELDATENSATZ()
 {
+    // The panel names the first active record, its tip as many as the cut of a record list keeps:
+    // those are read with the count of all, not every active record of a large project (at every
+    // start and every change of the selection).
+    db::Recordset count;
+    count.Open(QStringLiteral("SELECT COUNT(*) FROM [E1] WHERE [AKT]=true"), cnnX_, db::CursorType::ForwardOnly);
+    const long n = count.Fields(0).toLong();
+    count.Close();
     db::Recordset rs;
-    rs.Open(QStringLiteral("SELECT [KEN],[KOM] FROM [E1] WHERE [AKT]=true ORDER BY [KEN]"), cnnX_);
+    rs.Open(
+        QStringLiteral("SELECT [KEN],[KOM] FROM [E1] WHERE [AKT]=true ORDER BY [KEN] LIMIT %1").arg(kRecordNamesKept),
+        cnnX_, db::CursorType::ForwardOnly);
     QString text, tip;
-    if (rs.isEOF()) {
+    if (n == 0 || rs.isEOF()) {
         text = QStringLiteral("-");
+    } else if (n == 1) {
+        text = rs.Fields(QStringLiteral("KEN")).text();
+        tip = rs.Fields(QStringLiteral("KOM")).text();
     } else {
-        rs.MoveLast();
-        const long n = rs.RecordCount();
-        rs.MoveFirst();
-        if (n == 1) {
-            text = rs.Fields(QStringLiteral("KEN")).text();
-            tip = rs.Fields(QStringLiteral("KOM")).text();
-        } else {
-            text = rs.Fields(QStringLiteral("KEN")).toString() + QStringLiteral(",...");
-            QStringList names;
-            for (; !rs.isEOF(); rs.MoveNext())
-                names << rs.Fields(QStringLiteral("KEN")).toString();
-            // Cut as the pages' headers cut their record lists.
-            tip = cutRecordList(names);
-        }
+        text = rs.Fields(QStringLiteral("KEN")).toString() + QStringLiteral(",...");
+        QStringList names;
+        for (; !rs.isEOF(); rs.MoveNext())
+            names << rs.Fields(QStringLiteral("KEN")).toString();
+        // Cut as the pages' headers cut their record lists.
+        tip = cutRecordList(names, n, kRecordListCharacters);
     }
     rs.Close();
     setRecordPanel(text, tip);

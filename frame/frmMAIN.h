@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QSet>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -178,6 +179,7 @@ private:
     // failure the compaction met (g's), or the reopen's, with the end of the run where it stays shut.
     void reopenAfterCompaction(Guard &g, const QString &source);
     bool refuseDatabase(const QString &file, const QString &defect);   // the message, then abandonStart
+    bool refuseForeign(const QString &text);    // SQL or a log the file must not bring: its box, then abandonStart
     void tellForeignSql(const QString &file);   // once a run: the file holds SQL the program does not run
     // Whether the start may go on with the preset database at presets; false after its box.
     bool presetsTrusted(Guard &g, const QString &presets);
@@ -236,6 +238,10 @@ private:
     // Where the working copy refused the record of a Save (e): what it left in the project when
     // saved, else that nothing was written; handed to copyFailure where given.
     void tellUnrecorded(const VbError &e, bool saved, std::optional<VbError> *copyFailure);
+    // Save's steps before its write: whether it goes on (notSaved has told why not, unless the user
+    // declined), and the offer to compact a working copy grown large.
+    bool saveMayBegin(const QString &cmdTitle, const std::function<void(const VbError &)> &notSaved, qint64 *accepted);
+    void offerCompaction(float size, const QString &cmdTitle);
     // Save; with copyFailure a failed copy back is handed there instead of to Save's own box
     // (the quit tells it, with what becomes of the changes).
     bool save(std::optional<VbError> *copyFailure);

@@ -35,6 +35,45 @@ struct Hourglass {
 
 } // namespace
 
+// Whether the Save goes on to its write: nothing keeps the project from it, and the user did not
+// decline replacing it. accepted gets what the answer was about (see overwriteAllowed).
+bool frmMAIN::saveMayBegin(const QString &cmdTitle, const std::function<void(const VbError &)> &notSaved,
+                           qint64 *accepted)
+{
+    // Nothing is written into a folder another computer works in now, nor through a share that is
+    // no longer the one the run opened its files on.
+    if (const std::optional<VbError> refused = shareRefusal()) {
+        notSaved(*refused);
+        return false;
+    }
+    try {
+        // Neither read through nor written through another user's link: refused before the question.
+        raiseIfRefused(filesRefusal());
+        if (!overwriteAllowed(cmdTitle, accepted)) {
+            saveDeclined_ = true;
+            return false;
+        }
+    } catch (const VbError &e) {
+        notSaved(e);
+        return false;
+    } catch (const std::bad_alloc &) {
+        notSaved(savingShortOfMemory());
+        return false;
+    }
+    return true;
+}
+
+// A working copy grown large (size in MB): compacted first where the user wants it.
+void frmMAIN::offerCompaction(float size, const QString &cmdTitle)
+{
+    const int answer = ui::MsgBox(
+        sprache_ == 1 ? QStringLiteral("Database reaches ") + megabytesText(size, dezimalpunkt_) + QStringLiteral(" MB! \nDo you want to compact the file?")
+                  : QStringLiteral("Datenbank hat ") + megabytesText(size, dezimalpunkt_) + QStringLiteral(" MB erreicht! \nSoll die Datei komprimiert werden?"),
+        ui::vbYesNo | ui::vbQuestion, cmdTitle, programFolder_ + QLatin1Char('/') + title() + QStringLiteral(".hlp"), 34);
+    if (answer == ui::vbYes)
+        mnuKOMPRIMIEREN_Click();
+}
+
 bool frmMAIN::save(std::optional<VbError> *copyFailure)
 {
     const QString cmdTitle = caption(QStringLiteral("mnuSPEICHERN"));
@@ -55,39 +94,15 @@ bool frmMAIN::save(std::optional<VbError> *copyFailure)
     const db::KeptVersions keptVersions;
     // Before the compaction offer: a Save the user declines here needs no compaction.
     qint64 accepted = db::kWhateverItHolds;
-    // Nothing is written into a folder another computer works in now, nor through a share that is
-    // no longer the one the run opened its files on.
-    if (const std::optional<VbError> refused = shareRefusal()) {
-        notSaved(*refused);
+    if (!saveMayBegin(cmdTitle, notSaved, &accepted))
         return false;
-    }
-    try {
-        // Neither read through nor written through another user's link: refused before the question.
-        raiseIfRefused(filesRefusal());
-        if (!overwriteAllowed(cmdTitle, &accepted)) {
-            saveDeclined_ = true;
-            return false;
-        }
-    } catch (const VbError &e) {
-        notSaved(e);
-        return false;
-    } catch (const std::bad_alloc &) {
-        notSaved(savingShortOfMemory());
-        return false;
-    }
     Guard g(kErrorPrefix, cmdTitle);
     float size = 0;
     bool copied = false, declined = false;
     qint64 copiedContents = -1;
     g.step([&] { size = sizeInMegabytes(fsoX.FileSize(XMDBPFAD())); });
-    if (!g.left() && size > 10) {
-        const int answer = ui::MsgBox(
-            sprache_ == 1 ? QStringLiteral("Database reaches ") + megabytesText(size, dezimalpunkt_) + QStringLiteral(" MB! \nDo you want to compact the file?")
-                          : QStringLiteral("Datenbank hat ") + megabytesText(size, dezimalpunkt_) + QStringLiteral(" MB erreicht! \nSoll die Datei komprimiert werden?"),
-            ui::vbYesNo | ui::vbQuestion, cmdTitle, programFolder_ + QLatin1Char('/') + title() + QStringLiteral(".hlp"), 34);
-        if (answer == ui::vbYes)
-            mnuKOMPRIMIEREN_Click();
-    }
+    if (!g.left() && size > 10)
+        offerCompaction(size, cmdTitle);
     bool attempted = false;
     g.step([&] { sys::setHourglass(true); });
     // Without its stamp a copy kept after a crash could not tell this Save from another

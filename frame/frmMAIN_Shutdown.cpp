@@ -9,6 +9,7 @@
 #include "platform/BusyScope.h"
 #include "platform/Guard.h"
 #include "platform/TypedInput.h"
+#include "platform/db/DatabaseHeader.h"
 #include "platform/dbfiles/DatabaseFiles.h"
 #include "platform/errors.h"
 #include "platform/shell.h"
@@ -21,6 +22,7 @@
 #include "platform/RunLock.h"
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <optional>
 
 namespace vnt {
 
@@ -221,6 +223,12 @@ void frmMAIN::MDIForm_Unload()
             if (!archiveReached)
                 return;
             try {
+                // Other sessions write the archive too: the mark is written as a unit that looks at
+                // what they may have put into its schema before it writes.
+                std::optional<db::TransactionScope> unit;
+                if (cnnARCHIV_ && cnnARCHIV_->isOpen())
+                    unit.emplace(*cnnARCHIV_, db::TransactionScope::Unchanged::Keep,
+                                 db::TransactionScope::Lock::AtBegin);
                 db::Recordset rs;
                 rs.Open(QStringLiteral("SELECT [PROG] FROM [ADMIN] WHERE [BENUTZER]=") + db::sqlText(BENUTZER()),
                         cnnARCHIV_);
@@ -228,18 +236,27 @@ void frmMAIN::MDIForm_Unload()
                 rs.setField(QStringLiteral("PROG"), Variant(QStringLiteral("KORVANE")));
                 rs.Update();
                 rs.Close();
+                if (unit)
+                    unit->commit();
             } catch (const VbError &e) {
-                if (!e.failure)
+                if (!e.failure && e.number != err::ForeignContents)
                     throw;
-                // An archive that refuses the mark (the next start sets it anew) holds nothing of the
-                // user's work: it is told once, and the run ends as it would have, its working copy
-                // kept or removed as the changes ask. Where the quit has told already that the
-                // changes were not saved and stay, a second box would add nothing.
-                if (!unsavedToldAtQuit_)
-                    tellFailure(e.failure, sprache_ == 1 ? QStringLiteral("The program ends all the same; "
-                                                                          "the project is not affected by this.")
-                                                         : u("Das Programm wird trotzdem beendet; das Projekt "
-                                                             "ist davon nicht betroffen."));
+                // An archive that refuses the mark (the next start sets it anew), or SQL another user
+                // put into it meanwhile that the mark would run, holds nothing of the user's work: it
+                // is told once, and the run ends as it would have, its working copy kept or removed
+                // as the changes ask. Where the quit has told already that the changes were not
+                // saved and stay, a second box would add nothing.
+                const QString note = sprache_ == 1
+                                         ? QStringLiteral("The program ends all the same; the project is not "
+                                                          "affected by this.")
+                                         : u("Das Programm wird trotzdem beendet; das Projekt ist davon nicht "
+                                             "betroffen.");
+                if (unsavedToldAtQuit_)
+                    return;
+                if (e.failure)
+                    tellFailure(e.failure, note);
+                else
+                    ui::MsgBox(e.description + QLatin1Char('\n') + note, ui::vbOKOnly | ui::vbExclamation, title());
             }
         });
         g.step([&] {
@@ -260,7 +277,7 @@ void frmMAIN::MDIForm_Unload()
             const QString working = XMDBPFAD();
             fsoX.DeleteFile(working);
             // The journals go only after their database: one of them alone cannot harm it.
-            for (const char *suffix : kCompanions)
+            for (const char *suffix : db::kCompanionSuffixes)
                 removeFile(QFile::encodeName(working + QLatin1String(suffix)).constData());
             removeScratchFiles(working, {});
         });

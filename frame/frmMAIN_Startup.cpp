@@ -10,6 +10,7 @@
 #include "frame/mdiAUTOSTART.h"
 #include "platform/Guard.h"
 #include "platform/db/Database.h"
+#include "platform/db/DatabaseHeader.h"
 #include "platform/dbfiles/DatabaseFiles.h"
 #include "platform/errors.h"
 #include "platform/system.h"
@@ -36,7 +37,7 @@ void frmmain_shared::removeScratchFiles(const QString &working, const QString &p
         fso.RemoveScratchBeside(project);
     const QString compaction = compactionFilePath(working);
     removeFile(QFile::encodeName(compaction).constData());
-    for (const char *suffix : kCompanions)
+    for (const char *suffix : db::kCompanionSuffixes)
         removeFile(QFile::encodeName(compaction + QLatin1String(suffix)).constData());
 }
 
@@ -76,6 +77,23 @@ void addMissingIndexes(const db::ConnectionPtr &cnn)
 // nothing after it can be done without the memory, and what it did not read is not absent.
 bool shortOfMemory(const Guard &g, bool done) { return !done && g.lastError() == err::OutOfMemory; }
 
+// A check of a database as a step of the start-up: a file that holds what the program neither
+// runs nor reads through is no damage and no error of the step, and its text comes back in
+// `foreign` for a box of its own.
+template <class Check>
+bool checkStep(Guard &g, QString &foreign, Check &&check)
+{
+    return g.step([&] {
+        try {
+            check();
+        } catch (const VbError &e) {
+            if (e.number != err::ForeignContents)
+                throw;
+            foreign = e.description;
+        }
+    });
+}
+
 } // namespace
 
 bool frmMAIN::sharedFolderJoined(Guard &g, const QString &folder)
@@ -100,6 +118,12 @@ bool frmMAIN::abandonStart()
     sharedFolders_.clear();
     hide();
     return false;
+}
+
+bool frmMAIN::refuseForeign(const QString &text)
+{
+    ui::MsgBox(text, ui::vbOKOnly | ui::vbExclamation, title());
+    return abandonStart();
 }
 
 bool frmMAIN::refuseDatabase(const QString &file, const QString &defect)
@@ -140,13 +164,16 @@ bool frmMAIN::presetsTrusted(Guard &g, const QString &presets)
     }
     if (!presetsExist)
         return true;   // reported by its open
-    QString defect;
+    QString defect, foreign;
     bool checked = false;
-    if (!g.step([&] {
+    if (!checkStep(g, foreign, [&] {
             defect = db::databaseDefect(presets, model);
             checked = true;
-        })
-        || !checked)
+        }))
+        return abandonStart();
+    if (!foreign.isEmpty())
+        return refuseForeign(foreign);
+    if (!checked)
         return abandonStart();
     if (!defect.isEmpty())
         return refuseDatabase(presets, defect);
@@ -225,16 +252,19 @@ bool frmMAIN::openArchiveAndPresets(Guard &g)
     const QString archive = dbFolder + QStringLiteral("/ARCHIV.mdb"), presets = dbFolder + QStringLiteral("/VORGABE.mdb");
     // A damaged archive must not get the user's row written into it; a missing one is
     // reported by its open below. A check that could not be done lets nothing through.
-    QString defect;
+    QString defect, foreign;
     bool checked = false;
-    if (!g.step([&] {
+    if (!checkStep(g, foreign, [&] {
             if (fsoX.FileExists(archive))
                 defect = db::databaseDefect(archive, {{QStringLiteral("ADMIN"), {QStringLiteral("BENUTZER"), QStringLiteral("PROG"),
                                                                                   QStringLiteral("PROJEKTSPFAD"), QStringLiteral("PROJEKT"),
                                                                                   QStringLiteral("BEARBEITER")}}});
             checked = true;
-        })
-        || !checked)
+        }))
+        return abandonStart();
+    if (!foreign.isEmpty())
+        return refuseForeign(foreign);
+    if (!checked)
         return abandonStart();
     if (!defect.isEmpty())
         return refuseDatabase(archive, defect);
@@ -383,9 +413,9 @@ bool frmMAIN::checkWorkingCopy(Guard &g, const QString &working, bool copy, qint
     // The copy is checked as it is made, so that the project's bytes are read once.
     const QString trusted = copy ? projectDatabase() : working;
     const QString model = programFolder_ + QLatin1Char('/') + title() + QStringLiteral(".mdb");
-    QString defect;
+    QString defect, foreign;
     bool checked = false, diskFull = false;
-    if (!g.step([&] {
+    if (!checkStep(g, foreign, [&] {
             try {
                 defect = copy ? db::copyCheckedDatabase(trusted, working, model, copiedContents)
                               : db::databaseDefect(trusted, model);
@@ -398,8 +428,11 @@ bool frmMAIN::checkWorkingCopy(Guard &g, const QString &working, bool copy, qint
                     throw;
                 diskFull = true;
             }
-        })
-        || (!checked && !diskFull))
+        }))
+        return abandonStart();
+    if (!foreign.isEmpty())
+        return refuseForeign(foreign);
+    if (!checked && !diskFull)
         return abandonStart();
     if (diskFull) {
         refuseUserFolder(fsoX.GetParentFolderName(working), ENOSPC);

@@ -412,7 +412,9 @@ bool frmVVORGABEN::saveTables()
         if (complete)
             return true;
         if (meanwhile.empty() || g.failed() || diskFailed) {
-            if (!diskFailed)
+            // A write failure's box, and a refusal of SQL another user put into the file, say
+            // already that nothing was stored.
+            if (!diskFailed && g.lastError() != err::ForeignContents)
                 ui::MsgBox(QStringLiteral("Die Vorgabewerte wurden nicht gespeichert; keine Tabelle wurde geändert."),
                            ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Vorgabewerte"));
             return false;

@@ -2,6 +2,7 @@
 // the device, no room, and a file that is no database of the program's. What lies at a name and who
 // may reach it are told in FailureTexts_Access.cpp and FailureTexts_Names.cpp.
 #include "FailureTexts.h"
+#include "db/DatabaseHeader.h"
 #include "system.h"
 
 #include <QDir>
@@ -17,7 +18,7 @@ QString shown(const QString &path) { return QDir::toNativeSeparators(path); }
 // The length of the suffix of a database's journal, log or shared memory that file ends in, or 0.
 int companionSuffix(const QString &file)
 {
-    for (const char *suffix : {"-journal", "-wal", "-shm"})
+    for (const char *suffix : db::kCompanionSuffixes)
         if (file.endsWith(QLatin1String(suffix)))
             return int(qstrlen(suffix));
     return 0;
@@ -120,7 +121,7 @@ QString noRoom(const QString &file, bool database, Outcome o)
                      .arg(shown(file));
     } else if (const int beside = companionSuffix(file); beside > 0) {
         // The journal or log of a database: named as what it is, with the database it serves.
-        const bool journal = file.endsWith(QLatin1String("-journal"));
+        const bool journal = file.endsWith(QLatin1String(db::kJournalSuffix));
         cannot = (en ? (journal ? QStringLiteral("the journal %1 of the database %2 cannot be written")
                                 : QStringLiteral("the log %1 of the database %2 cannot be written"))
                      : (journal ? QStringLiteral("in das Journal %1 der Datenbank %2 kann nicht geschrieben werden")

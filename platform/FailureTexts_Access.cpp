@@ -1,6 +1,7 @@
 // The program's words for what this user may not reach: a folder on the way, a file, a folder that
 // takes no file, a database's journal, log or shared memory, a write the file system could not keep.
 #include "FailureTexts.h"
+#include "db/DatabaseHeader.h"
 #include "system.h"
 
 #include <QDir>
@@ -154,7 +155,7 @@ QString companionRefused(const QString &companion, const QString &database, bool
     const bool en = english();
     const QString db = shown(database);
     QString text;
-    if (companion.endsWith(QLatin1String("-journal"))) {
+    if (companion.endsWith(QLatin1String(db::kJournalSuffix))) {
         text = accessRefused(QStringLiteral("das Journal"), QStringLiteral("the journal"), companion, reading);
         text += en ? QStringLiteral("\nA write into the database %1 was cut off and left it there: the database can be "
                                     "read only once that write is undone from it%2. Nothing was written.")
@@ -164,7 +165,7 @@ QString companionRefused(const QString &companion, const QString &database, bool
                                     "wurde nichts geschrieben.")
                          .arg(db, reading ? QString() : QStringLiteral(", was auch in das Journal schreibt"));
     } else {
-        const bool log = companion.endsWith(QLatin1String("-wal"));
+        const bool log = companion.endsWith(QLatin1String(db::kLogSuffix));
         text = log ? accessRefused(QStringLiteral("das Protokoll"), QStringLiteral("the log"), companion, reading)
                    : accessRefused(QStringLiteral("den gemeinsamen Speicher"), QStringLiteral("the shared memory"),
                                    companion, reading);

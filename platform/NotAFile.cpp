@@ -1,6 +1,7 @@
 // What lies at a name where a regular file belongs, told to the user.
 #include "NotAFile.h"
 #include "errors.h"
+#include "platform/db/DatabaseHeader.h"
 #include "platform/door/Door.h"
 #include "system.h"
 
@@ -43,7 +44,7 @@ QString databaseFileInTheWay(const QString &path)
         return text;
     const QString file = QFileInfo(path).canonicalFilePath();
     const QString real = file.isEmpty() ? path : file;
-    for (const char *suffix : {"-journal", "-wal", "-shm"})
+    for (const char *suffix : db::kCompanionSuffixes)
         if (const QString text = notAFileText(real + QLatin1String(suffix), false); !text.isEmpty())
             return text;
     return {};

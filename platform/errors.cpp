@@ -37,6 +37,7 @@ QString standardDescription(int number)
         {75, QStringLiteral("Path/File access error")},
         {err::PathNotFound, QStringLiteral("Path not found")},
         {err::DatabaseHeld, QStringLiteral("The database is in use by another session or program")},
+        {err::ForeignContents, QStringLiteral("Unrecognized database format")},
         {91, QStringLiteral("Object variable or With block variable not set")},
         {err::InvalidUseOfNull, QStringLiteral("Invalid use of Null")},
         {err::InvalidPropertyValue, QStringLiteral("Invalid property value")},

@@ -56,6 +56,9 @@ constexpr int PathFileAccessError = 75;
 constexpr int PathNotFound = 76;
 // A database another session or program held locked for longer than the wait for it.
 constexpr int DatabaseHeld = 3045;
+// A database that holds what the program neither runs nor reads through (SQL another user wrote into
+// it, another database's log beside it): told as that, never as damage, and nothing of it is used.
+constexpr int ForeignContents = 3343;
 constexpr int InvalidUseOfNull = 94;
 constexpr int InvalidPropertyValue = 380;
 constexpr int NoCurrentRecord = 3021;

@@ -215,6 +215,41 @@ QStringList joinArchive(const QString &archive, const QString &user, const QStri
     return report;
 }
 
+// The build's own files: refreshed by whoever may write the program folder. A further user, who
+// may only read it, finds them as its owner last put them there. The lines to report.
+QStringList installProgram(const QString &program, const QString &programDir, const QString &projectSql,
+                           const QString &presetsSql)
+{
+    QStringList report;
+    const QString programFile = programDir + QLatin1Char('/') + kTitle;
+    const QStringList templates{programFile + QStringLiteral(".mdb"), programDir + QStringLiteral("/VORGABE.mdb")};
+    if (!program.isEmpty() && !QFileInfo(program).isFile())
+        throw DemoError(QStringLiteral("program not found: %1").arg(program).toStdString());
+    if (userMayWrite(programDir)) {
+        if (!program.isEmpty()) {
+            refreshCopy(program, programFile, true);
+            report << QStringLiteral("program    %1").arg(programFile);
+        }
+        DemoDatabase::create(templates[0], {projectSql}, {});
+        DemoDatabase::create(templates[1], {presetsSql}, {});
+        for (const QString &t : templates)
+            report << QStringLiteral("template   %1").arg(t);
+    } else {
+        QStringList needed = templates;
+        if (!program.isEmpty())
+            needed.prepend(programFile);
+        for (const QString &file : needed) {
+            if (!QFileInfo::exists(file))
+                throw DemoError(QStringLiteral("cannot write %1: this user may not write the program folder %2; run "
+                                               "the command once as its owner")
+                                    .arg(file, programDir)
+                                    .toStdString());
+            report << QStringLiteral("kept       %1 (this user may only read the program folder)").arg(file);
+        }
+    }
+    return report;
+}
+
 // The settings file decides which installation the user's program opens: from now on this one.
 // Where it led to another, the report says so, since that one's program now opens this one.
 QStringList pointSettingsAt(const QString &dataDir)
@@ -307,34 +342,7 @@ QStringList install(const InstallOptions &o)
         sharedFolders.push_back(std::move(folder));
     }
 
-    // The build's own files: refreshed by whoever may write the program folder. A further user,
-    // who may only read it, finds them as its owner last put them there.
-    const QString programFile = programDir + QLatin1Char('/') + kTitle;
-    const QStringList templates{programFile + QStringLiteral(".mdb"), programDir + QStringLiteral("/VORGABE.mdb")};
-    if (!o.program.isEmpty() && !QFileInfo(o.program).isFile())
-        throw DemoError(QStringLiteral("program not found: %1").arg(o.program).toStdString());
-    if (userMayWrite(programDir)) {
-        if (!o.program.isEmpty()) {
-            refreshCopy(o.program, programFile, true);
-            report << QStringLiteral("program    %1").arg(programFile);
-        }
-        DemoDatabase::create(templates[0], {projectSql}, {});
-        DemoDatabase::create(templates[1], {presetsSql}, {});
-        for (const QString &t : templates)
-            report << QStringLiteral("template   %1").arg(t);
-    } else {
-        QStringList needed = templates;
-        if (!o.program.isEmpty())
-            needed.prepend(programFile);
-        for (const QString &file : needed) {
-            if (!QFileInfo::exists(file))
-                throw DemoError(QStringLiteral("cannot write %1: this user may not write the program folder %2; run "
-                                               "the command once as its owner")
-                                    .arg(file, programDir)
-                                    .toStdString());
-            report << QStringLiteral("kept       %1 (this user may only read the program folder)").arg(file);
-        }
-    }
+    report << installProgram(o.program, programDir, projectSql, presetsSql);
 
     const QString frame = root + QStringLiteral("/KORVANE");
     if (!QFileInfo::exists(frame))

@@ -83,6 +83,20 @@ bool holdsLogNotItsOwn(sqlite3 *db);
 // Closes db; what holdsLogNotItsOwn finds is left beside it as it is, never put into the file
 // by the engine's checkpoint at the close, nor removed.
 void closeLeavingStrayLog(sqlite3 *db);
+// Whether the engine holds a log open on db that has frames in it.
+bool holdsLogWithFrames(sqlite3 *db);
+// Closes db, a connection that only looked at the file, as closeLeavingStrayLog does; a log with
+// frames stays beside the file too, whoever wrote it: whether it is the file's own only a check
+// of the file read through it tells, and nothing is written before that is known.
+void closeLook(sqlite3 *db);
+// Whether the file open on db, not read yet, keeps a log by its header, a log with frames lies
+// beside it and no shared memory: nobody reads the file now, and the first read would make the
+// shared memory beside it.
+bool logBesideWithoutSharedMemory(sqlite3 *db);
+// Has db, not read yet, read such a file in exclusive locking mode, with the log's index in its
+// own memory, so that a look leaves no shared memory beside it that was not there; true where it
+// does. The file is then the connection's alone until it closes.
+bool readWithoutSharedMemory(sqlite3 *db);
 // The journal, log or shared memory beside the database at path that this thread's engine was
 // refused last, as this user may not read it (reading) or not write it, where that is still so;
 // empty otherwise.

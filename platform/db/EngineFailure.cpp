@@ -124,7 +124,7 @@ Refusal refusalOf(sqlite3 *db, int rc, const QString &path)
         return told;
     if (const int error = writeRefusal(QFileInfo(path).absolutePath()))
         return {error, true, path, {}};
-    for (const QString &file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+    for (const QString &file : {path, path + QLatin1String(kLogSuffix), path + QLatin1String(kSharedMemorySuffix)}) {
         if (!QFileInfo::exists(file))
             continue;
         const int error = writeRefusal(file);

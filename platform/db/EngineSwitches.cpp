@@ -25,6 +25,11 @@ int switchOff(sqlite3 *db, char **error, const sqlite3_api_routines *)
             return SQLITE_ERROR;
         }
     }
+    // CHECK constraints have no switch of their own among these: the flag reads no schema either.
+    if (sqlite3_exec(db, "PRAGMA ignore_check_constraints=1", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        *error = sqlite3_mprintf("the engine refused to leave CHECK constraints unchecked");
+        return SQLITE_ERROR;
+    }
     return SQLITE_OK;
 }
 

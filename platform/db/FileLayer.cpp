@@ -9,6 +9,7 @@
 // room for fails as a full disk (a shortage of memory as that), which the engine hands on as any
 // other error of the file.
 #include "FileLayer.h"
+#include "DatabaseHeader.h"
 #include "DatabaseInternal.h"
 #include "EngineSwitches.h"
 #include "EngineUnlink.h"
@@ -172,7 +173,7 @@ int allocate(LayerFile *file, long long length)
     if (length <= file->allocated || !file->name)
         return 0;
     char shm[1024];
-    if (std::snprintf(shm, sizeof shm, "%s-shm", file->name) >= int(sizeof shm))
+    if (std::snprintf(shm, sizeof shm, "%s%s", file->name, kSharedMemorySuffix) >= int(sizeof shm))
         return 0;
     if (file->shmDescriptor < 0) {
         file->shmDescriptor = engineDescriptorOf(shm, true);

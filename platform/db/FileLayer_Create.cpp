@@ -8,6 +8,7 @@
 // fails when another made it meanwhile: that one is opened then, as the engine would have.
 // A rollback journal is left to the engine: another session opens one only once it is hot, long
 // after it was made.
+#include "DatabaseHeader.h"
 #include "DatabaseInternal.h"
 #include "FileLayer.h"
 #include "platform/ScratchFile.h"
@@ -37,7 +38,7 @@ constexpr int kOpenByName = -2;   // the file is under its name now (ours, or an
 size_t databaseLength(const char *path)
 {
     const size_t n = std::strlen(path);
-    for (const char *suffix : {"-wal", "-shm"}) {
+    for (const char *suffix : {kLogSuffix, kSharedMemorySuffix}) {
         const size_t s = std::strlen(suffix);
         if (n > s && std::strcmp(path + n - s, suffix) == 0)
             return n - s;

@@ -12,6 +12,7 @@
 // opened (or reads on without it), and its error is the system's last, which names nothing. The
 // file it was refused is remembered for the thread that met it, so that the refusal names that
 // file and why.
+#include "DatabaseHeader.h"
 #include "DatabaseInternal.h"
 #include "platform/door/Door.h"
 
@@ -30,13 +31,11 @@ namespace vnt::db {
 
 namespace {
 
-constexpr const char *kCompanions[] = {"-journal", "-wal", "-shm"};
-
 // The length of the companion's suffix path ends in, 0 where it is no companion's name.
 size_t companionSuffix(const char *path)
 {
     const size_t n = std::strlen(path);
-    for (const char *suffix : kCompanions) {
+    for (const char *suffix : kCompanionSuffixes) {
         const size_t s = std::strlen(suffix);
         if (n > s && std::strcmp(path + n - s, suffix) == 0)
             return s;

@@ -24,6 +24,7 @@
 // a block its room only as it syncs it): the system's error of that call is read here, at once; the
 // engine asks for it only after its rollback, which has made other calls since.
 #include "../system.h"
+#include "DatabaseHeader.h"
 #include "DatabaseInternal.h"
 #include "FileLayer.h"
 
@@ -93,8 +94,8 @@ std::atomic<RoomKept> g_roomKept{&systemKeepsRoom};
 
 bool namesSharedMemory(const char *path)
 {
-    const size_t n = std::strlen(path);
-    return n > 4 && std::strcmp(path + n - 4, "-shm") == 0;
+    const size_t n = std::strlen(path), s = std::strlen(kSharedMemorySuffix);
+    return n > s && std::strcmp(path + n - s, kSharedMemorySuffix) == 0;
 }
 
 // The last file this thread's engine had no room for: to make it, or for a write or sync of it.

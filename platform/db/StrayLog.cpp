@@ -3,7 +3,10 @@
 // the log is gone; and no file changes its page size while it keeps a log. A log beside a file
 // whose header says otherwise is another database's, or left from another life of the file: the
 // engine reads it over the file all the same, and its checkpoint would write it in.
+#include "DatabaseHeader.h"
 #include "DatabaseInternal.h"
+
+#include <QFileInfo>
 
 #include <sqlite3.h>
 
@@ -11,7 +14,6 @@ namespace vnt::db {
 
 namespace {
 
-constexpr int kFileHeader = 100;
 constexpr int kLogHeader = 32;
 
 unsigned bigEndian32(const unsigned char *p) { return unsigned(p[0]) << 24 | unsigned(p[1]) << 16 | unsigned(p[2]) << 8 | p[3]; }
@@ -24,6 +26,17 @@ sqlite3_file *engineFile(sqlite3 *db, bool log)
     if (sqlite3_file_control(db, "main", op, &f) != SQLITE_OK || !f || !f->pMethods)
         return nullptr;
     return f;
+}
+
+// The header of the database file as the engine's own descriptor reads it; no bytes where it
+// cannot be read (too short, or not open).
+DatabaseHeader headerOf(sqlite3 *db)
+{
+    sqlite3_file *file = db ? engineFile(db, false) : nullptr;
+    QByteArray bytes(DatabaseHeader::kSize, '\0');
+    if (!file || file->pMethods->xRead(file, bytes.data(), DatabaseHeader::kSize, 0) != SQLITE_OK)
+        return {};
+    return DatabaseHeader::of(bytes);
 }
 
 } // namespace
@@ -46,15 +59,11 @@ bool readsStrayLog(sqlite3 *db)
     // A rollback journal, or bytes the engine takes for no log at all.
     if ((bigEndian32(logHeader) & ~1u) != 0x377f0682u)
         return false;
-    sqlite3_file *file = engineFile(db, false);
-    unsigned char header[kFileHeader] = {};
     // A file too short for a header cannot say that it keeps a log.
-    if (!file || file->pMethods->xRead(file, header, kFileHeader, 0) != SQLITE_OK)
+    const DatabaseHeader header = headerOf(db);
+    if (!header.whole() || !header.walMode())
         return true;
-    if (header[18] != 2 && header[19] != 2)
-        return true;
-    const unsigned named = unsigned(header[16]) << 8 | header[17];
-    return (named == 1 ? 65536u : named) != bigEndian32(logHeader + 8);
+    return unsigned(header.pageSize()) != bigEndian32(logHeader + 8);
 }
 
 bool holdsLogNotItsOwn(sqlite3 *db)
@@ -66,11 +75,42 @@ bool holdsLogNotItsOwn(sqlite3 *db)
     // program's own turn of a file to WAL mode makes a log, after the header says so.
     if (!db || !engineFile(db, true))
         return false;
-    sqlite3_file *file = engineFile(db, false);
-    unsigned char header[kFileHeader] = {};
-    if (!file || file->pMethods->xRead(file, header, kFileHeader, 0) != SQLITE_OK)
-        return true;
-    return header[18] != 2 && header[19] != 2;
+    const DatabaseHeader header = headerOf(db);
+    return !header.whole() || !header.walMode();
+}
+
+bool holdsLogWithFrames(sqlite3 *db)
+{
+    sqlite3_file *log = db ? engineFile(db, true) : nullptr;
+    sqlite3_int64 size = 0;
+    return log && log->pMethods->xFileSize(log, &size) == SQLITE_OK && size > kLogHeader;
+}
+
+bool logBesideWithoutSharedMemory(sqlite3 *db)
+{
+    const DatabaseHeader header = headerOf(db);
+    if (!header.whole() || !header.walMode())
+        return false;
+    const QString path = QString::fromUtf8(sqlite3_db_filename(db, "main"));
+    return QFileInfo(path + QLatin1String(kLogSuffix)).size() > kLogHeader
+           && !QFileInfo::exists(path + QLatin1String(kSharedMemorySuffix));
+}
+
+bool readWithoutSharedMemory(sqlite3 *db)
+{
+    // In exclusive locking mode the engine keeps the log's index in the connection's own memory:
+    // set before the first read, nothing is made beside the file.
+    return logBesideWithoutSharedMemory(db)
+           && sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+void closeLook(sqlite3 *db)
+{
+    // The last connection to close puts the commits of the log into the file: only one that knows
+    // the log to be the file's own may (closeLeavingStrayLog), and a look does not.
+    if (holdsLogWithFrames(db))
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    closeLeavingStrayLog(db);
 }
 
 void closeLeavingStrayLog(sqlite3 *db)

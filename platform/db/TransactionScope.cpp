@@ -3,6 +3,7 @@
 // its commit writes nothing at all unless it changed rows.
 #include "Database.h"
 #include "DatabaseInternal.h"
+#include "SchemaLook.h"
 #include "../errors.h"
 
 #include <QFile>
@@ -110,6 +111,22 @@ QByteArray schemaVersionsAtBegin(Connection &cnn)
     return version("PRAGMA main.schema_version") + '/' + version("PRAGMA temp.schema_version");
 }
 
+// A unit that holds the write lock from its start writes a file other sessions write too: what
+// another user put into its schema since the file was checked is looked for while nobody can
+// change it, before the unit writes a row; the unit does not begin where it would run.
+void refuseForeignSqlUnderLock(Connection &cnn)
+{
+    try {
+        refuseForeignSql(cnn.handle(), cnn.path());
+    } catch (...) {
+        try {
+            cnn.RollbackTrans();
+        } catch (const VbError &) {
+        }
+        throw;
+    }
+}
+
 } // namespace
 
 TransactionScope::TransactionScope(Connection &cnn, Unchanged unchanged, Lock lock) : cnn_(cnn)
@@ -128,6 +145,14 @@ TransactionScope::TransactionScope(Connection &cnn, Unchanged unchanged, Lock lo
     } catch (...) {
         journalBackOnDisk();
         throw;
+    }
+    if (lock == Lock::AtBegin) {
+        try {
+            refuseForeignSqlUnderLock(cnn_);
+        } catch (...) {
+            journalBackOnDisk();
+            throw;
+        }
     }
     active_ = true;
     if (unchanged != Unchanged::Keep && outermost) {

@@ -6,8 +6,10 @@
 #include "DatabaseFile.h"
 #include "../FileFailure.h"
 #include "../LinkOwners.h"
+#include "../db/SchemaLook.h"
 #include "../NotAFile.h"
 #include "../db/BusyWait.h"
+#include "../db/DatabaseHeader.h"
 #include "../fso.h"
 #include "../threads.h"
 #include "DatabaseFile_Shared.h"
@@ -30,7 +32,7 @@ namespace vnt::db {
 
 namespace files {
 
-const QStringList kJournals = {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
+const QStringList kJournals = companionSuffixList();
 
 // The engine's failure on the database at path: what the disk, the access, a lock or memory kept
 // from the work is told as what it is; the engine's verdict on the file's contents stays its own
@@ -109,7 +111,7 @@ void CommitPause::release()
     if (held_)
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     held_ = false;
-    closeLeavingStrayLog(db_);
+    closeLook(db_);
     db_ = nullptr;
 }
 
@@ -215,15 +217,16 @@ namespace files {
 // reader that reads the file alone keeps every checkpoint from writing it, and the file is then
 // copied as in rollback mode, its version read beside (or after, by this reader); otherwise the
 // engine's backup copies the pages as it reads them, from the file and the log.
-void copyUnderReadLock(Connection &source, const ScratchFile &scratch, const QString &database,
-                       const Beside &beside, const std::function<void()> &copied, qint64 *version)
+void copyUnderReadLock(Connection &source, const ScratchFile &scratch, const QString &database, const Beside &beside,
+                       const std::function<void()> &copied, qint64 *version, bool logChecked)
 {
     sqlite3 *db = source.handle();
     const QString &path = source.path();
     std::optional<CommitPause> pause;
     if (inWal(db)) {
         // Commits in the log but not yet in the file keep the copy from the file alone.
-        checkpointWithoutWaiting(path);
+        if (logChecked)
+            checkpointWithoutWaiting(path);
         if (beside || version)
             pause.emplace(path);
         // The engine reads a database it maps without a call for each page.
@@ -313,7 +316,7 @@ void copyDatabase(const QString &source, const QString &destination, qint64 *cop
 
 void removeColdJournal(const QString &path)
 {
-    const QString journal = path + QStringLiteral("-journal");
+    const QString journal = path + QLatin1String(kJournalSuffix);
     if (!QFileInfo::exists(journal) || !QFileInfo(path).isFile())
         return;
     RawCloser cnn;
@@ -373,16 +376,19 @@ qint64 versionOf(const QString &path, bool pages)
         // A connection kept only serves a file nobody touched since: its cache may hold pages that
         // another program changed in place, which the engine cannot know of.
         if (was && !(was->mark == before)) {
-            closeLeavingStrayLog(was->db);
+            closeLook(was->db);
             was.reset();
         }
         RawCloser cnn;
+        // A look that makes no shared memory beside the file holds it alone: it is not kept.
+        bool alone = false;
         if (was) {
             cnn.db = was->db;
         } else {
             const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &cnn.db, SQLITE_OPEN_READWRITE, nullptr);
             if (rc != SQLITE_OK)
                 raiseOpenFailure(cnn.db, cnn.db ? sqlite3_extended_errcode(cnn.db) : rc, path, 30000);
+            alone = readWithoutSharedMemory(cnn.db);
         }
         const BusyWait wait{path, 30000};
         waitWhenBusy(cnn.db, &wait);
@@ -396,8 +402,15 @@ qint64 versionOf(const QString &path, bool pages)
             // another's state of it: no version tells it, and whatever read it as one would take it
             // for a change. Asked of the engine's files, since the schema read through such a log
             // may not even tell the journal mode.
-            if (holdsLogNotItsOwn(cnn.db))
+            if (holdsLogNotItsOwn(cnn.db) || (holdsLogWithFrames(cnn.db) && logTakesTablesAway(cnn.db, path)))
                 raise(err::DatabaseError, strayLogVerdict(path));
+            // SQL another user wrote into the file is not read through either: its contents are
+            // not the program's to know, and a Save may only replace them whole.
+            try {
+                refuseForeignSql(cnn.db, path);
+            } catch (const VbError &e) {
+                raise(err::DatabaseError, e.description);
+            }
             // Not before: on a fresh connection it reads the schema, which waits for a holder of the
             // file as long as the read does, and its failure tells nothing.
             sqlite3_exec(cnn.db, "PRAGMA cache_size=64", nullptr, nullptr, nullptr);
@@ -411,7 +424,7 @@ qint64 versionOf(const QString &path, bool pages)
                 version = was->version;
             else
                 version = enginePagesVersion(cnn.db);   // a commit the engine saw empties its cache
-            keptOpen = sameFile && kept::keep({cnn.db, version, dataVersion, now});
+            keptOpen = !alone && sameFile && kept::keep({cnn.db, version, dataVersion, now});
         }
         if (keptOpen) {
             // The wait above ends with this call.

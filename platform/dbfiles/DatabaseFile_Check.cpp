@@ -1,18 +1,22 @@
 // The start-up's check of a project and its working copy: the check reads the project while its
 // copy is made under the same read, and the copy goes to disk while the check goes on.
 #include "DatabaseFile.h"
+#include "../db/DatabaseHeader.h"
 #include "platform/door/Door.h"
 #include "DatabaseFile_Shared.h"
 #include "../db/BusyWait.h"
+#include "../db/SchemaLook.h"
 #include "StructureCheck.h"
 #include "../NotAFile.h"
 #include "../fso.h"
+#include "../system.h"
 #include "../threads.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QUrl>
 #include <exception>
 #include <fcntl.h>
 #include <optional>
@@ -23,12 +27,25 @@ namespace vnt::db {
 
 namespace files {
 
-QString strayLogVerdict(const QString &path)
+QString strayLogVerdict(const QString &path, bool intact)
 {
-    return QStringLiteral("a log that is not its own lies beside it, and the engine reads it over the file; "
-                          "both are left as they are: '%1'")
-        .arg(path + QStringLiteral("-wal"));
+    const QString log = path + QLatin1String(kLogSuffix);
+    if (sys::languageCode() == 1)
+        return QStringLiteral("Beside the database %1 lies the log %2, which is not its own: it comes from another "
+                              "database, or is damaged%3. The program does not read the database through it and puts "
+                              "nothing of it into the database; both are left as they are. Move %2 to another folder "
+                              "(keep it, in case its own database needs it), and the database can be used again.")
+            .arg(path, log, intact ? QStringLiteral(". The database itself is sound") : QString());
+    return QStringLiteral(
+               "Neben der Datenbank %1 liegt das Protokoll %2, das nicht ihr eigenes ist: es stammt von "
+               "einer anderen Datenbank oder ist beschädigt%3. Das Programm liest die Datenbank nicht "
+               "dadurch und schreibt nichts davon in sie; beide bleiben, wie sie sind. Verschieben Sie %2 in "
+               "einen anderen Ordner (bewahren Sie es auf, falls seine eigene Datenbank es braucht), dann "
+               "lässt sich die Datenbank wieder verwenden.")
+        .arg(path, log, intact ? QString::fromUtf8(". Die Datenbank selbst ist unbeschädigt") : QString());
 }
+
+void raiseStrayLog(const QString &path, bool intact) { raise(err::ForeignContents, strayLogVerdict(path, intact)); }
 
 } // namespace files
 
@@ -112,6 +129,31 @@ QString defectOfOpen(sqlite3 *db, const std::function<Tables()> &needed, bool ma
     }
 }
 
+// The connection to the file at path read alone, without the log beside it: no lock is taken, and
+// nothing is made beside the file.
+void openAlone(RawCloser &cnn, const QString &path)
+{
+    const QByteArray uri = "file:" + QUrl::toPercentEncoding(path, "/") + "?immutable=1";
+    if (sqlite3_open_v2(uri.constData(), &cnn.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK)
+        raiseFrom(cnn.db, sqlite3_errcode(cnn.db), Work::Check, path);
+}
+
+// The defect of the file at path read alone, without the log beside it, or "": the engine's check
+// of the whole file on one connection (those of the split check would read the log), and the
+// tables it needs. Only where the file read through its log failed its check.
+QString defectAlone(const QString &path, const std::function<Tables()> &needed)
+{
+    RawCloser cnn;
+    openAlone(cnn, path);
+    // The check of a table works out what its schema computes, as the check through the log does.
+    refuseForeignSql(cnn.db, path);
+    const QString verdict = firstText(cnn.db, "PRAGMA quick_check(1)");
+    if (verdict != QLatin1String("ok"))
+        return verdict.isEmpty() ? QString::fromUtf8(sqlite3_errmsg(cnn.db)) : verdict;
+    const Tables tables = needed();
+    return tables.isEmpty() ? QString() : missingParts(tables, tablesOf(cnn.db, Work::Check));
+}
+
 // The defect of the file at path. A scratch file is this run's alone while it holds its lock,
 // which a file system that turns that lock into one of the file's bytes (NFS) would set against the
 // engine's own: it is read without the engine's locks, and so in WAL mode without shared memory.
@@ -135,6 +177,21 @@ QString defectOf(const QString &path, const std::function<Tables()> &needed, boo
     waitWhenBusy(db, &wait);
     if (layer)
         sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+    else
+        readWithoutSharedMemory(db);
+    // The first read opens the log beside the file, if any: one that is not the file's own is told
+    // before anything is read through it.
+    if (sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const int code = sqlite3_extended_errcode(db);
+        if (isMemoryShortage(db, code))
+            raiseShortage(Work::Check, path);
+        if (isHeld(code) || isSystemFailure(db, code))
+            raiseOpenFailure(db, code, path, 30000);
+    }
+    if (!scratch && holdsLogNotItsOwn(db))
+        raiseStrayLog(path, defectAlone(path, needed).isEmpty());
+    // Before the check reads a row: the engine's check of a table works out its indexes' expressions.
+    refuseForeignSql(db, path);
     if (mapped)
         mapWholeFile(db);
     // Nobody else writes a scratch file. Into a file in WAL mode others may commit beside the
@@ -147,9 +204,22 @@ QString defectOf(const QString &path, const std::function<Tables()> &needed, boo
         pause.emplace(path);
     const QString verdict = pause && pause->held() ? defectOfOpen(db, needed, mapped, [&] { pause->release(); })
                                                    : defectOfOpen(db, needed, mapped);
-    // The check read the file through whatever log lies beside it: one not the file's own tells
-    // nothing of the file, sound as it may read.
-    return holdsLogNotItsOwn(db) ? strayLogVerdict(path) : verdict;
+    // The check read the file through the log beside it: where the file alone is sound, the log
+    // is not its own (another database's of the same page size), and neither is damaged.
+    if (!verdict.isEmpty() && holdsLogWithFrames(db) && defectAlone(path, needed).isEmpty())
+        raiseStrayLog(path, true);
+    // A log the file passed its check through is the file's own: it may go into the file now.
+    cnn.ownLog = verdict.isEmpty();
+    return verdict;
+}
+
+// Whether the database at path keeps a log with frames beside it and no shared memory (nobody
+// reads it now): the first read of it would make the shared memory.
+bool unreadLogBeside(const QString &path)
+{
+    RawCloser peek;
+    return sqlite3_open_v2(QFile::encodeName(path).constData(), &peek.db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+           && logBesideWithoutSharedMemory(peek.db);
 }
 
 // The defect of a source another connection of this process holds a read lock on, read while
@@ -186,6 +256,12 @@ int syncData(const QString &path)
 QString checkedCopy(const QString &source, const QString &destination, const QString &model, qint64 *sourceVersion)
 {
     raiseIfNotAFile(source);
+    // A log beside a project nobody reads now is read first as the check reads it, which makes no
+    // shared memory beside it (the copy's connections would), and only then copied from.
+    const bool logChecked = unreadLogBeside(source);
+    if (logChecked)
+        if (const QString defect = defectOf(source, tablesOfModel(model)); !defect.isEmpty())
+            return defect;
     FileSystemObject fso;
     const QString target = fso.CheckedCopyTarget(source, destination, true);
     ScratchFile scratch(target);
@@ -197,6 +273,7 @@ QString checkedCopy(const QString &source, const QString &destination, const QSt
     std::optional<QString> defect;
     std::exception_ptr checkFailure;
     int syncError = -1;
+    bool readLog = false;
     const auto checkSource = [&](const std::function<void()> &begun) {
         try {
             defect = lockedSourceDefect(source, tablesOfModel(model), begun);
@@ -208,9 +285,17 @@ QString checkedCopy(const QString &source, const QString &destination, const QSt
     try {
         Connection from;
         from.Open(connectionStringFor(source));
+        // Until the check has read the source through its log, that log is not known to be the
+        // source's own: nothing of it goes into the file, at the close either.
+        if (!logChecked)
+            sqlite3_db_config(from.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         if (holdsLogNotItsOwn(from.handle()))
-            return strayLogVerdict(source);
-        copyUnderReadLock(from, scratch, target, checkSource, syncCopy, sourceVersion);
+            raiseStrayLog(source, defectAlone(source, tablesOfModel(model)).isEmpty());
+        refuseForeignSql(from.handle(), source);
+        copyUnderReadLock(from, scratch, target, checkSource, syncCopy, sourceVersion, logChecked);
+        readLog = holdsLogWithFrames(from.handle());
+        if (defect && defect->isEmpty())
+            sqlite3_db_config(from.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
         from.Close();
     } catch (const VbError &e) {
         // A source the engine cannot even read through is refused as the check would refuse it;
@@ -238,8 +323,12 @@ QString checkedCopy(const QString &source, const QString &destination, const QSt
             if (syncError < 0 && !syncing)
                 syncCopy();
         }
-        if (!defect->isEmpty())
+        if (!defect->isEmpty()) {
+            // Read through its log; sound alone, the source has another database's log beside it.
+            if (readLog && defectAlone(source, tablesOfModel(model)).isEmpty())
+                raiseStrayLog(source, true);
             return *defect;
+        }
         if (syncError != 0)
             raiseWriteError(syncError, target);
         scratch.putInPlace(target, kJournals, true);
@@ -248,6 +337,29 @@ QString checkedCopy(const QString &source, const QString &destination, const QSt
 }
 
 } // namespace
+
+namespace files {
+
+bool logTakesTablesAway(sqlite3 *db, const QString &path)
+{
+    const auto names = [](sqlite3 *of) {
+        QSet<QString> out;
+        struct Statement {
+            sqlite3_stmt *st = nullptr;
+            ~Statement() { sqlite3_finalize(st); }   // also where no memory was left for a name
+        } s;
+        if (sqlite3_prepare_v2(of, "SELECT name FROM sqlite_master WHERE type='table'", -1, &s.st, nullptr)
+            == SQLITE_OK)
+            while (sqlite3_step(s.st) == SQLITE_ROW)
+                out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.st, 0))).toUpper();
+        return out;
+    };
+    RawCloser alone;
+    openAlone(alone, path);
+    return !names(db).contains(names(alone.db));
+}
+
+}   // namespace files
 
 QString databaseDefect(const QString &path, const QString &model)
 {

@@ -5,6 +5,8 @@
 #include "platform/door/Door.h"
 #include "DatabaseFile_Shared.h"
 #include "../db/BusyWait.h"
+#include "../db/DatabaseHeader.h"
+#include "../db/SchemaLook.h"
 #include "EnginePages.h"
 #include "KeptVersion.h"
 #include "TargetLock.h"
@@ -33,23 +35,15 @@ struct Backup {
 };
 
 
-// The first 100 bytes of the main database open on db, as its file holds them.
-QByteArray fileHeader(sqlite3 *db, const QString &path)
+// The header of the main database open on db, as its file holds it.
+DatabaseHeader fileHeader(sqlite3 *db, const QString &path)
 {
     sqlite3_file *f = nullptr;
-    QByteArray header(100, '\0');
+    QByteArray header(DatabaseHeader::kSize, '\0');
     if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods
         || f->pMethods->xRead(f, header.data(), int(header.size()), 0) != SQLITE_OK)
         raise(err::DatabaseError, QStringLiteral("The database file cannot be read: '%1'").arg(path));
-    return header;
-}
-
-bool walHeader(const QByteArray &header) { return header[18] == 2 || header[19] == 2; }
-
-qint64 changeCounter(const QByteArray &header)
-{
-    const auto *p = reinterpret_cast<const uchar *>(header.constData()) + 24;
-    return qint64(quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]));
+    return DatabaseHeader::of(header);
 }
 
 // The error of a write into target that the engine gave up on: the write is one transaction of
@@ -137,7 +131,7 @@ qint64 runBackup(sqlite3_backup *backup, sqlite3 *to, const PagesRead &from, con
         raiseTargetError(to, rc, file);
     // A file that ends up in WAL mode is known by its pages, which are the source's: as the
     // backup read them, or where some came from the source's log, read once more.
-    if (!wal && !walHeader(fileHeader(from.handle(), source)))
+    if (!wal && !fileHeader(from.handle(), source).walMode())
         return qint64(counterAfter());
     const qint64 read = from.version(sqlite3_backup_pagecount(backup));
     return read >= 0 ? read : enginePagesVersion(from.handle());
@@ -213,6 +207,10 @@ std::optional<Overwrite> writeThroughEngine(const QString &source, const QString
         raiseHeldForWriteAlone(file, (busyLimit(30000) + 999) / 1000);
     if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
         raiseTargetError(to.db, sqlite3_extended_errcode(to.db), file);
+    // SQL another user wrote into the file makes its contents unreadable to a Save, as to the look
+    // before the question (contentVersion). Looked for now: no statement may run on the connection
+    // once the backup has begun. A commit meanwhile moves the version the question was about on.
+    const bool foreignSql = !foreignSqlOf(to.db).refused.isEmpty();
     // A target that is replaced whole keeps what this connection and the question's look found
     // beside it: a log of its own or of another database is never put into the file as they close.
     const auto leftAsFound = [&] {
@@ -247,7 +245,8 @@ std::optional<Overwrite> writeThroughEngine(const QString &source, const QString
         // which readers finish before; in WAL mode the log's, beside which they go on).
         rc = sqlite3_backup_step(backup.b, 0);
         if (rc == SQLITE_OK || rc == SQLITE_DONE) {
-            const TargetState state = readAlone ? *readAlone : stateUnderLock(to.db, file, targetInWal);
+            TargetState state = readAlone ? *readAlone : stateUnderLock(to.db, file, targetInWal);
+            state.readable = state.readable && !foreignSql;
             if (!mayReplace(expected, state))
                 return Overwrite::Changed;
             // Neither can the engine be trusted to write through a log that is not the file's own
@@ -256,6 +255,9 @@ std::optional<Overwrite> writeThroughEngine(const QString &source, const QString
             if (!state.readable || state.strayLog || state.cut)
                 return leftAsFound();
             // The commit moves the counter the engine read under the lock on by one.
+            // The log this write goes through is the file's own as far as the looks tell: the
+            // close puts it into the file, what this write left in it too, whether it ends or not.
+            to.ownLog = true;
             written = runBackup(backup.b, to.db, src, file, from, state.wal,
                                 [&] { return quint32(state.counter + 1); });
         } else if ((rc & 0xff) == SQLITE_READONLY && inWal(to.db) && pageSizeOf(to.db) != pageSizeOf(src.handle())) {
@@ -311,13 +313,9 @@ qint64 pagesVersionWrittenInto(const QString &source, const QString &target)
         refused.raise();
     QFile file;
     if (fd >= 0 && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        const QByteArray header = file.read(100);
-        if (header.size() == 100 && header.startsWith(QByteArrayLiteral("SQLite format 3")) && walHeader(header)) {
-            const auto *p = reinterpret_cast<const uchar *>(header.constData()) + 16;
-            size = int(p[0]) << 8 | int(p[1]);
-            if (size == 1)
-                size = 65536;
-        }
+        const DatabaseHeader header = DatabaseHeader::of(file.read(DatabaseHeader::kSize));
+        if (header.whole() && header.isDatabase() && header.walMode())
+            size = header.pageSize();
     }
     return tellingShortage(Work::Read, source, [&] {
         const SourceInPageSize paged(source, size, target);

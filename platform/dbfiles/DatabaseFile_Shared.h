@@ -44,15 +44,25 @@ auto tellingShortage(Work work, const QString &path, F &&f) -> decltype(f())
 
 QString firstText(sqlite3 *db, const char *query);
 
-// The verdict on a database the engine reads through a log that is not the file's own
-// (holdsLogNotItsOwn): what it reads is neither, and both files stay as they are for whoever knows
-// where the log came from.
-QString strayLogVerdict(const QString &path);
+// What is told of a database the engine reads through a log that is not the file's own (one
+// holdsLogNotItsOwn finds, or one the file read through fails its check with while the file alone
+// passes it, `intact`): what it reads is neither, both files stay as they are for whoever knows
+// where the log came from, and the user learns which file to move away; in the user's language.
+QString strayLogVerdict(const QString &path, bool intact = false);
+// Raises err::ForeignContents with that text.
+[[noreturn]] void raiseStrayLog(const QString &path, bool intact);
+// Whether the file at path read alone, without the log that db reads over it, holds a table db
+// does not read: the program never drops one, and a log that takes one away is not the file's
+// own. Only the schema is read; nothing is locked or made beside the file.
+bool logTakesTablesAway(sqlite3 *db, const QString &path);
 
-// A connection opened straight through the engine, closed with the object.
+// A connection opened straight through the engine, closed with the object: as a look
+// (closeLook), unless it knows the log it read to be the file's own, as after a check it passed,
+// or wrote through it itself (`ownLog`).
 struct RawCloser {
     sqlite3 *db = nullptr;
-    ~RawCloser() { closeLeavingStrayLog(db); }
+    bool ownLog = false;
+    ~RawCloser() { ownLog ? closeLeavingStrayLog(db) : closeLook(db); }
 };
 
 // A read transaction on the connection for the life of the object: the engine's shared lock
@@ -134,9 +144,11 @@ using Beside = std::function<void(const std::function<void()> &begun)>;
 // begun, and where it cannot be, `beside` is left out (the caller checks the copy instead). A
 // reader that reads the file alone keeps every checkpoint from writing it, and the file is then
 // copied as in rollback mode, its version read beside (or after, by this reader); otherwise the
-// engine's backup copies the pages as it reads them, from the file and the log.
+// engine's backup copies the pages as it reads them, from the file and the log. The commits of the
+// source's log are put into its file first only where `logChecked` (the source is the program's
+// own copy, or its check read it through that log): another database's log never is.
 void copyUnderReadLock(Connection &source, const ScratchFile &scratch, const QString &database,
-                       const Beside &beside = {}, const std::function<void()> &copied = {},
-                       qint64 *version = nullptr);
+                       const Beside &beside = {}, const std::function<void()> &copied = {}, qint64 *version = nullptr,
+                       bool logChecked = true);
 
 } // namespace vnt::db::files

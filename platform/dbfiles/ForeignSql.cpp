@@ -2,6 +2,7 @@
 // engine's switches, platform/db/EngineSwitches.h), and the user learns once that it is there.
 #include "DatabaseFile.h"
 #include "DatabaseFile_Shared.h"
+#include "../db/SchemaLook.h"
 #include "../system.h"
 
 #include <QFile>
@@ -29,7 +30,6 @@ QString foreignSqlNotice(const QString &path)
 {
     const bool en = sys::languageCode() == 1;
     QStringList found;
-    int more = 0;
     {
         // Opened as the check opens it: a connection that may only read, closed last, would leave
         // the log and shared memory of a file in WAL mode beside it, where the next writer may not
@@ -37,21 +37,7 @@ QString foreignSqlNotice(const QString &path)
         RawCloser cnn;
         if (sqlite3_open_v2(QFile::encodeName(path).constData(), &cnn.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
             return {};
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(cnn.db, "SELECT type, name FROM sqlite_master WHERE type IN ('trigger', 'view') ORDER BY 1, 2",
-                               -1, &st, nullptr)
-            != SQLITE_OK)
-            return {};
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            if (found.size() == 5) {
-                ++more;
-                continue;
-            }
-            const bool trigger = qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), "trigger") == 0;
-            const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1))).left(60);
-            found << (trigger ? QStringLiteral("Trigger ") : en ? QStringLiteral("view ") : QStringLiteral("Sicht ")) + name;
-        }
-        sqlite3_finalize(st);
+        found = foreignSqlOf(cnn.db).switchedOff;
     }
     if (found.isEmpty())
         return {};
@@ -62,9 +48,7 @@ QString foreignSqlNotice(const QString &path)
             return {};
         toldFiles().insert(file);
     }
-    QString what = found.join(QStringLiteral(", "));
-    if (more > 0)
-        what += en ? QStringLiteral(" and %1 more").arg(more) : QStringLiteral(" und %1 weitere").arg(more);
+    const QString what = firstFew(found);
     return en ? QStringLiteral("The database %1 holds SQL the program did not write (%2). The program does not run it "
                                "and goes on without it; have the database looked at, since someone else put it there.")
                     .arg(path, what)

@@ -19,7 +19,7 @@ std::vector<kept::Entry> g_entries;
 void closeAll(std::vector<kept::Entry> &entries)
 {
     for (const kept::Entry &e : entries)
-        closeLeavingStrayLog(e.db);
+        closeLook(e.db);
     entries.clear();
 }
 
@@ -94,7 +94,7 @@ bool keep(const Entry &entry)
 void forget(const QString &path)
 {
     if (const std::optional<Entry> e = take(FileMark::of(path)))
-        closeLeavingStrayLog(e->db);
+        closeLook(e->db);
 }
 
 void leaveLog(const QString &path)

@@ -4,6 +4,7 @@
 // pages each tree is made of, which the engine lists (dbstat) on the same connection that
 // checked the tree.
 #include "StructureCheck.h"
+#include "../db/DatabaseHeader.h"
 #include "../db/DatabaseInternal.h"
 #include "../system.h"
 #include "../threads.h"
@@ -225,14 +226,15 @@ public:
     // The free list from the file's header: its trunk pages, the leaves they name and its size.
     void freeList()
     {
-        unsigned char header[100];
-        if (!read(1, 0, header, sizeof header))
+        QByteArray bytes(DatabaseHeader::kSize, '\0');
+        if (!read(1, 0, reinterpret_cast<unsigned char *>(bytes.data()), DatabaseHeader::kSize))
             return;
-        const quint32 usable = size_ - header[20];
-        const quint32 expected = bigEndian(header + 36);
+        const DatabaseHeader header = DatabaseHeader::of(bytes);
+        const quint32 usable = size_ - quint32(header.reservedBytes());
+        const quint32 expected = header.freePageCount();
         quint32 left = expected;
         std::vector<unsigned char> trunk(size_);
-        for (quint32 page = bigEndian(header + 32); page != 0;) {
+        for (quint32 page = header.firstFreeTrunk(); page != 0;) {
             if (!take(page))
                 return;
             --left;

@@ -3,6 +3,7 @@
 // between the look and the write. A file that is no database gets the same lock by hand.
 #include "TargetLock.h"
 #include "../db/BusyWait.h"
+#include "../db/DatabaseHeader.h"
 #include "DatabaseFile.h"
 #include "DatabaseFile_Shared.h"
 #include "EnginePages.h"
@@ -19,8 +20,6 @@
 namespace vnt::db {
 
 namespace {
-
-constexpr int kHeaderSize = 100;
 
 // The first value a query gives, or "" where it fails; a file held past the wait raises.
 QString firstValue(sqlite3 *db, const char *query)
@@ -41,11 +40,11 @@ QString firstValue(sqlite3 *db, const char *query)
 QByteArray headerOf(sqlite3_file *f, const QString &path, sqlite3_int64 *fileSize = nullptr)
 {
     sqlite3_int64 size = 0;
-    QByteArray header(int(std::min<sqlite3_int64>(kHeaderSize, size)), '\0');
+    QByteArray header(int(std::min<sqlite3_int64>(DatabaseHeader::kSize, size)), '\0');
     if (f->pMethods->xFileSize(f, &size) == SQLITE_OK) {
         if (fileSize)
             *fileSize = size;
-        header.resize(int(std::min<sqlite3_int64>(kHeaderSize, size)));
+        header.resize(int(std::min<sqlite3_int64>(DatabaseHeader::kSize, size)));
         if (header.isEmpty() || f->pMethods->xRead(f, header.data(), int(header.size()), 0) == SQLITE_OK)
             return header;
     }
@@ -53,22 +52,17 @@ QByteArray headerOf(sqlite3_file *f, const QString &path, sqlite3_int64 *fileSiz
 }
 
 // The change counter, where the file is long enough to have one.
-std::optional<quint32> counterIn(const QByteArray &header)
+std::optional<quint32> counterIn(const DatabaseHeader &header)
 {
-    if (header.size() < 28)
+    if (!header.holdsChangeCounter())
         return std::nullopt;
-    const auto *p = reinterpret_cast<const uchar *>(header.constData()) + 24;
-    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
+    return header.changeCounter();
 }
 
 // Whether a file of that size and header ends inside a page, or has no page size to tell.
-bool endsInsideAPage(const QByteArray &header, sqlite3_int64 size)
+bool endsInsideAPage(const DatabaseHeader &header, sqlite3_int64 size)
 {
-    if (header.size() < 18)
-        return true;
-    const auto *p = reinterpret_cast<const uchar *>(header.constData());
-    const int named = p[16] << 8 | p[17];
-    const sqlite3_int64 pageSize = named == 1 ? 65536 : named;
+    const sqlite3_int64 pageSize = header.pageSize();
     return pageSize < 512 || size % pageSize != 0;
 }
 
@@ -119,12 +113,12 @@ TargetState stateUnderLock(sqlite3 *db, const QString &path, bool readsInWal, bo
     if (state.moved)
         return state;   // what the file now at the name holds is for the next look
     sqlite3_int64 size = 0;
-    const QByteArray header = headerOf(mainFileOf(db, path), path, &size);
+    const DatabaseHeader header = DatabaseHeader::of(headerOf(mainFileOf(db, path), path, &size));
     // The connection reads in WAL mode where the file's header says so, and also where a log lies
     // beside a file whose header does not, as every look at the file's version reads it. Whether
     // the engine reads a log is asked of the log it holds open too: a schema it cannot read keeps
     // the question before the lock from an answer.
-    const bool walHeader = header.size() >= 20 && (header[18] == 2 || header[19] == 2);
+    const bool walHeader = header.walMode();
     state.strayLog = (readsInWal && !walHeader) || readsStrayLog(db);
     state.wal = walHeader || readsInWal || state.strayLog;
     if (!state.wal) {

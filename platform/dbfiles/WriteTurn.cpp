@@ -1,6 +1,7 @@
 // The wait for the write lock of a database others write unit after unit.
 #include "WriteTurn.h"
 #include "../db/BusyWait.h"
+#include "../db/DatabaseHeader.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -22,7 +23,7 @@ Marks marksOf(const QByteArray &database)
 {
     Marks marks{};
     size_t at = 0;
-    for (const QByteArray &file : {database, database + "-wal"}) {
+    for (const QByteArray &file : {database, database + kLogSuffix}) {
         struct stat st {};
         if (::stat(file.constData(), &st) == 0) {
             marks[at] = qint64(st.st_ino);

@@ -3,6 +3,7 @@
 // folder held for it. A refusal is kept for the thread, so that the error the engine returns,
 // which names nothing, can be told as what lay in the way.
 #include "platform/door/Door_Shared.h"
+#include "platform/db/DatabaseHeader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -113,7 +114,7 @@ PathRefusal engineRefusal(const QString &database)
     for (const QByteArray &name : {db, real}) {
         if (asked == name)
             return t_refusal;
-        for (const char *suffix : {"-journal", "-wal", "-shm"})
+        for (const char *suffix : db::kCompanionSuffixes)
             if (asked == name + suffix)
                 return t_refusal;
     }
@@ -123,7 +124,9 @@ PathRefusal engineRefusal(const QString &database)
     PathRefusal ignored;
     if (const Folder in = targetOf(database, &leaf, &ignored)) {
         const QByteArray target = QFile::encodeName(pathOf(in, leaf));
-        for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+        if (asked == target)
+            return t_refusal;
+        for (const char *suffix : db::kCompanionSuffixes)
             if (asked == target + suffix)
                 return t_refusal;
     }

@@ -1,6 +1,7 @@
 // The SQL that makes every database: it applies, keeps the column order that copying by
 // position relies on, and uses only the declared types the data layer maps to values.
 #include "SqlFile.h"
+#include "platform/db/SchemaLook.h"
 
 #include <QFileInfo>
 #include <QMap>
@@ -157,19 +158,25 @@ TEST(Schema, BuiltTemplateHoldsTheProjectTablesOnly)
     EXPECT_EQ(presets.tables(), expected);
 }
 
-// The program's schema has no trigger and no view of its own: its connections run none (a
-// database's triggers and views are another user's, platform/db/EngineSwitches.h).
+// The program's schema has no trigger and no view of its own, nor anything else of SQL the
+// program refuses in a database or keeps from running (platform/db/SchemaLook.h): its connections
+// run none of it, and a file that holds any is another user's doing.
 TEST(Schema, HoldsNoTriggerAndNoView)
 {
+    const auto holdsNone = [](SqlFile &db, const char *file) {
+        EXPECT_EQ(db.one("SELECT COUNT(*) FROM sqlite_master WHERE type NOT IN ('table', 'index')"), "0") << file;
+        const vnt::db::ForeignSql found = vnt::db::foreignSqlOf(db.handle());
+        EXPECT_EQ((found.switchedOff + found.refused).join(", ").toStdString(), "") << file;
+    };
     for (const char *file : {"bin/VANT.mdb", "bin/VORGABE.mdb", "TE0000.00/VANT.mdb"}) {
         SqlFile db(buildPath(file));
         ASSERT_TRUE(db.ok()) << file << ": " << db.error().toStdString();
-        EXPECT_EQ(db.one("SELECT COUNT(*) FROM sqlite_master WHERE type NOT IN ('table', 'index')"), "0") << file;
+        holdsNone(db, file);
     }
     QTemporaryDir dir;
     SqlFile all(dir.filePath("ALL.mdb"), true);
     applyAll(all);
-    EXPECT_EQ(all.one("SELECT COUNT(*) FROM sqlite_master WHERE type NOT IN ('table', 'index')"), "0");
+    holdsNone(all, "ALL.mdb");
 }
 
 // The development project fills up with a developer's records; a later build must not

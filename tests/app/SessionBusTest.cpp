@@ -2,6 +2,7 @@
 // the user's threads), the run goes on without it instead of waiting for the toolkit's connection
 // thread that never started. Each opening is a process of its own, the first use of the bus in it.
 #include "app/SessionBus.h"
+#include "common/OtherUser.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -69,7 +70,7 @@ TEST(SessionBus, Child)
     if (limited) {
         // The limit binds no process of root's: the process becomes another user's for the
         // opening, keeping the way back to root to end the run as any other.
-        if (geteuid() == 0 && setresuid(65534, 65534, 0) != 0) {
+        if (geteuid() == 0 && setresuid(vnt::test::OtherUser::kId, vnt::test::OtherUser::kId, 0) != 0) {
             std::printf("BUS: skipped, no other user to become\n");
             return;
         }

@@ -31,6 +31,7 @@ public:
     SqlFile &operator=(const SqlFile &) = delete;
 
     bool ok() const { return db_ != nullptr; }
+    sqlite3 *handle() const { return db_; }
     QString error() const { return error_; }
 
     bool exec(const QString &sql)

@@ -5,6 +5,7 @@
 // holds, so the last run shows that nothing typed was lost.
 #pragma once
 
+#include "common/ExpectedTexts.h"
 #include "common/FullDisk.h"
 #include "platform/ui.h"
 
@@ -38,7 +39,7 @@ public:
 
     static bool isDiskBox(const ui::BoxRecord &r)
     {
-        for (const char *title : {"Datenträger voll", "Schreibfehler", "Disk full", "Write error"})
+        for (const char *title : {texts::kDiskFullTitle, "Schreibfehler", "Disk full", "Write error"})
             if (r.title == QString::fromUtf8(title))
                 return true;
         return false;

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +27,22 @@ public:
     static constexpr uid_t kId = 65534;   // nobody, in the group nogroup
 
     static bool available() { return ::geteuid() == 0; }
+
+    // The other user's name, as the program names an owner.
+    static QString name()
+    {
+        const passwd *p = ::getpwuid(kId);
+        return p ? QString::fromLocal8Bit(p->pw_name) : QString::number(kId);
+    }
+    // Gives the file, folder or link at path (not what a link leads to) to the other user; false
+    // where it cannot (root alone may).
+    static bool giveAway(const QString &path) { return ::lchown(QFile::encodeName(path).constData(), kId, kId) == 0; }
+    // A link at `at` to `to`, made the other user's, its folder made first where missing.
+    static bool link(const QString &to, const QString &at)
+    {
+        QDir().mkpath(QFileInfo(at).path());
+        return QFile::link(to, at) && giveAway(at);
+    }
 
     struct Run {
         int exitCode = -1;   // -1: it did not start, or did not end in time
@@ -131,5 +148,15 @@ private:
         }
     }
 };
+
+// The two kinds of folder the users of an installation share: one every user may write into, and
+// a group's (setgid, of the other user's group), each with the mode a database made there has.
+struct SharedSite {
+    const char *what;
+    mode_t folder, file;
+    gid_t group;
+};
+inline constexpr SharedSite kSharedSites[] = {{"others may write", 0777, 0666, 0},
+                                              {"a group folder", 02770, 0660, OtherUser::kId}};
 
 }   // namespace vnt::test

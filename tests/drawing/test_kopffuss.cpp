@@ -187,6 +187,21 @@ TEST(Kopffuss, RecordListWithinCharacters)
         EXPECT_EQ(cutRecordList(c.names, c.characters), QString::fromLatin1(c.cut)) << c.cut;
 }
 
+// A list of which only the first names are read, as many as the cut can keep, with the count of
+// all: cut as the whole list is, however short or long the names and the list.
+TEST(Kopffuss, TheCutOfTheFirstNamesIsTheCutOfTheWholeList)
+{
+    for (const int length : {0, 1, 3, 40})
+        for (const int count : {1, 2, 60, 101, 5000}) {
+            QStringList all;
+            for (int i = 0; i < count; ++i)
+                all << QString(length, QChar(u'a' + i % 26));
+            EXPECT_EQ(cutRecordList(all.mid(0, kRecordNamesKept), all.size(), kRecordListCharacters),
+                      cutRecordList(all))
+                << length << " characters, " << count << " names";
+        }
+}
+
 TEST(Kopffuss, OptionalLines)
 {
     test::Boxes boxes;

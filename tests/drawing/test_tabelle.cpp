@@ -3,6 +3,7 @@
 // paper, its error boxes and its marked-up text output.
 #include "drawing/clsTABELLE.h"
 #include "platform/NumberFormat.h"
+#include "common/ExpectedTexts.h"
 #include "common/TestSupport.h"
 #include "test_drawing_support.h"
 
@@ -545,7 +546,7 @@ TEST(Tabelle, TitleAboveAndFootnoteBelow)
     t.TABELLE(deviceHead(), 0);
     t.TABELLE(deviceBody(2), 1);
     t.SCHRIFTEINSTELLUNGEN(QString(), 0, 0, 0, 0, 0);
-    const QString note = QStringLiteral("* Kosten sind in den Gerätekosten inkludiert");
+    const QString note = QString::fromUtf8(test::texts::kCostsInEquipment);
     t.FUSSNOTE(note);
 
     const auto title = textsOf(s, QStringLiteral("Personalkosten"));

@@ -4,6 +4,7 @@
 // temporary folder.
 #include "drawing/clsKOPFFUSS.h"
 #include "drawing/clsTABELLE.h"
+#include "common/ExpectedTexts.h"
 #include "common/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -113,9 +114,8 @@ void drawSheet(Surface &paper)
 
     CellArray costHead = CellArray::fromRows({{"Kenn-", "Erläuterung", "Kosten"}, {"zeichnung", Variant(), "[E/h]"}});
     CellArray costs = CellArray::fromRows({{"K-1", "Tarif Tiefbau", 48.2}, {"K-2", "Tarif {Sonder}", "*"}});
-    drawTable(paper, 191, 116, {13.0, 29.0, 15.0}, {1, 1}, {0, 0}, {0, 0, 2},
-              {Variant(), Variant(), "#,###,##0.00"}, costHead, costs, QStringLiteral("Personalkosten"),
-              QStringLiteral("* Kosten sind in den Gerätekosten inkludiert"));
+    drawTable(paper, 191, 116, {13.0, 29.0, 15.0}, {1, 1}, {0, 0}, {0, 0, 2}, {Variant(), Variant(), "#,###,##0.00"},
+              costHead, costs, QStringLiteral("Personalkosten"), QString::fromUtf8(test::texts::kCostsInEquipment));
 }
 
 // The middle of what a stroke covers (a text's by its reference point and measured size).

@@ -7,6 +7,7 @@
 #include "test_pagecmds_support.h"
 #include "common/DbDump.h"
 #include "common/DiskFullRuns.h"
+#include "common/ExpectedTexts.h"
 #include "common/FullFileDisk.h"
 #include "common/QStringPrint.h"
 
@@ -167,7 +168,7 @@ TEST(CommandsOnAFullDisk, BothDisksFullIsOneBoxNamingTheFileAndTheNextCommandDoe
             EXPECT_FALSE(word ? demo.word(boxes) : demo.print(boxes, 0, 0, 2));
             EXPECT_TRUE(working.fired());
             ASSERT_EQ(boxes.records.size(), 1u);
-            EXPECT_EQ(boxes.records[0].title.toStdString(), "Datenträger voll");
+            EXPECT_EQ(boxes.records[0].title.toStdString(), texts::kDiskFullTitle);
             EXPECT_TRUE(boxes.records[0].text.contains(word ? ".fodt" : "Ausdruck.pdf")) << boxes.records[0].text.toStdString();
             EXPECT_FALSE(boxes.records[0].text.contains(demo.frm->XMDBPFAD()));
             EXPECT_EQ(dump(cnn, "SELECT * FROM G0 ORDER BY ID, IDOBJEKT"), tampered);

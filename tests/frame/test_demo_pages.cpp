@@ -5,6 +5,7 @@
 // change. With VANTREL_SCREENSHOTS naming a folder, the window with each page and the printed
 // pages are kept there.
 #include "FrameFixture.h"
+#include "common/ExpectedTexts.h"
 #include "common/HeldFile.h"
 #include "common/PageLook.h"
 #include "common/QStringPrint.h"
@@ -284,7 +285,7 @@ TEST(DemoPages, BerechnenBesideHeldPresetsTellsItOnceAndShowsNoPage)
             EXPECT_EQ(held.waits(), 1);
             ASSERT_EQ(boxes.records().size(), 1u);
             EXPECT_TRUE(boxes.records()[0].text.startsWith(held.text())) << boxes.records()[0].text.toStdString();
-            EXPECT_TRUE(boxes.records()[0].text.endsWith(QStringLiteral("Die Ergebnisseiten werden nicht angezeigt.")))
+            EXPECT_TRUE(boxes.records()[0].text.endsWith(QString::fromUtf8(texts::kPagesNotShown)))
                 << boxes.records()[0].text.toStdString();
         }
         EXPECT_TRUE(w.frm.mdiArea()->findChildren<ResultPage *>().isEmpty());

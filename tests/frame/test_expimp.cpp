@@ -1,12 +1,15 @@
 // Export and import of records between the open project's working copy and another project.
 #include "common/DbDump.h"
+#include "common/ExpectedTexts.h"
 #include "common/FileBytes.h"
 #include "common/DiskFullRuns.h"
 #include "common/HeldFile.h"
+#include "common/OtherUser.h"
 #include "common/PlantedFifo.h"
 #include "common/ShareMount.h"
 #include "common/Shots.h"
 #include "common/SmallDisk.h"
+#include "common/SpyFunction.h"
 #include "common/TestSupport.h"
 #include "frame/frmEXPIMP.h"
 #include "platform/RunContext.h"
@@ -27,7 +30,6 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <sqlite3.h>
-#include <pwd.h>
 #include <unistd.h>
 
 using namespace vnt;
@@ -333,11 +335,11 @@ TEST(ExpImp, AnImportIntoAHeldWorkingCopyIsOneWaitAndOneBox)
     holder->Execute("ROLLBACK");
     db::setBusyWaitLimit(previousLimit);
     ASSERT_EQ(boxes.records().size(), 1u);
-    EXPECT_TRUE(boxes.records()[0].text.startsWith("Die Datenbank " + p.ctx.cnn->path() + " wird von einer anderen"))
+    EXPECT_TRUE(boxes.records()[0].text.startsWith(texts::heldByAnother(p.ctx.cnn->path())))
         << boxes.records()[0].text.toStdString();
     EXPECT_EQ(d.entries(d.dlg.lstIMP()), before);
     EXPECT_FALSE(shown.isEmpty());
-    EXPECT_TRUE(shown.value(0).startsWith("Warte auf die Datenbank " + p.ctx.cnn->path())) << shown.value(0).toStdString();
+    EXPECT_TRUE(shown.value(0).startsWith(texts::waitingFor(p.ctx.cnn->path()))) << shown.value(0).toStdString();
     EXPECT_EQ(dump(p.ctx.cnn, "SELECT COUNT(*) FROM E1"), "4");
 }
 
@@ -958,8 +960,7 @@ TEST(ExpImp, APipeBesideAnotherProjectIsNamedAndHoldsNothing)
     d.dlg.dirEXP_Change(p.projekte + "/TE0001.00");
     EXPECT_FALSE(fifo.stop()) << "the dialog waited on the pipe";
     ASSERT_EQ(boxes.records().size(), 1u);
-    EXPECT_TRUE(boxes.records()[0].text.contains(pipe + " ist keine Datei, sondern eine benannte Pipe (FIFO)"))
-        << boxes.records()[0].text.toStdString();
+    EXPECT_TRUE(boxes.records()[0].text.contains(texts::namedPipe(pipe))) << boxes.records()[0].text.toStdString();
     EXPECT_EQ(d.dlg.externalDatabase(), "");
     EXPECT_EQ(d.dlg.lstEXP()->count(), 0);
 }
@@ -1001,8 +1002,7 @@ TEST(ExpImp, AnotherUsersLinkAtTheOtherProjectIsNamedAndNothingGoesThroughIt)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root makes a link another user's";
-    const passwd *nobody = ::getpwuid(65534);
-    const QString other = nobody ? QString::fromLocal8Bit(nobody->pw_name) : "65534";
+    const QString other = OtherUser::name();
     for (const bool folderLink : {false, true}) {
         SCOPED_TRACE(folderLink ? "the folder a link" : "the file a link");
         Projects p;
@@ -1016,8 +1016,7 @@ TEST(ExpImp, AnotherUsersLinkAtTheOtherProjectIsNamedAndNothingGoesThroughIt)
         QDir().mkpath(p.projekte + "/Other");
         if (folderLink)
             QDir(p.projekte + "/Other").removeRecursively();
-        ASSERT_TRUE(QFile::link(folderLink ? home + "/privproj" : mine, link));
-        ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), 65534, 65534), 0);
+        ASSERT_TRUE(OtherUser::link(folderLink ? home + "/privproj" : mine, link));
         Dialog d(p);
         Boxes boxes;
         boxes.answer(ui::vbOK);
@@ -1030,4 +1029,44 @@ TEST(ExpImp, AnotherUsersLinkAtTheOtherProjectIsNamedAndNothingGoesThroughIt)
         EXPECT_EQ(QCryptographicHash::hash(contents(mine), QCryptographicHash::Sha1), before);
         EXPECT_EQ(QDir(home + "/privproj").entryList(QDir::Files | QDir::Hidden), QStringList{"VANT.mdb"});
     }
+}
+
+// SQL of another user's in the other project that nothing keeps from running: chosen, the project
+// is named in one box with what it holds, and nothing of it is listed; put in after the choice, an
+// export's unit under the project's write lock does not begin, and says why. It never runs.
+TEST(ExpImp, WhatNoSwitchKeepsFromRunningInTheOtherProjectIsToldAndNeverRuns)
+{
+    watchSpy();
+    Projects p;
+    p.other->Execute("CREATE INDEX IX_SPY ON E1 (spy(KEN))");
+    spyCalls() = 0;
+    Dialog d(p);
+    const QString told =
+        "Die Datenbank " + p.other->path() + " enthält SQL, das nicht vom Programm stammt (Index IX_SPY ";
+    {
+        Boxes boxes;
+        boxes.answer(ui::vbOK);
+        d.dlg.dirEXP_Change(p.projekte + "/TE0001.00");
+        ASSERT_EQ(boxes.records().size(), 1u);
+        EXPECT_TRUE(boxes.records()[0].text.startsWith(told + "mit Ausdruck)"))
+            << boxes.records()[0].text.toStdString();
+        EXPECT_EQ(d.dlg.externalDatabase(), "");
+        EXPECT_EQ(d.dlg.lstEXP()->count(), 0);
+    }
+    p.other->Execute("DROP INDEX IX_SPY");
+    {
+        Boxes none;
+        d.dlg.dirEXP_Change(p.projekte + "/TE0001.00");
+    }
+    p.other->Execute("CREATE INDEX IX_SPY ON E1 (ID) WHERE spy(KEN)");
+    spyCalls() = 0;
+    const QString before = everything(p.other);
+    Boxes boxes;
+    boxes.answer(ui::vbOK);
+    d.select(d.dlg.lstIMP(), {"B1 (erste)"});
+    d.dlg.cmdEXP_Click();
+    ASSERT_EQ(boxes.records().size(), 1u);
+    EXPECT_TRUE(boxes.records()[0].text.contains(told + "mit Bedingung)")) << boxes.records()[0].text.toStdString();
+    EXPECT_EQ(everything(p.other), before);
+    EXPECT_EQ(spyCalls(), 0);
 }

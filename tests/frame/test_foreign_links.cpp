@@ -4,12 +4,12 @@
 // user's own links keep working.
 #include "SaveSupport.h"
 #include "common/HookedFiles.h"
+#include "common/OtherUser.h"
 #include "common/QStringPrint.h"
 #include "test_pagecmds_support.h"
 
 #include <QDirIterator>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,24 +17,6 @@ using namespace vnt;
 using namespace vnt::test;
 
 namespace {
-
-constexpr uid_t kOther = 65534;
-
-QString otherName()
-{
-    const passwd *p = ::getpwuid(kOther);
-    return p ? QString::fromLocal8Bit(p->pw_name) : QString::number(kOther);
-}
-
-void giveAway(const QString &path) { ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), kOther, kOther), 0); }
-
-// A link at `at` to `to`, made another user's (root alone may give a link away).
-void othersLink(const QString &to, const QString &at)
-{
-    QDir().mkpath(QFileInfo(at).path());
-    ASSERT_TRUE(QFile::link(to, at)) << at.toStdString();
-    giveAway(at);
-}
 
 // A private folder of the user's elsewhere (a home), where another user's links lead.
 struct Home {
@@ -90,26 +72,49 @@ TEST(ForeignLinks, TheStartRefusesWhatAnotherUserPutInTheWay)
     const auto atFolder = [](const Installation &i) { return userFolder(i); };
     const Case cases[] = {
         {"a link at the working copy to a missing file",
-         [](auto &i, auto &h) { othersLink(h.path + "/VANT.mdb", i.working()); }, atWorking, true},
+         [](auto &i, auto &h) { ASSERT_TRUE(OtherUser::link(h.path + "/VANT.mdb", i.working())); }, atWorking, true},
         {"a link at the working copy to an existing file",
-         [](auto &i, auto &h) { sql(h.path + "/mine.mdb", Installation::kProjectSchema); othersLink(h.path + "/mine.mdb", i.working()); },
+         [](auto &i, auto &h) {
+             sql(h.path + "/mine.mdb", Installation::kProjectSchema);
+             ASSERT_TRUE(OtherUser::link(h.path + "/mine.mdb", i.working()));
+         },
          atWorking, true},
         {"the user folder a link to the home",
-         [](auto &i, auto &h) { sql(h.path + "/VANT.mdb", Installation::kProjectSchema); othersLink(h.path, userFolder(i)); },
+         [](auto &i, auto &h) {
+             sql(h.path + "/VANT.mdb", Installation::kProjectSchema);
+             ASSERT_TRUE(OtherUser::link(h.path, userFolder(i)));
+         },
          atFolder, true},
         {"the user folder another user's",
-         [](auto &i, auto &) { QDir().mkpath(userFolder(i)); giveAway(userFolder(i)); }, atFolder, true},
+         [](auto &i, auto &) {
+             QDir().mkpath(userFolder(i));
+             ASSERT_TRUE(OtherUser::giveAway(userFolder(i)));
+         },
+         atFolder, true},
         {"the user folder the user's, which the group may write",
-         [](auto &i, auto &) { QDir().mkpath(userFolder(i)); ::chmod(QFile::encodeName(userFolder(i)).constData(), 02775); },
+         [](auto &i, auto &) {
+             QDir().mkpath(userFolder(i));
+             ::chmod(QFile::encodeName(userFolder(i)).constData(), 02775);
+         },
          atFolder, false},
         {"a link at the compaction file",
-         [](auto &i, auto &h) { othersLink(h.path + "/VANTTEMP.mdb", userFolder(i) + "/VANTTEMP.mdb"); },
+         [](auto &i, auto &h) {
+             ASSERT_TRUE(OtherUser::link(h.path + "/VANTTEMP.mdb", userFolder(i) + "/VANTTEMP.mdb"));
+         },
          [](auto &i) { return userFolder(i) + "/VANTTEMP.mdb"; }, true},
         {"the folder of all users one where another may rename the user's folder",
-         [](auto &i, auto &) { const QString users = i.root + "/BENUTZER"; QDir().mkpath(users); ::chmod(QFile::encodeName(users).constData(), 0777); giveAway(users); },
+         [](auto &i, auto &) {
+             const QString users = i.root + "/BENUTZER";
+             QDir().mkpath(users);
+             ::chmod(QFile::encodeName(users).constData(), 0777);
+             ASSERT_TRUE(OtherUser::giveAway(users));
+         },
          [](auto &i) { return i.root + "/BENUTZER"; }, true},
         {"the project a link to a file of the user's",
-         [](auto &i, auto &h) { QFile::rename(i.projectDb(), h.path + "/mine.mdb"); othersLink(h.path + "/mine.mdb", i.projectDb()); },
+         [](auto &i, auto &h) {
+             QFile::rename(i.projectDb(), h.path + "/mine.mdb");
+             ASSERT_TRUE(OtherUser::link(h.path + "/mine.mdb", i.projectDb()));
+         },
          [](auto &i) { return i.projectDb(); }, true},
     };
     for (const Case &c : cases) {
@@ -125,7 +130,7 @@ TEST(ForeignLinks, TheStartRefusesWhatAnotherUserPutInTheWay)
         ASSERT_EQ(boxes.records().size(), 1u);
         const QString told = boxes.records()[0].text;
         EXPECT_TRUE(told.contains(c.named(inst))) << told.toStdString();
-        EXPECT_EQ(told.contains(otherName()), c.ownerIsOther) << told.toStdString();
+        EXPECT_EQ(told.contains(OtherUser::name()), c.ownerIsOther) << told.toStdString();
         EXPECT_EQ(boxes.records()[0].style, ui::vbOKOnly | ui::vbExclamation);
         EXPECT_EQ(home.entries(), before);
         EXPECT_FALSE(frm.cnnX());
@@ -177,12 +182,13 @@ TEST(ForeignLinks, WhatIsPutInTheWayDuringTheRunIsNeitherWrittenNorRemoved)
         const Home home(run.inst);
         const QString aside = run.inst.projectDb() + ".aside";
         ASSERT_TRUE(QFile::rename(run.inst.projectDb(), aside));
-        othersLink(home.path + "/VANT.mdb", run.inst.projectDb());
+        ASSERT_TRUE(OtherUser::link(home.path + "/VANT.mdb", run.inst.projectDb()));
         Boxes boxes;
         boxes.answer(ui::vbOK);
         EXPECT_FALSE(run.frm.mnuSPEICHERN_Click());
         ASSERT_EQ(boxes.records().size(), 1u);
-        EXPECT_TRUE(boxes.records()[0].text.contains(run.inst.projectDb()) && boxes.records()[0].text.contains(otherName()))
+        EXPECT_TRUE(boxes.records()[0].text.contains(run.inst.projectDb())
+                    && boxes.records()[0].text.contains(OtherUser::name()))
             << boxes.records()[0].text.toStdString();
         EXPECT_EQ(home.entries(), QStringList());
         QFile::remove(run.inst.projectDb());
@@ -195,7 +201,7 @@ TEST(ForeignLinks, WhatIsPutInTheWayDuringTheRunIsNeitherWrittenNorRemoved)
         SCOPED_TRACE("a link planted at the compaction file");
         Running run;
         const Home home(run.inst);
-        othersLink(home.path + "/VANTTEMP.mdb", userFolder(run.inst) + "/VANTTEMP.mdb");
+        ASSERT_TRUE(OtherUser::link(home.path + "/VANTTEMP.mdb", userFolder(run.inst) + "/VANTTEMP.mdb"));
         Boxes boxes;
         boxes.answer(ui::vbOK);
         run.frm.mnuKOMPRIMIEREN_Click();
@@ -212,7 +218,7 @@ TEST(ForeignLinks, WhatIsPutInTheWayDuringTheRunIsNeitherWrittenNorRemoved)
         const Home home(run.inst);
         sql(home.path + "/VANT.mdb", Installation::kProjectSchema + "INSERT INTO E1 VALUES (1,'PRIVAT',NULL,1);");
         ASSERT_TRUE(QFile::rename(userFolder(run.inst), userFolder(run.inst) + ".aside"));
-        othersLink(home.path, userFolder(run.inst));
+        ASSERT_TRUE(OtherUser::link(home.path, userFolder(run.inst)));
         Boxes boxes;
         boxes.answer(ui::vbOK);
         EXPECT_FALSE(run.frm.mnuSPEICHERN_Click());
@@ -227,7 +233,7 @@ TEST(ForeignLinks, WhatIsPutInTheWayDuringTheRunIsNeitherWrittenNorRemoved)
         const Home home(run.inst);
         sql(home.path + "/VANT.mdb", Installation::kProjectSchema + "INSERT INTO E1 VALUES (1,'PRIVAT',NULL,1);");
         ASSERT_TRUE(QFile::rename(userFolder(run.inst), userFolder(run.inst) + ".aside"));
-        othersLink(home.path, userFolder(run.inst));
+        ASSERT_TRUE(OtherUser::link(home.path, userFolder(run.inst)));
         run.frm.setGEAENDERT(false);
         Boxes boxes;
         boxes.answer(ui::vbOK);
@@ -277,12 +283,12 @@ TEST(ForeignLinks, TheScreenCopyFollowsNoLinkOfAnotherUser)
         SixPages w;
         const Home home(w.inst);
         const QString jpg = w.inst.projekte + "/Demo/JPG";
-        othersLink(home.path, jpg);
+        ASSERT_TRUE(OtherUser::link(home.path, jpg));
         Boxes boxes;
         boxes.answer(ui::vbOK);
         w.frm->stbMAIN_PanelClick(12);
         ASSERT_EQ(boxes.records().size(), 1u);
-        EXPECT_TRUE(boxes.records()[0].text.contains(jpg) && boxes.records()[0].text.contains(otherName()))
+        EXPECT_TRUE(boxes.records()[0].text.contains(jpg) && boxes.records()[0].text.contains(OtherUser::name()))
             << boxes.records()[0].text.toStdString();
         EXPECT_EQ(home.entries(), QStringList());
     }
@@ -294,7 +300,7 @@ TEST(ForeignLinks, TheScreenCopyFollowsNoLinkOfAnotherUser)
         ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
         mine.write("mine");
         mine.close();
-        othersLink(home.path + "/bild.bmp", file);
+        ASSERT_TRUE(OtherUser::link(home.path + "/bild.bmp", file));
         Boxes boxes;
         boxes.input("KOPIE").answer(ui::vbOK);
         w.frm->stbMAIN_PanelClick(12);
@@ -312,17 +318,17 @@ TEST(ForeignLinks, TheScreenCopyFollowsNoLinkOfAnotherUser)
         const Home home(w.inst);
         const QString jpg = w.inst.projekte + "/Demo/JPG", file = jpg + "/KOPIE.bmp";
         QDir().mkpath(jpg);
-        giveAway(jpg);
+        ASSERT_TRUE(OtherUser::giveAway(jpg));
         QFile mine(home.path + "/.bashrc");
         ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
         mine.write("mine");
         mine.close();
-        othersLink(home.path + (missing ? "/new.bmp" : "/.bashrc"), file);
+        ASSERT_TRUE(OtherUser::link(home.path + (missing ? "/new.bmp" : "/.bashrc"), file));
         Boxes boxes;
         boxes.input("KOPIE").answer(ui::vbOK);
         w.frm->stbMAIN_PanelClick(12);
         ASSERT_EQ(boxes.records().size(), 2u);
-        EXPECT_TRUE(boxes.records()[1].text.contains(file) && boxes.records()[1].text.contains(otherName()))
+        EXPECT_TRUE(boxes.records()[1].text.contains(file) && boxes.records()[1].text.contains(OtherUser::name()))
             << boxes.records()[1].text.toStdString();
         EXPECT_EQ(home.entries(), QStringList{".bashrc"});
         ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
@@ -341,7 +347,7 @@ TEST(ForeignLinks, AProjectSwappedForALinkAsTheSaveOpensItIsNotWrittenThrough)
     const Home home(run.inst);
     const QString project = run.inst.projectDb(), link = project + ".swap";
     sql(home.path + "/VANT.mdb", Installation::kProjectSchema + "INSERT INTO E1 VALUES (1,'PRIVAT',NULL,1);");
-    othersLink(home.path + "/VANT.mdb", link);
+    ASSERT_TRUE(OtherUser::link(home.path + "/VANT.mdb", link));
     // The moment: the last time a Save finds the project by its name, which a Save of the same
     // run without the swap counts.
     int finds = 0, swapAt = -1;
@@ -367,7 +373,7 @@ TEST(ForeignLinks, AProjectSwappedForALinkAsTheSaveOpensItIsNotWrittenThrough)
     installHookedFiles({}, true);
     EXPECT_EQ(finds, swapAt) << "no swap";
     ASSERT_EQ(boxes.records().size(), 1u);
-    EXPECT_TRUE(boxes.records()[0].text.contains(project) && boxes.records()[0].text.contains(otherName()))
+    EXPECT_TRUE(boxes.records()[0].text.contains(project) && boxes.records()[0].text.contains(OtherUser::name()))
         << boxes.records()[0].text.toStdString();
     EXPECT_EQ(names(home.path + "/VANT.mdb"), QStringLiteral("PRIVAT"));
     EXPECT_EQ(home.entries(), QStringList{"VANT.mdb"});
@@ -393,7 +399,7 @@ TEST(ForeignLinks, AUserFolderSwappedDuringTheSaveEndsNoRun)
                                     return SQLITE_OK;
                                 swapped = true;
                                 EXPECT_TRUE(QFile::rename(userFolder(inst), userFolder(inst) + ".aside"));
-                                othersLink(home.path, userFolder(inst));
+                                EXPECT_TRUE(OtherUser::link(home.path, userFolder(inst)));
                                 return SQLITE_FULL;
                             }},
                        true);

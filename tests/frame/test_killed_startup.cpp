@@ -3,6 +3,7 @@
 // The next start keeps the copy (Ja); its Save asks before it replaces what another program wrote
 // into the project meanwhile (Nein leaves that), and asks nothing where nobody wrote the project.
 #include "SaveSupport.h"
+#include "common/ExpectedTexts.h"
 #include "common/FileCalls.h"
 #include "common/HookedFiles.h"
 #include "platform/system.h"
@@ -67,8 +68,7 @@ TEST(KilledStartUp, ACopyThatNeverRecordedItsProjectsStateAsksBeforeItReplacesAn
                 EXPECT_EQ(again.mnuSPEICHERN_Click(), !changed);
                 if (changed) {
                     ASSERT_EQ(boxes.records().size(), 2u);
-                    EXPECT_TRUE(boxes.records()[1].text.contains(
-                        QStringLiteral("Soll das Projekt trotzdem überschrieben werden?")))
+                    EXPECT_TRUE(boxes.records()[1].text.contains(QString::fromUtf8(texts::kOverwriteAnyway)))
                         << boxes.records()[1].text.toStdString();
                     EXPECT_EQ(scalar(inst.projectDb(), QStringLiteral("SELECT KOM FROM E1 WHERE ID=1")),
                               QStringLiteral("von Hand"));

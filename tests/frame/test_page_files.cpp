@@ -3,6 +3,7 @@
 // not there and told so; each is named for what it holds, in the documents folder.
 #include "test_pagecmds_support.h"
 
+#include "common/ExpectedTexts.h"
 #include "common/FakePrintSystem.h"
 #include "common/FileKillPoints.h"
 #include "common/FullFileDisk.h"
@@ -128,7 +129,7 @@ TEST(PageFiles, AFileTheDiskDoesNotTakeWholeIsOneBoxNamingItAndNoFile)
                 continue;
             }
             EXPECT_EQ(boxes.records().size(), c.panel == 13 ? 1u : c.panel == 12 ? 3u : 2u);
-            EXPECT_EQ(last.title.toStdString(), sys::languageCode() == 1 ? "Disk full" : "Datenträger voll");
+            EXPECT_EQ(last.title.toStdString(), sys::languageCode() == 1 ? "Disk full" : texts::kDiskFullTitle);
             const QString named = fileNamedIn(last.text);
             EXPECT_TRUE(named.startsWith(c.folder + "/") && named.endsWith(c.ending)) << last.text.toStdString();
             EXPECT_TRUE(recorder().opened.isEmpty()) << "no document to show";

@@ -3,6 +3,7 @@
 // and triggers and views in the shared databases. Nothing of it holds the start-up or runs in
 // this user's session; each is told once, naming the file.
 #include "FrameFixture.h"
+#include "common/ExpectedTexts.h"
 #include "common/PlantedFifo.h"
 #include "frame/FrameRules.h"
 
@@ -41,8 +42,7 @@ TEST(PlantedFiles, APipeWhereTheStartUpOpensAFileEndsItWithOneBoxNamingIt)
         EXPECT_FALSE(fifo.stop()) << "the start-up waited on the pipe";
         ASSERT_EQ(boxes.records().size(), 1u);
         const QString text = boxes.records()[0].text;
-        EXPECT_TRUE(text.contains(pipe + QStringLiteral(" ist keine Datei, sondern eine benannte Pipe (FIFO)")))
-            << text.toStdString();
+        EXPECT_TRUE(text.contains(texts::namedPipe(pipe))) << text.toStdString();
         EXPECT_FALSE(frm.isVisible());
         EXPECT_FALSE(QFile::exists(inst.working()));
         EXPECT_TRUE(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());

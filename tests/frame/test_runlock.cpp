@@ -1,6 +1,7 @@
 // The run's lock and the user's folder at start-up: locks nobody can hold any more, a lock of
 // another machine, and a folder that takes no file.
 #include "FrameFixture.h"
+#include "common/ExpectedTexts.h"
 #include "common/OtherUser.h"
 #include "common/QStringPrint.h"
 #include "frame/FrameRules.h"
@@ -23,8 +24,6 @@ using namespace vnt;
 using namespace vnt::test;
 
 namespace {
-
-const QString kInterrupted = QString::fromUtf8("Programm wurde während der Ausführung unterbrochen!");
 
 // An installation whose user folder holds the working copy of an interrupted run.
 struct KeptCopy {
@@ -84,7 +83,7 @@ TEST(RunLock, ALockNoRunCanHoldIsTakenOver)
         frmMAIN frm;
         ASSERT_TRUE(frm.MDIForm_Load(kept.inst.program));
         ASSERT_EQ(boxes.records().size(), 1u);
-        EXPECT_TRUE(boxes.records()[0].text.startsWith(kInterrupted)) << boxes.records()[0].text.toStdString();
+        EXPECT_TRUE(boxes.records()[0].text.startsWith(test::texts::kInterrupted)) << boxes.records()[0].text.toStdString();
         EXPECT_EQ(frm.panel(6)->text(), QStringLiteral("NEU"));
         EXPECT_TRUE(kept.lockContent().startsWith(QByteArray::number(QCoreApplication::applicationPid()) + "\n"));
     }
@@ -117,11 +116,11 @@ TEST(RunLock, ALockTheUserMayNotReadIsNamedUnlessARunHoldsIt)
         ASSERT_EQ(boxes.records().size(), 1u);
         const QString told = boxes.records()[0].text;
         if (held) {
-            EXPECT_EQ(told, QString::fromUtf8("Das Projekt Demo ist bereits in einem anderen Programmlauf geöffnet!"));
+            EXPECT_EQ(told, QString::fromUtf8(test::texts::kProjectOpenElsewhere));
         } else {
             EXPECT_TRUE(
                 told.startsWith(QString::fromUtf8("Dieser Benutzer darf die Sperre %1 (Eigentümer: %2) nicht lesen.")
-                                    .arg(kept.lock, texts::ownerName(::geteuid()))))
+                                    .arg(kept.lock, vnt::texts::ownerName(::geteuid()))))
                 << told.toStdString();
             EXPECT_FALSE(told.contains(QStringLiteral("bereits"))) << told.toStdString();
         }
@@ -158,7 +157,7 @@ TEST(RunLock, ALockOfAnotherMachineNamesItAndOffersTheWayOut)
             EXPECT_EQ(kept.lockContent(), foreign);
             EXPECT_FALSE(frm.isVisible());
         } else {
-            EXPECT_TRUE(boxes.records()[1].text.startsWith(kInterrupted));
+            EXPECT_TRUE(boxes.records()[1].text.startsWith(test::texts::kInterrupted));
             EXPECT_EQ(frm.panel(6)->text(), QStringLiteral("NEU"));
         }
         EXPECT_EQ(scalar(kept.inst.working(), QStringLiteral("SELECT KEN FROM E1 WHERE ID=7")), QStringLiteral("NEU"));
@@ -190,11 +189,11 @@ public:
         if (asRoot) {
             openToEveryone(root);
             // the user's folder is that user's own, as the run requires
-            EXPECT_EQ(::chown(folder_.constData(), 65534, 65534), 0);
+            EXPECT_EQ(::chown(folder_.constData(), OtherUser::kId, OtherUser::kId), 0);
         }
         ::chmod(folder_.constData(), 0555);
         if (asRoot)
-            unprivileged_ = ::seteuid(65534) == 0;
+            unprivileged_ = ::seteuid(OtherUser::kId) == 0;
         EXPECT_TRUE(!asRoot || unprivileged_);
     }
     ~ReadOnlyFolder()

@@ -3,6 +3,8 @@
 // once as what it is, naming the folder, never as damage, as a fault of the device or as a question
 // about contents that can be read; nothing is written where the user was not asked.
 #include "SaveSupport.h"
+#include "common/AccessRefusals.h"
+#include "common/ExpectedTexts.h"
 #include "common/FileBytes.h"
 #include "common/HotJournal.h"
 #include "common/OtherUser.h"
@@ -210,8 +212,7 @@ TEST(SaveAccess, AFileRenamedOverTheProjectWhileASaveWaitsIsTheOneWritten)
         EXPECT_TRUE(renamed) << "the Save waited for the reader";
         if (c.another) {
             ASSERT_EQ(boxes.records().size(), 1u);
-            EXPECT_TRUE(boxes.records()[0].text.startsWith(
-                QString::fromUtf8("Das Projekt Demo wurde von einer anderen Sitzung geändert")))
+            EXPECT_TRUE(boxes.records()[0].text.startsWith(QString::fromUtf8(test::texts::kChangedByAnotherSession)))
                 << boxes.records()[0].text.toStdString();
         }
         EXPECT_EQ(names(inst.projectDb()), c.answer == ui::vbNo ? QStringLiteral("X9") : QStringLiteral("A7"));
@@ -227,12 +228,7 @@ TEST(SaveAccess, AJournalTheUserMayNotReadOrWriteIsNamed)
 {
     if (OtherUser::ranInstead({{"VANTREL_TEST_LOCALE", "de_DE"}}))
         return;
-    const struct {
-        mode_t mode;
-        const char *cause;
-    } cases[] = {{0000, "Dieser Benutzer darf das Journal %1 (Eigentümer: %2) nicht lesen."},
-                 {0444, "Dieser Benutzer darf in das Journal %1 (Eigentümer: %2) nicht schreiben."}};
-    for (const auto &c : cases) {
+    for (const JournalRefusal &c : kJournalRefusals) {
         SCOPED_TRACE(c.mode);
         Installation inst;
         const QString journal = inst.projectDb() + QStringLiteral("-journal");
@@ -249,7 +245,7 @@ TEST(SaveAccess, AJournalTheUserMayNotReadOrWriteIsNamed)
             ASSERT_EQ(boxes.records().size(), 1u);
             const QString told = boxes.records()[0].text;
             EXPECT_TRUE(told.contains(QStringLiteral("Kein Zugriff: '%1'").arg(journal))) << told.toStdString();
-            EXPECT_TRUE(told.contains(QString::fromUtf8(c.cause).arg(journal, texts::ownerName(::geteuid()))))
+            EXPECT_TRUE(told.contains(QString::fromUtf8(c.cause).arg(journal, vnt::texts::ownerName(::geteuid()))))
                 << told.toStdString();
             EXPECT_FALSE(told.contains(inst.projectDb() + QLatin1Char('\''))) << told.toStdString();
         }
@@ -283,7 +279,7 @@ TEST(SaveAccess, ASharedMemoryTheUserMayNotReadIsNamed)
         EXPECT_TRUE(told.contains(QStringLiteral("Kein Zugriff: '%1'").arg(shm))) << told.toStdString();
         EXPECT_TRUE(told.contains(QString::fromUtf8("Dieser Benutzer darf den gemeinsamen Speicher %1 (Eigentümer: %2) "
                                                     "nicht lesen.")
-                                      .arg(shm, texts::ownerName(::geteuid()))))
+                                      .arg(shm, vnt::texts::ownerName(::geteuid()))))
             << told.toStdString();
         EXPECT_FALSE(told.contains(project + QStringLiteral("-wal'"))) << told.toStdString();
     };

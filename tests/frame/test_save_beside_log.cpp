@@ -3,7 +3,9 @@
 // changed the project, so no question may say so; the user is told once what lies there, Nein
 // leaves both files as they are, and Ja replaces the project whole.
 #include "SaveSupport.h"
+#include "common/ExpectedTexts.h"
 #include "common/FileBytes.h"
+#include "common/ForeignLog.h"
 #include "common/PlantedFifo.h"
 
 #include <QFile>
@@ -51,6 +53,8 @@ TEST(SaveBesideALog, WhatIsNotTheProjectsLogIsNamedOnceAndNeverTakenForAnotherSe
          [](const QString &log) { ASSERT_TRUE(put(log, QByteArray(5000, 'x'))); }},
         {"another database's log of pages of another size beside a project in WAL mode", "WAL",
          [](const QString &log) { anotherDatabasesLog(log, 1024); }},
+        {"another database's log of pages of the same size beside a project in WAL mode", "WAL",
+         [](const QString &log) { anotherDatabasesWholeLog(log); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -110,8 +114,7 @@ TEST(SaveBesideALog, APipeAtTheLogsNameIsNamedAndNothingIsWritten)
             EXPECT_FALSE(fifo.stop()) << "the Save waited on the pipe";
             ASSERT_EQ(boxes.records().size(), 1u);
             const QString told = boxes.records()[0].text;
-            EXPECT_TRUE(told.contains(log + QStringLiteral(" ist keine Datei, sondern eine benannte Pipe (FIFO)")))
-                << told.toStdString();
+            EXPECT_TRUE(told.contains(texts::namedPipe(log))) << told.toStdString();
             EXPECT_TRUE(contents(project) == projectBefore);
             EXPECT_TRUE(run.GEAENDERT());
             ASSERT_TRUE(QFile::remove(log));

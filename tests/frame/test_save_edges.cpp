@@ -3,6 +3,7 @@
 // or kept by the user's Nein at the quit. Nothing is replaced unasked, no question is asked that
 // is untrue, and no Save is left that can never work.
 #include "SaveSupport.h"
+#include "common/ExpectedTexts.h"
 #include "common/KilledSave.h"
 #include "common/PlantedFifo.h"
 #include "common/FullDisk.h"
@@ -248,10 +249,10 @@ TEST(SaveEdges, AProjectHeldPastTheWaitIsToldAsHeldAndNothingIsReplaced)
             EXPECT_TRUE(told.text.contains(QString::fromUtf8("von einer anderen Sitzung oder einem anderen Programm "
                                                              "benutzt")))
                 << told.text.toStdString();
-            EXPECT_TRUE(told.text.contains(QString::fromUtf8("Ihre Änderungen bleiben in der Arbeitskopie")))
+            EXPECT_TRUE(told.text.contains(QString::fromUtf8(texts::kChangesStayInWorkingCopy)))
                 << told.text.toStdString();
             EXPECT_TRUE(seen.pointer) << "the wait shows the wait pointer";
-            EXPECT_TRUE(seen.text.startsWith(QStringLiteral("Warte auf die Datenbank ") + t.project())) << seen.text.toStdString();
+            EXPECT_TRUE(seen.text.startsWith(texts::waitingFor(t.project()))) << seen.text.toStdString();
             EXPECT_TRUE(seen.painted) << "and paints its text while it waits";
             EXPECT_TRUE(b.GEAENDERT());
             EXPECT_EQ(a.release(), db::Overwrite::Written);
@@ -265,8 +266,7 @@ TEST(SaveEdges, AProjectHeldPastTheWaitIsToldAsHeldAndNothingIsReplaced)
         boxes.answer(ui::vbNo);
         EXPECT_FALSE(b.mnuSPEICHERN_Click());
         ASSERT_EQ(boxes.records().size(), 2u);
-        EXPECT_TRUE(boxes.records()[1].text.startsWith(
-            QString::fromUtf8("Das Projekt Demo wurde von einer anderen Sitzung geändert")))
+        EXPECT_TRUE(boxes.records()[1].text.startsWith(QString::fromUtf8(texts::kChangedByAnotherSession)))
             << boxes.records()[1].text.toStdString();
         EXPECT_EQ(names(t.project()), QStringLiteral("A7"));
         boxes.answer(ui::vbYes);
@@ -372,8 +372,7 @@ TEST(SaveEdges, AStartWhileASaveHoldsTheProjectIsToldAsHeld)
         EXPECT_LT(took.elapsed(), 2 * 2000) << "one wait, not one per look at the project";
         // The main window is not shown before the working copy is made: the wait has one of its own.
         EXPECT_TRUE(seen.ownWindow) << seen.text.toStdString();
-        EXPECT_TRUE(seen.text.startsWith(QStringLiteral("Warte auf die Datenbank ") + a.projectDb()))
-            << seen.text.toStdString();
+        EXPECT_TRUE(seen.text.startsWith(texts::waitingFor(a.projectDb()))) << seen.text.toStdString();
         EXPECT_EQ(seen.seconds.value(0), 1) << "from the wait's first second";
         EXPECT_TRUE(seen.painted && seen.pointer);
         ASSERT_EQ(boxes.records().size(), 1u);
@@ -418,7 +417,7 @@ TEST(SaveEdges, AProjectHeldAndDamagedAtOnceIsToldAsHeldFirst)
     boxes.answer(ui::vbYes);
     EXPECT_TRUE(run.mnuSPEICHERN_Click());
     ASSERT_EQ(boxes.records().size(), 2u);
-    EXPECT_TRUE(boxes.records()[1].text.startsWith(QString::fromUtf8("Der Stand des Projekts Demo lässt sich nicht lesen")));
+    EXPECT_TRUE(boxes.records()[1].text.startsWith(QString::fromUtf8(texts::kStateUnreadable)));
     EXPECT_EQ(names(inst.projectDb()), QStringLiteral("A7"));
     run.setGEAENDERT(false);
     run.endRun(1);
@@ -445,7 +444,7 @@ TEST(SaveEdges, EveryDamagedOrReshapedProjectIsReplacedAfterTheUsersJa)
             f.write(QByteArray(int(bytes), 'x'));
         };
     };
-    const auto unreadable = "Der Stand des Projekts Demo lässt sich nicht lesen";
+    const auto unreadable = texts::kStateUnreadable;
     const struct {
         const char *what;
         const char *mode;
@@ -474,7 +473,7 @@ TEST(SaveEdges, EveryDamagedOrReshapedProjectIsReplacedAfterTheUsersJa)
              sql(file, QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA page_size=8192; VACUUM; "
                                       "PRAGMA journal_mode=WAL;"));
          },
-         "Das Projekt Demo wurde von einer anderen Sitzung geändert"},
+         texts::kChangedByAnotherSession},
     };
     const DefaultLayerBack layerBack;
     for (const auto &c : cases) {
@@ -578,8 +577,7 @@ TEST(SaveEdges, AStartUpBesideAnEmptyOrCutProjectAndAJournalWritesNothingIntoIt)
         boxes.answer(ui::vbNo);
         EXPECT_FALSE(again.mnuSPEICHERN_Click());
         ASSERT_EQ(boxes.records().size(), 3u);
-        EXPECT_TRUE(
-            boxes.records()[2].text.startsWith(QString::fromUtf8("Der Stand des Projekts Demo lässt sich nicht lesen")))
+        EXPECT_TRUE(boxes.records()[2].text.startsWith(QString::fromUtf8(texts::kStateUnreadable)))
             << boxes.records()[2].text.toStdString();
         EXPECT_TRUE(readAll(project) == left);
         EXPECT_EQ(names(a.working()), QStringLiteral("A7,A8"));
@@ -603,7 +601,8 @@ TEST(SaveEdges, AnotherDatabasesLogBesideTheProjectIsNeverPutIntoIt)
     logOfAnotherDatabase(project);
     const QByteArray projectBefore = readAll(project), logBefore = readAll(log);
     const QString told = anotherUsersStartRefused(inst, boxes);
-    EXPECT_TRUE(told.startsWith(QStringLiteral("Die Datenbank ") + project) && told.contains(log)) << told.toStdString();
+    EXPECT_TRUE(told.startsWith(QStringLiteral("Neben der Datenbank ") + project) && told.contains(log))
+        << told.toStdString();
     EXPECT_TRUE(readAll(project) == projectBefore && readAll(log) == logBefore) << "a start-up wrote the log in";
     boxes.answer(ui::vbNo);
     EXPECT_FALSE(run.mnuSPEICHERN_Click());
@@ -672,7 +671,7 @@ TEST(SaveEdges, APipeAtTheProjectHoldsNoStartThatTakesUpAKilledSave)
     boxes.answer(ui::vbOK);
     EXPECT_FALSE(again.mnuSPEICHERN_Click());
     ASSERT_EQ(boxes.records().size(), 2u);
-    EXPECT_TRUE(boxes.records()[1].text.contains(inst.projectDb() + QStringLiteral(" ist keine Datei, sondern eine benannte Pipe")))
+    EXPECT_TRUE(boxes.records()[1].text.contains(texts::namedPipe(inst.projectDb())))
         << boxes.records()[1].text.toStdString();
     again.setGEAENDERT(false);
     again.endRun(2);
@@ -716,7 +715,7 @@ TEST(SaveEdges, AChangeAfterASaveKilledPastItsCommitIsNotOverwrittenUnasked)
                 if (boxes.records().size() > before)
                     EXPECT_TRUE(boxes.records()[before].text.startsWith(QString::fromUtf8(
                         std::string(mode) == "WAL" ? "Das Projekt Demo trägt den Stand, den diese Arbeitskopie"
-                                                   : "Das Projekt Demo wurde von einer anderen Sitzung geändert")))
+                                                   : texts::kChangedByAnotherSession)))
                         << boxes.records()[before].text.toStdString();
                 EXPECT_EQ(scalar(inst.projectDb(), QStringLiteral("SELECT KOM FROM E1 WHERE ID=1")),
                           QStringLiteral("von Hand"));

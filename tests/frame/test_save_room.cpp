@@ -4,6 +4,7 @@
 // A start-up names the project's disk, not the user folder's. Where the disk may refuse that room
 // after it gave it, the program writes no shared memory there.
 #include "SaveSupport.h"
+#include "common/ExpectedTexts.h"
 #include "common/NoRoomFor.h"
 #include "common/RoomNotKept.h"
 #include "common/SmallDisk.h"
@@ -36,7 +37,7 @@ TEST(SaveRoom, ASaveWithNoRoomForTheProjectsSharedMemoryIsOneBoxAboutTheFullDisk
         EXPECT_FALSE(run.mnuSPEICHERN_Click());
     }
     ASSERT_EQ(boxes.records().size(), 1u);
-    EXPECT_TRUE(boxes.records()[0].text.startsWith(QString::fromUtf8("Der Datenträger ist voll")))
+    EXPECT_TRUE(boxes.records()[0].text.startsWith(QString::fromUtf8(texts::kDiskFull)))
         << boxes.records()[0].text.toStdString();
     EXPECT_TRUE(boxes.records()[0].text.contains(inst.projectDb())) << boxes.records()[0].text.toStdString();
     EXPECT_EQ(names(inst.projectDb()), QStringLiteral("P1"));
@@ -61,7 +62,7 @@ TEST(SaveRoom, AStartUpWithNoRoomForTheProjectsSharedMemoryNamesTheProjectsDisk)
         EXPECT_FALSE(run.MDIForm_Load(inst.program));
     }
     ASSERT_EQ(boxes.records().size(), 1u);
-    EXPECT_TRUE(boxes.records()[0].text.contains(QString::fromUtf8("Der Datenträger ist voll")))
+    EXPECT_TRUE(boxes.records()[0].text.contains(QString::fromUtf8(texts::kDiskFull)))
         << boxes.records()[0].text.toStdString();
     EXPECT_TRUE(boxes.records()[0].text.contains(inst.projectDb())) << boxes.records()[0].text.toStdString();
     EXPECT_EQ(names(inst.projectDb()), QStringLiteral("P1"));
@@ -102,7 +103,7 @@ TEST(SaveRoom, ASaveWhereTheSharedMemoryIsUnsureWritesTheProjectAloneOrSaysWhatH
     const QString told = boxes.records()[0].text;
     for (const QString &part :
          {inst.projectDb(), QStringLiteral("WAL-Modus"), QStringLiteral("Schließen Sie das Programm"),
-          QStringLiteral("Ihre Änderungen bleiben in der Arbeitskopie")})
+          QString::fromUtf8(texts::kChangesStayInWorkingCopy)})
         EXPECT_TRUE(told.contains(part)) << told.toStdString();
     EXPECT_EQ(names(inst.projectDb()), QStringLiteral("P1,A2"));
     EXPECT_TRUE(run.GEAENDERT());

@@ -4,6 +4,7 @@
 // saved is saved without a word.
 #include "SaveSupport.h"
 #include "common/AddressSpace.h"
+#include "common/ExpectedTexts.h"
 #include "frame/frmEXPIMP.h"
 
 #include <QAction>
@@ -67,7 +68,7 @@ TEST(SaveVersions, ALaterSaveAsksBeforeReplacingWhatAnotherRunSaved)
     EXPECT_TRUE(q.text.startsWith(QStringLiteral("Das Projekt Demo wurde von Erika Muster (") + t.a.user
                                   + QStringLiteral(") ")))
         << q.text.toStdString();
-    EXPECT_TRUE(q.text.contains(QString::fromUtf8("Soll das Projekt trotzdem überschrieben werden?")));
+    EXPECT_TRUE(q.text.contains(QString::fromUtf8(texts::kOverwriteAnyway)));
     EXPECT_EQ(names(t.project()), QStringLiteral("A7"));
     EXPECT_EQ(names(t.b->working()), QStringLiteral("B8"));
     EXPECT_TRUE(b.GEAENDERT());
@@ -117,8 +118,7 @@ TEST(SaveVersions, AWriteIntoTheProjectThatLeavesNoStampIsNoticedToo)
         boxes.answer(ui::vbNo);
         EXPECT_FALSE(run.mnuSPEICHERN_Click());
         ASSERT_EQ(boxes.records().size(), 1u);
-        EXPECT_TRUE(boxes.records()[0].text.startsWith(
-            QString::fromUtf8("Das Projekt Demo wurde von einer anderen Sitzung geändert")))
+        EXPECT_TRUE(boxes.records()[0].text.startsWith(QString::fromUtf8(texts::kChangedByAnotherSession)))
             << boxes.records()[0].text.toStdString();
         EXPECT_EQ(names(inst.projectDb()), QStringLiteral("EXPORTIERT"));
         run.setGEAENDERT(false);
@@ -146,12 +146,12 @@ TEST(SaveVersions, AWorkingCopyKeptFromAnInterruptedRunKnowsTheStateItStandsOn)
          },
          "Das Projekt Demo wurde von Max Beispiel", "B9"},
         {"another run's export", [](TwoRuns &t, Boxes &) { exportFromAnotherRun(t.a); },
-         "Das Projekt Demo wurde von einer anderen Sitzung geändert", "A7,B9"},
+         texts::kChangedByAnotherSession, "A7,B9"},
         {"another program",
          [](TwoRuns &t, Boxes &) {
              sql(t.project(), QStringLiteral("INSERT INTO E1 (ID, KEN, AKT) VALUES (9,'B9',0);"));
          },
-         "Das Projekt Demo wurde von einer anderen Sitzung geändert", "A7,B9"},
+         texts::kChangedByAnotherSession, "A7,B9"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -198,7 +198,7 @@ TEST(SaveVersions, ProjectsOfOtherFormsAskOnlyWhenSomebodyElseWroteThem)
          "INSERT INTO SPEICHERSTAND VALUES ('alt-1','OTTO','Otto Alt',45000);",
          "UPDATE SPEICHERSTAND SET STEMPEL='alt-2', ZEIT=45001;", "Das Projekt Demo wurde von Otto Alt (OTTO) (", "P1"},
         {"in WAL mode", "PRAGMA journal_mode=WAL;", "UPDATE E1 SET KEN='ANDERS' WHERE ID=1;",
-         "Das Projekt Demo wurde von einer anderen Sitzung geändert", "ANDERS"},
+         texts::kChangedByAnotherSession, "ANDERS"},
     };
     for (const auto &c : cases)
         for (const bool otherWrote : {false, true}) {
@@ -272,8 +272,7 @@ TEST(SaveVersions, ARunInterruptedBeforeItsFirstSaveKnowsTheStateItCopied)
         EXPECT_EQ(again.mnuSPEICHERN_Click(), !c.otherWrote);
         ASSERT_EQ(boxes.records().size(), c.otherWrote ? 2u : 1u);
         if (c.otherWrote)
-            EXPECT_TRUE(boxes.records()[1].text.startsWith(
-                QString::fromUtf8("Das Projekt Demo wurde von einer anderen Sitzung geändert")))
+            EXPECT_TRUE(boxes.records()[1].text.startsWith(QString::fromUtf8(texts::kChangedByAnotherSession)))
                 << boxes.records()[1].text.toStdString();
         EXPECT_EQ(names(inst.projectDb()), c.otherWrote ? QStringLiteral("B9") : QStringLiteral("A7"));
         EXPECT_EQ(names(inst.working()), QStringLiteral("A7"));
@@ -306,12 +305,11 @@ TEST(SaveVersions, AProjectWhoseStateCannotBeReadIsReplacedOnlyWhenTheUserSaysSo
         ASSERT_EQ(boxes.records().size(), 1u);
         const ui::BoxRecord &q = boxes.records()[0];
         EXPECT_EQ(q.style, ui::vbYesNo | ui::vbExclamation | ui::vbDefaultButton2);
-        EXPECT_TRUE(q.text.startsWith(english
-                                          ? QStringLiteral("The state of project Demo cannot be read")
-                                          : QString::fromUtf8("Der Stand des Projekts Demo lässt sich nicht lesen")))
+        EXPECT_TRUE(q.text.startsWith(english ? QStringLiteral("The state of project Demo cannot be read")
+                                              : QString::fromUtf8(texts::kStateUnreadable)))
             << q.text.toStdString();
         EXPECT_TRUE(q.text.contains(english ? QStringLiteral("overwrite the project anyway?")
-                                            : QString::fromUtf8("Soll das Projekt trotzdem überschrieben werden?")))
+                                            : QString::fromUtf8(texts::kOverwriteAnyway)))
             << q.text.toStdString();
         QFile project(inst.projectDb());
         ASSERT_TRUE(project.open(QIODevice::ReadOnly));
@@ -350,8 +348,7 @@ TEST(SaveVersions, ACommitWhileASaveIsUnderWayIsAskedAboutBeforeItIsReplaced)
                 EXPECT_EQ(run.mnuSPEICHERN_Click(), answer == ui::vbYes);
             }
             ASSERT_EQ(boxes.records().size(), 2u);
-            EXPECT_TRUE(boxes.records()[1].text.startsWith(
-                QString::fromUtf8("Das Projekt Demo wurde von einer anderen Sitzung geändert")))
+            EXPECT_TRUE(boxes.records()[1].text.startsWith(QString::fromUtf8(texts::kChangedByAnotherSession)))
                 << boxes.records()[1].text.toStdString();
             EXPECT_EQ(names(inst.projectDb()), answer == ui::vbNo ? QStringLiteral("ANDERS") : QStringLiteral("A7"));
             EXPECT_EQ(scalar(inst.projectDb(), QStringLiteral("PRAGMA quick_check")), QStringLiteral("ok"));

@@ -1,7 +1,9 @@
 // Save, compaction and the end of the run: the shutdown matrix, the compaction offer and its
 // report, and the mended failures that must not lose the working database.
 #include "FrameFixture.h"
+#include "common/AccessRefusals.h"
 #include "common/DiskFullRuns.h"
+#include "common/ExpectedTexts.h"
 #include "common/HookedFiles.h"
 #include "common/OtherUser.h"
 #include "common/ReadOnlyFolder.h"
@@ -246,9 +248,8 @@ TEST(Shutdown, AFailedSaveKeepsTheWorkingCopyOnlyWhereTheAnswerAsksForIt)
         const qsizetype before = boxes.records().size();
         frmMAIN next;
         next.MDIForm_Load(run.inst.program);
-        const bool interrupted =
-            boxes.records().size() > before
-            && boxes.records()[before].text.startsWith(QString::fromUtf8("Programm wurde während der Ausführung unterbrochen!"));
+        const bool interrupted = boxes.records().size() > before
+                                 && boxes.records()[before].text.startsWith(QString::fromUtf8(texts::kInterrupted));
         EXPECT_EQ(interrupted, c.kept);
     }
 }
@@ -467,7 +468,7 @@ TEST(Shutdown, SessionEndKeepsUnsavedChangesForTheNextStart)
     frmMAIN next;
     ASSERT_TRUE(next.MDIForm_Load(run.inst.program));
     ASSERT_EQ(boxes.records().size(), 1u);
-    EXPECT_TRUE(boxes.records()[0].text.startsWith(QString::fromUtf8("Programm wurde während der Ausführung unterbrochen!")));
+    EXPECT_TRUE(boxes.records()[0].text.startsWith(QString::fromUtf8(texts::kInterrupted)));
     EXPECT_EQ(scalar(run.inst.working(), QStringLiteral("SELECT KEN FROM E1 WHERE ID=7")), QStringLiteral("NEU"));
 }
 
@@ -660,7 +661,7 @@ void expectQuitTellsTheArchiveOnce(const ArchiveRefusal &r)
         EXPECT_TRUE(told.text.contains(piece)) << told.text.toStdString();
     EXPECT_TRUE(told.text.contains(QString::fromUtf8("Das Programm wird trotzdem beendet"))) << told.text.toStdString();
     EXPECT_FALSE(told.text.contains(QStringLiteral("readonly"))) << told.text.toStdString();
-    EXPECT_EQ(told.title, QString::fromUtf8("Kein Zugriff"));
+    EXPECT_EQ(told.title, QString::fromUtf8(texts::kWriteRefusedTitle));
     EXPECT_TRUE(run.frm.ended());
     EXPECT_FALSE(run.frm.isVisible());
     EXPECT_TRUE(run.projectHasChange());
@@ -684,23 +685,13 @@ TEST(Shutdown, AnArchiveThisUserCannotWriteIsNamedOnce)
     if (OtherUser::ranInstead({{"VANTREL_TEST_LOCALE", "de_DE"}}))
         return;
     const auto reopen = [](const Installation &inst) { setMode(inst.daten, kFolderOpen); };
-    const ArchiveRefusal cases[] = {
-        {"the folder read only",
-         [](const Installation &inst) { setMode(inst.daten, QFileDevice::ReadOwner | QFileDevice::ExeOwner); }, reopen,
-         [](const Installation &inst) {
-             return QStringList{QStringLiteral("In den Ordner %1 kann keine Datei geschrieben werden: dieser Benutzer "
-                                               "darf dort nicht schreiben.\n%2 wurde nicht geschrieben.")
-                                    .arg(inst.daten, inst.archive())};
-         }},
-        {"the folder closed", [](const Installation &inst) { setMode(inst.daten, {}); }, reopen,
-         [](const Installation &inst) {
-             return QStringList{QString::fromUtf8("Dieser Benutzer darf den Ordner %1 nicht öffnen; %2 ist daher nicht "
-                                                  "erreichbar.")
-                                    .arg(inst.daten, inst.archive())};
-         }},
-    };
-    for (const ArchiveRefusal &c : cases)
-        expectQuitTellsTheArchiveOnce(c);
+    for (const AccessRefusal &r : kAccessRefusals) {
+        if (r.beforeOpen)
+            continue;   // the archive's file is met at the start, below
+        expectQuitTellsTheArchiveOnce(
+            {r.what, [&r](const Installation &inst) { setMode(inst.daten, r.folder); }, reopen,
+             [&r](const Installation &inst) { return QStringList{r.told(inst.daten, inst.archive())}; }});
+    }
 
     Installation inst;
     setMode(inst.archive(), QFileDevice::ReadOwner | QFileDevice::ReadOther);
@@ -710,8 +701,7 @@ TEST(Shutdown, AnArchiveThisUserCannotWriteIsNamedOnce)
     EXPECT_FALSE(frm.MDIForm_Load(inst.program));
     ASSERT_EQ(boxes.records().size(), 1u);
     EXPECT_TRUE(boxes.records()[0].text.startsWith(
-        QString::fromUtf8("Kein Zugriff: '%1'\nDieser Benutzer darf die Datei nicht schreiben (Eigentümer: ")
-            .arg(inst.archive())))
+        QString::fromUtf8(texts::kFileNotWritable).replace(QLatin1String("%2"), inst.archive())))
         << boxes.records()[0].text.toStdString();
 }
 
@@ -730,8 +720,6 @@ TEST(Shutdown, AnArchiveOnADiskMadeReadOnlyIsNamedOnce)
          [&](const Installation &inst) { readOnly = std::make_unique<ReadOnlyFolder>(inst.daten); },
          [&](const Installation &) { readOnly.reset(); },
          [](const Installation &inst) {
-             return QStringList{QString::fromUtf8("In den Ordner %1 kann keine Datei geschrieben werden: sein "
-                                                  "Datenträger kann nur gelesen werden.")
-                                    .arg(inst.daten)};
+             return QStringList{QString::fromUtf8(texts::kDiskReadOnly).arg(inst.daten)};
          }});
 }

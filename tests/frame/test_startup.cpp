@@ -3,6 +3,7 @@
 #include "FrameFixture.h"
 #include "common/AddressSpace.h"
 #include "common/EngineMemory.h"
+#include "common/ExpectedTexts.h"
 #include "frame/FrameRules.h"
 #include "frame/mdiAUTOSTART.h"
 #include "platform/threads.h"
@@ -331,8 +332,9 @@ TEST(Startup, InterruptedRunQuestion)
         frmMAIN frm;
         ASSERT_TRUE(frm.MDIForm_Load(inst.program)) << c.what;
         if (c.answer) {
-            EXPECT_EQ(boxes.records()[0].text, QString::fromUtf8("Programm wurde während der Ausführung unterbrochen!\n"
-                                                                 "Soll die bis zum Abbruch vorhandenen Daten gepeichert werden?"));
+            EXPECT_EQ(boxes.records()[0].text,
+                      QString::fromUtf8(texts::kInterrupted)
+                          + QString::fromUtf8("\nSoll die bis zum Abbruch vorhandenen Daten gepeichert werden?"));
             EXPECT_EQ(boxes.records()[0].style, ui::vbYesNo | ui::vbQuestion);
         }
         EXPECT_EQ(frm.panel(6)->text(), QString::fromLatin1(c.panel6)) << c.what;
@@ -499,8 +501,9 @@ TEST(Startup, SecondStartWhileARunIsOpenTouchesNothing)
             EXPECT_FALSE(second.isVisible());
         }
         ASSERT_EQ(boxes.records().size(), 1u);
-        EXPECT_EQ(boxes.records()[0].text, english ? QStringLiteral("Project Demo is already open in another run of the program!")
-                                                   : QString::fromUtf8("Das Projekt Demo ist bereits in einem anderen Programmlauf geöffnet!"));
+        EXPECT_EQ(boxes.records()[0].text,
+                  english ? QStringLiteral("Project Demo is already open in another run of the program!")
+                          : QString::fromUtf8(texts::kProjectOpenElsewhere));
         EXPECT_EQ(boxes.records()[0].style, ui::vbOKOnly | ui::vbExclamation);
         EXPECT_EQ(boxes.records()[0].title, QStringLiteral("VANT"));
         EXPECT_EQ(scalar(inst.working(), QStringLiteral("SELECT KEN FROM E1 WHERE ID=7")), QStringLiteral("NEU"));
@@ -541,7 +544,7 @@ TEST(Startup, LockOfAKilledRunDoesNotBlockTheNextStart)
     frmMAIN frm;
     ASSERT_TRUE(frm.MDIForm_Load(inst.program));
     ASSERT_EQ(boxes.records().size(), 1u);
-    EXPECT_TRUE(boxes.records()[0].text.startsWith(QString::fromUtf8("Programm wurde während der Ausführung unterbrochen!")));
+    EXPECT_TRUE(boxes.records()[0].text.startsWith(QString::fromUtf8(texts::kInterrupted)));
     EXPECT_EQ(frm.panel(6)->text(), QStringLiteral("NEU"));
 }
 

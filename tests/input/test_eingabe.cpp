@@ -1,6 +1,7 @@
 // The input window: what it holds after loading, a record carried from the window into the
 // tables and back, and the row operations that keep the four grids in step.
 #include "InputFixture.h"
+#include "common/ExpectedTexts.h"
 #include "grid/GridControl.h"
 #include "grid/clsFLX.h"
 
@@ -542,7 +543,7 @@ TEST_F(InputTest, PresetsHeldWhileTheWindowIsMadeAreToldOnce)
         mdiEINGABE w(ctx);
         ASSERT_EQ(boxes.records().size(), 1u);
         EXPECT_EQ(boxes.records()[0].title, "Vorgabewerte");
-        EXPECT_TRUE(boxes.records()[0].text.contains(cnnV->path() + " wird von einer anderen Sitzung"))
+        EXPECT_TRUE(boxes.records()[0].text.contains(texts::heldByAnother(cnnV->path())))
             << boxes.records()[0].text.toStdString();
         EXPECT_EQ(w.cboKENK->count(), 0);
         w.OEFFNEN(4);

@@ -1,6 +1,7 @@
 // The preset editor: loading the six tables, editing, and saving them whole or not at all.
 #include "common/DbDump.h"
 #include "common/DiskFullRuns.h"
+#include "common/ExpectedTexts.h"
 #include "common/HeldKey.h"
 #include "common/SchemaDb.h"
 #include "common/Shots.h"
@@ -527,10 +528,8 @@ TEST(Presets, AFileHeldDuringTheLoadIsToldOnceAndNothingOfItWritten)
         ASSERT_EQ(boxes.records().size(), 1u);
         EXPECT_EQ(boxes.records()[0].title, "Vorgabewerte");
         EXPECT_EQ(boxes.records()[0].text,
-                  "Die Datenbank " + p.ctx.cnnV->path()
-                      + " wird von einer anderen Sitzung oder einem anderen Programm benutzt, die sie länger als 1 "
-                        "Sekunden gesperrt hielt. Versuchen Sie es noch einmal, sobald sie sie freigegeben hat.\n\nDie "
-                        "Vorgabewerte werden nicht geöffnet; es wurde nichts geändert.");
+                  texts::heldPastTheWait(p.ctx.cnnV->path(), 1)
+                      + "\n\nDie Vorgabewerte werden nicht geöffnet; es wurde nichts geändert.");
         EXPECT_FALSE(e.dlg.presetsRead());
         EXPECT_FALSE(e.dlg.msgFLX(0)->isEnabled());
         EXPECT_FALSE(e.dlg.cmdH(0)->isEnabled());

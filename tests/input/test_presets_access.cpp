@@ -2,9 +2,11 @@
 // only or closed. One box names what is in the way and why, no grid column is blamed, no table is
 // written in part, and the edits stay for another OK. Root writes into any folder and file: run
 // as root, the test runs again as another user.
+#include "common/AccessRefusals.h"
 #include "common/DbDump.h"
 #include "common/OtherUser.h"
 #include "common/SchemaDb.h"
+#include "common/SpyFunction.h"
 #include "common/TestSupport.h"
 #include "input/frmVVORGABEN.h"
 #include "platform/RunContext.h"
@@ -22,19 +24,6 @@ using namespace vnt::test;
 
 namespace {
 
-using Perm = QFileDevice::Permission;
-const QFileDevice::Permissions kOpenFolder = Perm::ReadOwner | Perm::WriteOwner | Perm::ExeOwner;
-const QFileDevice::Permissions kWritableFile = Perm::ReadOwner | Perm::WriteOwner;
-
-// What the user's OK meets, and what its one box must say; %1 stands for the presets' folder,
-// %2 for their file.
-struct Refusal {
-    const char *what;
-    bool beforeOpen;   // there before the run opened the presets
-    QFileDevice::Permissions folder, file;
-    const char *tells;
-};
-
 QStringList tables(const db::ConnectionPtr &cnn)
 {
     QStringList l;
@@ -49,19 +38,8 @@ TEST(PresetsAccess, AnOKThisUserCannotWriteNamesTheFileOrFolderOnce)
 {
     if (OtherUser::ranInstead({{"VANTREL_TEST_LOCALE", "de_DE"}}))
         return;
-    const Refusal cases[] = {
-        {"the file read only", true, kOpenFolder, Perm::ReadOwner,
-         "Kein Zugriff: '%2'\nDieser Benutzer darf die Datei nicht schreiben (Eigentümer: "},
-        {"the folder read only", false, Perm::ReadOwner | Perm::ExeOwner, kWritableFile,
-         "In den Ordner %1 kann keine Datei geschrieben werden: dieser Benutzer darf dort nicht schreiben.\n%2 wurde "
-         "nicht geschrieben."},
-        {"the folder closed",
-         false,
-         {},
-         kWritableFile,
-         "Dieser Benutzer darf den Ordner %1 nicht öffnen; %2 ist daher nicht erreichbar."},
-    };
-    for (const Refusal &c : cases) {
+    // What the user's OK meets, there before the run opened the presets or coming after.
+    for (const AccessRefusal &c : kAccessRefusals) {
         SCOPED_TRACE(c.what);
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("DATEN")), file = folder + QStringLiteral("/VORGABE.mdb");
@@ -98,10 +76,9 @@ TEST(PresetsAccess, AnOKThisUserCannotWriteNamesTheFileOrFolderOnce)
         dlg.cmdOK()->click();
         ASSERT_EQ(boxes.records().size(), 1u);
         const QString told = boxes.records()[0].text;
-        EXPECT_TRUE(told.contains(QString::fromUtf8(c.tells).replace("%1", folder).replace("%2", file)))
-            << told.toStdString();
+        EXPECT_TRUE(told.contains(c.told(folder, file))) << told.toStdString();
         EXPECT_FALSE(told.contains(QStringLiteral("FlexGrid"))) << told.toStdString();
-        EXPECT_EQ(boxes.records()[0].title, QString::fromUtf8("Kein Zugriff"));
+        EXPECT_EQ(boxes.records()[0].title, QString::fromUtf8(texts::kWriteRefusedTitle));
         EXPECT_TRUE(dlg.isVisible());
         EXPECT_EQ(dlg.msgFLX(0)->TextMatrix(1, 1), "neu");
 
@@ -118,4 +95,42 @@ TEST(PresetsAccess, AnOKThisUserCannotWriteNamesTheFileOrFolderOnce)
         EXPECT_EQ(dump(look, "SELECT KENT FROM VANT_V11"), "neu");
         EXPECT_EQ(dump(look, "SELECT KENK FROM VANT_V3"), "K2");
     }
+}
+
+// SQL another user put into the presets after the editor read them, which no switch of the engine
+// keeps from running (here an index on an expression): the OK names the file and the index in its
+// one box, writes nothing, runs nothing of it, and keeps the edits for another OK.
+TEST(PresetsAccess, AnOKOverSqlAnotherUserPutInWritesNothingAndSaysWhy)
+{
+    LocaleScope de(QLocale::German);
+    watchSpy();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("VORGABE.mdb"));
+    SimpleRunContext ctx;
+    ctx.cnnV = makePresetDatabase(file);
+    ctx.cnnV->Execute("INSERT INTO VANT_V11 VALUES (0,'LB 20','Drehbohrgerät',120.5);");
+    ctx.cnn = makeEmptyDatabase(dir.filePath(QStringLiteral("VANT.mdb")));
+    ctx.cnn->Execute("CREATE TABLE E1 (ID INTEGER, KEN TEXT, KOM TEXT, AKT BOOLEAN)");
+    std::unique_ptr<frmVVORGABEN> editor;
+    {
+        Boxes none;
+        editor = std::make_unique<frmVVORGABEN>(ctx);
+    }
+    editor->show();
+    const db::ConnectionPtr other = db::openDatabase(file);
+    other->Execute("CREATE INDEX IX_SPY ON VANT_V11 (spy(KENT))");
+    spyCalls() = 0;
+    const QStringList before = tables(other);
+    editor->msgFLX(0)->setTextMatrix(1, 1, "neu");
+    Boxes boxes;
+    boxes.answer(ui::vbOK);
+    editor->cmdOK()->click();
+    ASSERT_EQ(boxes.records().size(), 1u);
+    EXPECT_TRUE(boxes.records()[0].text.contains(
+        "Die Datenbank " + file + " enthält SQL, das nicht vom Programm stammt (Index IX_SPY mit Ausdruck)"))
+        << boxes.records()[0].text.toStdString();
+    EXPECT_EQ(tables(other), before);
+    EXPECT_EQ(spyCalls(), 0);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->msgFLX(0)->TextMatrix(1, 1), "neu");
 }

@@ -1,6 +1,7 @@
 // The record commands: the selection dialog in its three modes, New, Open, Select and Delete,
 // and the save and discard panels with their questions, ids and active marks.
 #include "InputFixture.h"
+#include "common/ExpectedTexts.h"
 #include "common/KillPoints.h"
 #include "frame/frmAUSWAHL.h"
 #include "grid/GridControl.h"
@@ -358,7 +359,7 @@ TEST_F(RecordTest, OpenShowsTheOneChosenRecord)
         return int(QDialog::Accepted);
     });
     mnuOEFFNEN_Click(host);
-    EXPECT_EQ(b.records()[1].text, "Es kann nur ein aktueller Datensatz geöffnet werden!");
+    EXPECT_EQ(b.records()[1].text, texts::kOneCurrentRecord);
     mdiEINGABE *w = inputWindow(host.area);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->txtKEN->text(), "b");

@@ -1,6 +1,7 @@
 // Faults met while working in the real input window with mouse and keyboard: each case drives
 // the widgets the way the window system does and checks what the user would see.
 #include "InputFixture.h"
+#include "common/ExpectedTexts.h"
 #include "frame/frmAUSWAHL.h"
 #include "grid/GridControl.h"
 #include "grid/clsFLX.h"
@@ -128,8 +129,7 @@ TEST_F(InputTest, OpenGivenUpAtTheNoteShowsTheMarksTheDialogWrote)
     host.PANELDATENSATZ();
     ASSERT_EQ(host.panel6, "A");
     struct Case { std::vector<int> chosen; const char *note, *panel6; };
-    const Case cases[] = {{{1, 2}, "Es kann nur ein aktueller Datensatz geöffnet werden!", "B,C"},
-                          {{}, "Es gibt keinen aktuellen Datensatz!", "-"}};
+    const Case cases[] = {{{1, 2}, texts::kOneCurrentRecord, "B,C"}, {{}, "Es gibt keinen aktuellen Datensatz!", "-"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.note);
         Boxes b;

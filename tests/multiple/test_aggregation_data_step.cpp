@@ -2,6 +2,7 @@
 // rows it leaves behind, also when writing fails.
 #include "MultipleFixture.h"
 #include "common/DiskFullRuns.h"
+#include "common/ExpectedTexts.h"
 #include "common/SyncCounter.h"
 #include "common/TriggersFire.h"
 #include "pages/multiple/AggregationDataStep.h"
@@ -83,10 +84,9 @@ TEST_F(DataStep, NoMatchTellsTheUserAndStillWritesZeros)
     EXPECT_TRUE(DATENEINGABE(ctx, run, in, r));
     ASSERT_EQ(boxes.records().size(), 1u);
     // One message: no section, and the record without results among the reasons.
-    EXPECT_TRUE(boxes.records()[0].text.startsWith(
-        QString::fromUtf8("Achtung! Es wurde für keine der angegebenen\nKombinationen ein "
-                          "Abschnitt gefunden!\nDie Auswertung wird daher abgebrochen.\n\nDieser Datensatz hat noch "
-                          "keine Ergebnisse")))
+    EXPECT_TRUE(
+        boxes.records()[0].text.startsWith(QString::fromUtf8(texts::kNoSectionForAnyCombination)
+                                           + QString::fromUtf8("\n\nDieser Datensatz hat noch keine Ergebnisse")))
         << boxes.records()[0].text.toStdString();
     EXPECT_TRUE(boxes.records()[0].text.contains("\nD\n")) << boxes.records()[0].text.toStdString();
     EXPECT_EQ(rows("SELECT I1, SDEZ, SBRZ, XQBRV, SXBRV FROM M3 JOIN M4 USING (IDM, I1) ORDER BY I1"), "0;0;0;0;0|1;0;0;0;0");

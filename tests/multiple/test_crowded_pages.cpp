@@ -4,6 +4,7 @@
 // stay inside their strip, no key reaches into another column, and every page keeps the look
 // of every page.
 #include "MSeite1Fixture.h"
+#include "common/ExpectedTexts.h"
 #include "common/LegendCheck.h"
 #include "common/PageLook.h"
 #include "common/TableCheck.h"
@@ -153,10 +154,8 @@ struct TableOfPage {
     int page, number;
     const char *title;
 };
-const TableOfPage kTables[] = {{1, 160, "Kombinationen"},
-                               {2, 260, "Kombinationen"},
-                               {3, 360, "Kombinationen"},
-                               {4, 410, "Mittelwerte, Standardabweichung und Variationskoeffizient"}};
+const TableOfPage kTables[] = {
+    {1, 160, "Kombinationen"}, {2, 260, "Kombinationen"}, {3, 360, "Kombinationen"}, {4, 410, texts::kStatisticsTitle}};
 
 } // namespace
 

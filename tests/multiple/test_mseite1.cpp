@@ -1,6 +1,7 @@
 // The first multiple-evaluation page: its data, its figures on the recording surface, the
 // gross/net choice, and the faults of its load that were mended.
 #include "MSeite1Fixture.h"
+#include "common/ExpectedTexts.h"
 #include "common/PageLook.h"
 #include "common/TableCheck.h"
 
@@ -124,8 +125,8 @@ TEST_F(MSeite1Test, FiguresDrawTheChosenValuesAsBarsOverTheSharedDepthAxis)
         std::vector<double> hours, rates, personHours, costs, unitCosts;
         const char *note;
     } cases[] = {
-        {0, {15, 20}, {40.0 / 15, 1}, {40, 40}, {1200, 2000}, {30, 100}, "Zeiten und Kosten sind Bruttowerte"},
-        {1, {10, 10}, {4, 2}, {26, 20}, {800, 1000}, {20, 50}, "Zeiten und Kosten sind Nettowerte"},
+        {0, {15, 20}, {40.0 / 15, 1}, {40, 40}, {1200, 2000}, {30, 100}, texts::kGrossValues},
+        {1, {10, 10}, {4, 2}, {26, 20}, {800, 1000}, {20, 50}, texts::kNetValues},
     };
     const std::vector<double> depths{40, 60};
     for (const Case &c : cases) {
@@ -162,7 +163,7 @@ TEST_F(MSeite1Test, FiguresDrawTheChosenValuesAsBarsOverTheSharedDepthAxis)
         EXPECT_EQ(drawnAmong(*sheet, {"T", "V", "L", "F", "P"}), QStringList({"T", "V", "L", "F", "P", "T", "V", "L", "F", "P"}))
             << "the legends of the cost figures";
         EXPECT_TRUE(texts.contains(c.note));
-        EXPECT_TRUE(texts.contains(QString::fromUtf8("* Für diese Kombination kein Abschnitt vorhanden")));
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(texts::kNoSectionForCombination)));
 
         // The strip, drawn last by figure 110, labels the combinations that have sections.
         sheet->reset();
@@ -237,7 +238,7 @@ TEST_F(MSeite1Test, TheGrossNetNoteStaysWhenTheTableIsScrolled)
     ASSERT_NE(bar, nullptr);
     bar->setValue(bar->maximum());   // redraws the figure on screen
     page->BILD160(1, 0, 0);
-    EXPECT_TRUE(sheet->texts().contains("Zeiten und Kosten sind Bruttowerte"));
+    EXPECT_TRUE(sheet->texts().contains(texts::kGrossValues));
     EXPECT_TRUE(sheet->texts().contains("30")) << "the table shows its last rows";
 }
 

@@ -2,6 +2,7 @@
 // chain's notes and the progress of its load.
 #include "MSeite1Fixture.h"
 #include "common/CellText.h"
+#include "common/ExpectedTexts.h"
 #include "common/PageLook.h"
 #include "common/TableCheck.h"
 
@@ -93,18 +94,18 @@ TEST_F(MSeite4Test, TheTableShowsHeadRowsFormatsAndTheGrossOrNetNote)
     const CellArray &head = page->STATKOPF();
     ASSERT_EQ(head.columns(), 19);
     ASSERT_EQ(head.rows(), 3);
-    EXPECT_EQ(row(head, 0), QStringList({"<empty>", "Vortriebsgeschwindigkeit", "<empty>", "<empty>", "Bohrkosten",
-                                         "<empty>", "<empty>", "bez. Bohrnebenzeiten", "<empty>", "<empty>",
-                                         "bez. Bohrnebenkosten", "<empty>", "<empty>",
-                                         QString::fromUtf8("Kosten pro Zusatzmaßnahme"), "<empty>", "<empty>",
-                                         "Zusatzkosten pro Meter", "<empty>", "<empty>"}));
+    EXPECT_EQ(row(head, 0),
+              QStringList({"<empty>", "Vortriebsgeschwindigkeit", "<empty>", "<empty>", "Bohrkosten", "<empty>",
+                           "<empty>", "bez. Bohrnebenzeiten", "<empty>", "<empty>", "bez. Bohrnebenkosten", "<empty>",
+                           "<empty>", QString::fromUtf8(texts::kCostPerMeasure), "<empty>", "<empty>",
+                           "Zusatzkosten pro Meter", "<empty>", "<empty>"}));
     EXPECT_EQ(row(head, 1).mid(0, 4), QStringList({"Komb.", "XQ", "SX", "VX"}));
     EXPECT_EQ(row(head, 2).mid(0, 4), QStringList({"Nr.", "[m/h]", "[m/h]", "[m/h]"}));
     EXPECT_EQ(row(head, 2).mid(13, 3), QStringList({"[E/n]", "[E/n]", "[E/n]"}));
 
     const QStringList texts = printed(*page);
-    EXPECT_TRUE(texts.contains("Mittelwerte, Standardabweichung und Variationskoeffizient"));
-    EXPECT_TRUE(texts.contains("Zeiten und Kosten sind Bruttowerte"));
+    EXPECT_TRUE(texts.contains(texts::kStatisticsTitle));
+    EXPECT_TRUE(texts.contains(texts::kGrossValues));
     EXPECT_TRUE(texts.contains("0,50"));
     EXPECT_TRUE(texts.contains("200,00"));
     EXPECT_TRUE(texts.contains("4,0E+2")) << "the spread per measure in scientific notation";
@@ -129,9 +130,7 @@ TEST_F(MSeite4Test, NoSectionIsToldOncePerRunNotAtEveryRestyle)
     boxes.answer(ui::vbOK);
     auto page = load();
     ASSERT_EQ(boxes.records().size(), 1u);
-    EXPECT_EQ(boxes.records().back().text,
-              QString::fromUtf8("Achtung! Es wurde für keine der angegebenen\nKombinationen ein Abschnitt gefunden!\n"
-                                "Die Auswertung wird daher abgebrochen."));
+    EXPECT_EQ(boxes.records().back().text, QString::fromUtf8(texts::kNoSectionForAnyCombination));
     for (int r = 0; r <= 2; ++r)
         EXPECT_EQ(row(page->STATTAB(), r), QStringList({QString::number(r)}) + QStringList(18, "-"));
 
@@ -149,14 +148,14 @@ TEST_F(MSeite4Test, RestylingRebuildsTheTableFromTheTables)
     page->setPrintTarget(sheet);
     cnn->Execute(QStringLiteral("UPDATE M1 SET VZ=1; UPDATE M4 SET XQNTV=3 WHERE I1=0"));
     page->BILD410(1, 0, 0);
-    EXPECT_TRUE(sheet->texts().contains("Zeiten und Kosten sind Bruttowerte")) << "a plain redraw reads nothing";
+    EXPECT_TRUE(sheet->texts().contains(texts::kGrossValues)) << "a plain redraw reads nothing";
 
     page->KONTEXT(false, false, 0xFFFFFF, 0xFFFFFF);
     EXPECT_EQ(page->VZ(), 1);
     EXPECT_EQ(cell(page->STATTAB(), 1, 0), "3");
     sheet->reset();
     page->BILD410(1, 0, 0);
-    EXPECT_TRUE(sheet->texts().contains("Zeiten und Kosten sind Nettowerte"));
+    EXPECT_TRUE(sheet->texts().contains(texts::kNetValues));
 
     // A gross/net choice on the first page reaches this page at once.
     cnn->Execute(QStringLiteral("UPDATE M1 SET VZ=0"));
@@ -327,7 +326,7 @@ TEST_F(MSeite4Test, PrintingPlacesTheTableAtTheBoxMovedByThePageOffsets)
     // and the outer line of its double frame 0.5 mm outside that.
     EXPECT_NEAR(left, 15 - 1 + 0.5 - 0.5, 0.01);
     EXPECT_NEAR(top, 35 + 1 + 7 - 0.5, 0.01);
-    EXPECT_TRUE(sheet->texts().contains("Zeiten und Kosten sind Bruttowerte"));
+    EXPECT_TRUE(sheet->texts().contains(texts::kGrossValues));
 
     // The header: page 4 of 4, the comment behind 29 blanks; without page numbers on request.
     const clsKOPFFUSS *k = page->KOPFFUSSOBJEKT();

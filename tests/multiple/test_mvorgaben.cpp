@@ -1,6 +1,7 @@
 // The combination editor: its choice lists, and M2 through load, OK and Abbrechen.
 #include "MultipleFixture.h"
 #include "common/DiskFullRuns.h"
+#include "common/ExpectedTexts.h"
 #include "common/HeldKey.h"
 #include "common/Shots.h"
 #include "pages/multiple/frmMVORGABEN.h"
@@ -292,7 +293,7 @@ TEST_F(MVorgaben, PresetsHeldWhileTheEditorIsMadeAreToldOnce)
     db::setBusyWaitLimit(previousLimit);
     ASSERT_EQ(boxes.records().size(), 1u);
     EXPECT_EQ(boxes.records()[0].title, "Mehrfachauswertung");
-    EXPECT_TRUE(boxes.records()[0].text.contains(cnnV->path() + " wird von einer anderen Sitzung"))
+    EXPECT_TRUE(boxes.records()[0].text.contains(texts::heldByAnother(cnnV->path())))
         << boxes.records()[0].text.toStdString();
     EXPECT_FALSE(f.combinationsUnreadable());
     EXPECT_TRUE(f.presetsUnreadable());

@@ -2,6 +2,7 @@
 // whole or not at all, whatever its caller does after the first error, and a guarded
 // procedure tells the user once and stops.
 #include "common/DbDump.h"
+#include "common/ExpectedTexts.h"
 #include "common/FullDisk.h"
 #include "common/KillPoints.h"
 #include "common/QStringPrint.h"
@@ -135,7 +136,7 @@ TEST_F(DiskFullTest, AGuardedProcedureSaysItOnceAndStops)
         const char *words;
     };
     for (const Case &c :
-         {Case{DiskFault::Full, QLocale::German, "Datenträger voll", "Der Datenträger ist voll"},
+         {Case{DiskFault::Full, QLocale::German, texts::kDiskFullTitle, texts::kDiskFull},
           Case{DiskFault::Full, QLocale::English, "Disk full", "The disk is full"},
           Case{DiskFault::IoError, QLocale::German, "Schreibfehler", "Der Datenträger meldete einen Fehler"}}) {
         LocaleScope locale(c.language);

@@ -21,7 +21,6 @@
 #include <fcntl.h>
 #include <functional>
 #include <optional>
-#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -32,14 +31,6 @@ using namespace vnt::test;
 
 namespace {
 
-constexpr uid_t kOther = test::OtherUser::kId;
-
-QString otherName()
-{
-    const passwd *p = ::getpwuid(kOther);
-    return p ? QString::fromLocal8Bit(p->pw_name) : QString::number(kOther);
-}
-
 const QString kTable = QStringLiteral("CREATE TABLE T (ID INTEGER, KEN TEXT); INSERT INTO T VALUES (1, 'a');");
 
 // What another user puts at a name, and where its links lead: into this user's private folder.
@@ -47,10 +38,6 @@ struct Kind {
     const char *what;
     std::function<bool(const QString &at, const QString &home)> lay;   // false: it could not be laid
 };
-
-bool giveAway(const QString &path) { return ::lchown(QFile::encodeName(path).constData(), kOther, kOther) == 0; }
-
-bool othersLink(const QString &to, const QString &at) { return QFile::link(to, at) && giveAway(at); }
 
 bool socketAt(const QString &at)
 {
@@ -63,7 +50,7 @@ bool socketAt(const QString &at)
     std::memcpy(where.sun_path, name.constData(), size_t(name.size()));
     const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&where), sizeof where) == 0;
     ::close(fd);
-    return bound && giveAway(at);
+    return bound && OtherUser::giveAway(at);
 }
 
 // The name another user swaps for a link of theirs to this user's private file, at the instant
@@ -75,7 +62,7 @@ struct Swapped {
     Swapped(const QString &at, const QString &home)
         : name(QFile::encodeName(at)), link(QFile::encodeName(at + ".swap"))
     {
-        othersLink(home + "/private.mdb", QFile::decodeName(link));
+        OtherUser::link(home + "/private.mdb", QFile::decodeName(link));
         previous = door::setStepIn([this](const QByteArray &path) {
             if (done || path != name)
                 return;
@@ -91,10 +78,10 @@ std::vector<Kind> kinds()
 {
     return {
         {"a link to a file",
-         [](const QString &at, const QString &home) { return othersLink(home + "/private.mdb", at); }},
-        {"a link to a folder", [](const QString &at, const QString &home) { return othersLink(home, at); }},
+         [](const QString &at, const QString &home) { return OtherUser::link(home + "/private.mdb", at); }},
+        {"a link to a folder", [](const QString &at, const QString &home) { return OtherUser::link(home, at); }},
         {"a link to a missing name",
-         [](const QString &at, const QString &home) { return othersLink(home + "/none.mdb", at); }},
+         [](const QString &at, const QString &home) { return OtherUser::link(home + "/none.mdb", at); }},
         {"a hard link",
          [](const QString &at, const QString &home) {
              return ::link(QFile::encodeName(home + "/private.mdb").constData(), QFile::encodeName(at).constData())
@@ -102,8 +89,9 @@ std::vector<Kind> kinds()
          }},
         {"a named pipe", [](const QString &, const QString &) { return true; }},   // PlantedFifo, below
         {"a socket", [](const QString &at, const QString &) { return socketAt(at); }},
-        {"a folder", [](const QString &at, const QString &) { return QDir().mkdir(at) && giveAway(at); }},
-        {"a name swapped during the command", [](const QString &, const QString &) { return true; }},   // Swapped, below
+        {"a folder", [](const QString &at, const QString &) { return QDir().mkdir(at) && OtherUser::giveAway(at); }},
+        {"a name swapped during the command",
+         [](const QString &, const QString &) { return true; }},   // Swapped, below
     };
 }
 
@@ -219,7 +207,7 @@ TEST(Door, NoNameIsFollowedWaitedOnOrWrittenThroughWhatAnotherUserPutThere)
             std::optional<Swapped> swapped;
             if (QLatin1String(kind.what) == QLatin1String("a named pipe")) {
                 QFile::remove(at);
-                ASSERT_TRUE(fifo.emplace(at).made() && giveAway(at));
+                ASSERT_TRUE(fifo.emplace(at).made() && OtherUser::giveAway(at));
             } else if (QLatin1String(kind.what) == QLatin1String("a name swapped during the command")) {
                 if (name.leaf == "VANT.mdb")
                     sql(at, kTable);   // the project the command means to open
@@ -259,7 +247,7 @@ TEST(Door, NoNameIsFollowedWaitedOnOrWrittenThroughWhatAnotherUserPutThere)
             EXPECT_NE(out.number, 0) << "went on";
             EXPECT_TRUE(out.text.contains(at)) << out.text.toStdString();
             if (!fifo && QLatin1String(kind.what) != QLatin1String("a hard link"))
-                EXPECT_TRUE(out.text.contains(otherName())) << out.text.toStdString();
+                EXPECT_TRUE(out.text.contains(OtherUser::name())) << out.text.toStdString();
         }
     }
 }

@@ -1,5 +1,6 @@
 // Links and folders of other users on the way to a file: which the program follows, which user
 // folder it takes for the user's own, and that a write refused for them leaves nothing behind.
+#include "common/OtherUser.h"
 #include "common/QStringPrint.h"
 #include "platform/LinkOwners.h"
 #include "platform/WholeFile.h"
@@ -12,21 +13,13 @@
 #include <QTemporaryDir>
 
 #include <functional>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vnt;
+using namespace vnt::test;
 
 namespace {
-
-constexpr uid_t kOther = 65534;
-
-QString otherName()
-{
-    const passwd *p = ::getpwuid(kOther);
-    return p ? QString::fromLocal8Bit(p->pw_name) : QString::number(kOther);
-}
 
 void write(const QString &path, const QByteArray &bytes)
 {
@@ -34,15 +27,6 @@ void write(const QString &path, const QByteArray &bytes)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
     f.write(bytes);
 }
-
-// A link at `at` to `to`, made another user's (root alone may give a link away).
-void othersLink(const QString &to, const QString &at)
-{
-    ASSERT_TRUE(QFile::link(to, at));
-    ASSERT_EQ(::lchown(QFile::encodeName(at).constData(), kOther, kOther), 0);
-}
-
-void giveAway(const QString &path) { ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), kOther, kOther), 0); }
 
 class LinkOwners : public ::testing::Test {
 protected:
@@ -71,24 +55,50 @@ TEST_F(LinkOwners, AnotherUsersLinkOnTheWayIsNamedWithItsOwner)
         QString path, refused;   // refused: "" where the way is followed
     };
     const Case cases[] = {
-        {"another's link as the last name", [&] { othersLink(d + "/home/missing.mdb", d + "/shared/VANT.mdb"); },
+        {"another's link as the last name",
+         [&] { ASSERT_TRUE(OtherUser::link(d + "/home/missing.mdb", d + "/shared/VANT.mdb")); }, "shared/VANT.mdb",
+         "shared/VANT.mdb"},
+        {"another's link to an existing file",
+         [&] {
+             write(d + "/home/mine.mdb", "mine");
+             ASSERT_TRUE(OtherUser::link(d + "/home/mine.mdb", d + "/shared/VANT.mdb"));
+         },
          "shared/VANT.mdb", "shared/VANT.mdb"},
-        {"another's link to an existing file", [&] { write(d + "/home/mine.mdb", "mine"); othersLink(d + "/home/mine.mdb", d + "/shared/VANT.mdb"); },
-         "shared/VANT.mdb", "shared/VANT.mdb"},
-        {"another's link as a folder on the way", [&] { othersLink(d + "/home", d + "/shared/VA"); },
+        {"another's link as a folder on the way", [&] { ASSERT_TRUE(OtherUser::link(d + "/home", d + "/shared/VA")); },
          "shared/VA/VANT.mdb", "shared/VA"},
-        {"this user's link to another's", [&] { othersLink(d + "/home/x.mdb", d + "/shared/b.mdb"); QFile::link(d + "/shared/b.mdb", d + "/shared/a.mdb"); },
+        {"this user's link to another's",
+         [&] {
+             ASSERT_TRUE(OtherUser::link(d + "/home/x.mdb", d + "/shared/b.mdb"));
+             QFile::link(d + "/shared/b.mdb", d + "/shared/a.mdb");
+         },
          "shared/a.mdb", "shared/b.mdb"},
-        {"another's link reached through '..'", [&] { othersLink(d + "/home", d + "/shared/VA"); QDir().mkpath(d + "/shared/P"); },
+        {"another's link reached through '..'",
+         [&] {
+             ASSERT_TRUE(OtherUser::link(d + "/home", d + "/shared/VA"));
+             QDir().mkpath(d + "/shared/P");
+         },
          "shared/P/../VA/x", "shared/VA"},
-        {"another's link in a folder not others' to write now", [&] { othersLink(d + "/home/x", d + "/home/planted"); },
-         "home/planted", "home/planted"},
+        {"another's link in a folder not others' to write now",
+         [&] { ASSERT_TRUE(OtherUser::link(d + "/home/x", d + "/home/planted")); }, "home/planted", "home/planted"},
         {"this user's own link", [&] { QFile::link(d + "/home", d + "/shared/VA"); }, "shared/VA/VANT.mdb", ""},
-        {"the link of a subfolder's owner, a user like any other", [&] { QDir().mkpath(d + "/shared/P"); giveAway(d + "/shared/P"); othersLink(d + "/home", d + "/shared/P/L"); },
+        {"the link of a subfolder's owner, a user like any other",
+         [&] {
+             QDir().mkpath(d + "/shared/P");
+             ASSERT_TRUE(OtherUser::giveAway(d + "/shared/P"));
+             ASSERT_TRUE(OtherUser::link(d + "/home", d + "/shared/P/L"));
+         },
          "shared/P/L/x", "shared/P/L"},
-        {"the installation owner's link", [&] { giveAway(d + "/shared"); othersLink(d + "/home", d + "/shared/L"); },
+        {"the installation owner's link",
+         [&] {
+             ASSERT_TRUE(OtherUser::giveAway(d + "/shared"));
+             ASSERT_TRUE(OtherUser::link(d + "/home", d + "/shared/L"));
+         },
          "shared/L/x", ""},
-        {"a relative link of this user's", [&] { QDir().mkpath(d + "/shared/real"); QFile::link("real", d + "/shared/rel"); },
+        {"a relative link of this user's",
+         [&] {
+             QDir().mkpath(d + "/shared/real");
+             QFile::link("real", d + "/shared/rel");
+         },
          "shared/rel/VANT.mdb", ""},
         {"a name not there yet", [] {}, "shared/none/VANT.mdb", ""},
     };
@@ -109,7 +119,8 @@ TEST_F(LinkOwners, AnotherUsersLinkOnTheWayIsNamedWithItsOwner)
         ASSERT_TRUE(bool(r));
         EXPECT_EQ(r.kind, PathRefusal::OthersLink);
         EXPECT_EQ(r.name, d + "/" + c.refused);
-        EXPECT_TRUE(r.text().contains(d + "/" + c.refused) && r.text().contains(otherName())) << r.text().toStdString();
+        EXPECT_TRUE(r.text().contains(d + "/" + c.refused) && r.text().contains(OtherUser::name()))
+            << r.text().toStdString();
     }
 }
 
@@ -124,17 +135,55 @@ TEST_F(LinkOwners, TheUsersFolderIsTheUsersAlone)
         bool ownerIsOther;
     };
     const Case cases[] = {
-        {"a private folder of the user's", [](const QString &f) { QDir().mkpath(f); ::chmod(QFile::encodeName(f).constData(), 0755); }, PathRefusal::None, false},
+        {"a private folder of the user's",
+         [](const QString &f) {
+             QDir().mkpath(f);
+             ::chmod(QFile::encodeName(f).constData(), 0755);
+         },
+         PathRefusal::None, false},
         {"not there yet", [](const QString &) {}, PathRefusal::None, false},
-        {"the user's own link to a private folder", [&](const QString &f) { QFile::link(d + "/home", f); }, PathRefusal::None, false},
-        {"the group may write it", [](const QString &f) { QDir().mkpath(f); ::chmod(QFile::encodeName(f).constData(), 02775); }, PathRefusal::OthersMayWrite, false},
-        {"others may write it", [](const QString &f) { QDir().mkpath(f); ::chmod(QFile::encodeName(f).constData(), 0757); }, PathRefusal::OthersMayWrite, false},
-        {"another user's folder", [](const QString &f) { QDir().mkpath(f); ::chmod(QFile::encodeName(f).constData(), 0755); giveAway(f); }, PathRefusal::OthersFolder, true},
-        {"another user's link", [&](const QString &f) { othersLink(d + "/home", f); }, PathRefusal::OthersLink, true},
-        {"another user's file", [](const QString &f) { write(f, "x"); giveAway(f); }, PathRefusal::NotAFolder, true},
-        {"in another user's folder where others may rename it", [&](const QString &f) { QDir().mkpath(f); ::chmod(QFile::encodeName(f).constData(), 0755); ::chmod(QFile::encodeName(d + "/shared").constData(), 0777); giveAway(d + "/shared"); },
+        {"the user's own link to a private folder", [&](const QString &f) { QFile::link(d + "/home", f); },
+         PathRefusal::None, false},
+        {"the group may write it",
+         [](const QString &f) {
+             QDir().mkpath(f);
+             ::chmod(QFile::encodeName(f).constData(), 02775);
+         },
+         PathRefusal::OthersMayWrite, false},
+        {"others may write it",
+         [](const QString &f) {
+             QDir().mkpath(f);
+             ::chmod(QFile::encodeName(f).constData(), 0757);
+         },
+         PathRefusal::OthersMayWrite, false},
+        {"another user's folder",
+         [](const QString &f) {
+             QDir().mkpath(f);
+             ::chmod(QFile::encodeName(f).constData(), 0755);
+             ASSERT_TRUE(OtherUser::giveAway(f));
+         },
+         PathRefusal::OthersFolder, true},
+        {"another user's link", [&](const QString &f) { ASSERT_TRUE(OtherUser::link(d + "/home", f)); },
+         PathRefusal::OthersLink, true},
+        {"another user's file",
+         [](const QString &f) {
+             write(f, "x");
+             ASSERT_TRUE(OtherUser::giveAway(f));
+         },
+         PathRefusal::NotAFolder, true},
+        {"in another user's folder where others may rename it",
+         [&](const QString &f) {
+             QDir().mkpath(f);
+             ::chmod(QFile::encodeName(f).constData(), 0755);
+             ::chmod(QFile::encodeName(d + "/shared").constData(), 0777);
+             ASSERT_TRUE(OtherUser::giveAway(d + "/shared"));
+         },
          PathRefusal::OthersMayRename, true},
-        {"not there yet, where others may rename it", [&](const QString &) { ::chmod(QFile::encodeName(d + "/shared").constData(), 0777); giveAway(d + "/shared"); },
+        {"not there yet, where others may rename it",
+         [&](const QString &) {
+             ::chmod(QFile::encodeName(d + "/shared").constData(), 0777);
+             ASSERT_TRUE(OtherUser::giveAway(d + "/shared"));
+         },
          PathRefusal::OthersMayRename, true},
     };
     for (const Case &c : cases) {
@@ -150,7 +199,7 @@ TEST_F(LinkOwners, TheUsersFolderIsTheUsersAlone)
         if (r) {
             const QString named = r.kind == PathRefusal::OthersMayRename ? d + "/shared" : folder;
             EXPECT_TRUE(r.text().contains(named)) << r.text().toStdString();
-            EXPECT_EQ(r.text().contains(otherName()), c.ownerIsOther) << r.text().toStdString();
+            EXPECT_EQ(r.text().contains(OtherUser::name()), c.ownerIsOther) << r.text().toStdString();
         }
     }
 }
@@ -163,9 +212,9 @@ TEST_F(LinkOwners, AWriteThroughAnotherUsersLinkLeavesEverythingAsItWas)
     FileSystemObject fso;
     write(d + "/source.mdb", "new");
     write(d + "/home/mine.mdb", "mine");
-    othersLink(d + "/home/mine.mdb", d + "/shared/existing.mdb");
-    othersLink(d + "/home/missing.mdb", d + "/shared/dangling.mdb");
-    othersLink(d + "/home", d + "/shared/JPG");
+    ASSERT_TRUE(OtherUser::link(d + "/home/mine.mdb", d + "/shared/existing.mdb"));
+    ASSERT_TRUE(OtherUser::link(d + "/home/missing.mdb", d + "/shared/dangling.mdb"));
+    ASSERT_TRUE(OtherUser::link(d + "/home", d + "/shared/JPG"));
     const std::function<void(const QString &)> writes[] = {
         [&](const QString &to) { fso.CopyFile(d + "/source.mdb", to); },
         [&](const QString &to) { writeWholeFile(to, "new"); },
@@ -178,7 +227,7 @@ TEST_F(LinkOwners, AWriteThroughAnotherUsersLinkLeavesEverythingAsItWas)
                 ADD_FAILURE() << "written";
             } catch (const VbError &e) {
                 EXPECT_EQ(e.number, err::PermissionDenied);
-                EXPECT_TRUE(e.description.contains(otherName())) << e.description.toStdString();
+                EXPECT_TRUE(e.description.contains(OtherUser::name())) << e.description.toStdString();
             }
             EXPECT_EQ(QDir(d + "/home").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                       QStringList{"mine.mdb"});

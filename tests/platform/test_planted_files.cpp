@@ -4,6 +4,7 @@
 // connections, or is told as anything but what it is.
 #include "common/DbDump.h"
 #include "common/ErrorOf.h"
+#include "common/ExpectedTexts.h"
 #include "common/FileBytes.h"
 #include "common/PlantedFifo.h"
 #include "common/RawSql.h"
@@ -93,8 +94,7 @@ TEST(PlantedFiles, NoOpenWaitsOnANamedPipeAndTheErrorNamesIt)
             EXPECT_FALSE(fifo.stop()) << "the program waited on the pipe";
             if (way.raises) {
                 EXPECT_EQ(number, err::PathFileAccessError) << text.toStdString();
-                EXPECT_TRUE(text.startsWith(pipe + QStringLiteral(" ist keine Datei, sondern eine benannte Pipe (FIFO)")))
-                    << text.toStdString();
+                EXPECT_TRUE(text.startsWith(texts::namedPipe(pipe))) << text.toStdString();
             }
             struct stat st {};
             EXPECT_TRUE(::lstat(QFile::encodeName(pipe).constData(), &st) == 0 && S_ISFIFO(st.st_mode));

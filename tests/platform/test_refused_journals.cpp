@@ -3,6 +3,7 @@
 // the journal named and why, never the database this user can write; nothing is written. So is
 // the log or shared memory of a database in WAL mode this user may not read or write. Root
 // reads and writes every file: run as root, the test runs again as another user.
+#include "common/AccessRefusals.h"
 #include "common/ErrorOf.h"
 #include "common/FileBytes.h"
 #include "common/HotJournal.h"
@@ -70,16 +71,11 @@ TEST(RefusedJournals, AJournalTheUserMayNotReadOrWriteIsNamedAndNothingIsWritten
     const QByteArray project = contents(file), left = contents(journal);
     const QString source = dir.filePath(QStringLiteral("other.mdb"));
     sql(source, QStringLiteral("CREATE TABLE E1 (ID INTEGER, KOM TEXT);"));
-    const struct {
-        mode_t mode;
-        const char *cause;
-    } modes[] = {{0000, "Dieser Benutzer darf das Journal %1 (Eigentümer: %2) nicht lesen."},
-                 {0444, "Dieser Benutzer darf in das Journal %1 (Eigentümer: %2) nicht schreiben."}};
-    for (const auto &m : modes) {
+    for (const JournalRefusal &m : kJournalRefusals) {
         SCOPED_TRACE(testing::Message() << "journal " << std::oct << m.mode);
         ASSERT_EQ(::chmod(QFile::encodeName(journal).constData(), m.mode), 0);
         expectRefused(file, source, Every, journal,
-                      QString::fromUtf8(m.cause).arg(journal, texts::ownerName(::geteuid())));
+                      QString::fromUtf8(m.cause).arg(journal, vnt::texts::ownerName(::geteuid())));
         ASSERT_EQ(::chmod(QFile::encodeName(journal).constData(), 0644), 0);
         EXPECT_EQ(contents(file), project);
         EXPECT_EQ(contents(journal), left);
@@ -118,7 +114,7 @@ TEST(RefusedJournals, ALogOrSharedMemoryTheUserMayNotReadOrWriteIsNamedAndNothin
         sql(source, QStringLiteral("CREATE TABLE E1 (ID INTEGER, KOM TEXT);"));
         const QString named = file + QLatin1String(c.named);
         const QString what = QString::fromUtf8(QByteArray(c.named) == "-wal" ? "das Protokoll" : "den gemeinsamen Speicher");
-        const QString cause = QString::fromUtf8(c.cause).arg(what, named, texts::ownerName(::geteuid()));
+        const QString cause = QString::fromUtf8(c.cause).arg(what, named, vnt::texts::ownerName(::geteuid()));
         QMap<QString, QByteArray> before;
         for (const char *beside : {"", "-wal", "-shm"})
             before[file + QLatin1String(beside)] = contents(file + QLatin1String(beside));

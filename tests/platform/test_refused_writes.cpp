@@ -3,6 +3,7 @@
 // read. Each is named with its cause, once for the whole unit, which keeps nothing of its writes;
 // never the engine's bare "readonly database". Root writes into any folder and file: run as root,
 // the test runs again as another user, and the disk that can only be read is taken as root.
+#include "common/AccessRefusals.h"
 #include "common/OtherUser.h"
 #include "common/RawSql.h"
 #include "common/ReadOnlyFolder.h"
@@ -19,9 +20,6 @@
 using namespace vnt;
 
 namespace {
-
-using Perm = QFileDevice::Permission;
-const QFileDevice::Permissions kOpenFolder = Perm::ReadOwner | Perm::WriteOwner | Perm::ExeOwner;
 
 // A lone write, then a unit of two writes, into the database on cnn: both end on one failure of
 // number 70 whose text holds every piece of `tells`.
@@ -73,24 +71,7 @@ TEST(RefusedWrites, AFileOrFolderThisUserCannotWriteIsNamedOnceForTheUnit)
 {
     if (test::OtherUser::ranInstead({{"VANTREL_TEST_LOCALE", "de_DE"}}))
         return;
-    const struct {
-        const char *what;
-        bool beforeOpen;                   // the refusal is there before the connection opens
-        QFileDevice::Permissions folder;   // the folder's permissions then
-        QFileDevice::Permissions file;     // the file's
-        const char *tells;                 // %1 the folder, %2 the file
-    } cases[] = {
-        {"the file read only", true, kOpenFolder, Perm::ReadOwner,
-         "Kein Zugriff: '%2'\nDieser Benutzer darf die Datei nicht schreiben (Eigentümer: "},
-        {"the folder read only", false, Perm::ReadOwner | Perm::ExeOwner, Perm::ReadOwner | Perm::WriteOwner,
-         "In den Ordner %1 kann keine Datei geschrieben werden: dieser Benutzer darf dort nicht schreiben."},
-        {"the folder closed",
-         false,
-         {},
-         Perm::ReadOwner | Perm::WriteOwner,
-         "Dieser Benutzer darf den Ordner %1 nicht öffnen; %2 ist daher nicht erreichbar."},
-    };
-    for (const auto &c : cases) {
+    for (const auto &c : test::kAccessRefusals) {
         SCOPED_TRACE(c.what);
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("DATEN")), file = folder + QStringLiteral("/ARCHIV.mdb");
@@ -105,9 +86,8 @@ TEST(RefusedWrites, AFileOrFolderThisUserCannotWriteIsNamedOnceForTheUnit)
         const db::ConnectionPtr cnn = db::openDatabase(file);
         if (!c.beforeOpen)
             refuse();
-        expectRefusedNamed(
-            cnn, {QString::fromUtf8(c.tells).replace(QLatin1String("%1"), folder).replace(QLatin1String("%2"), file)});
-        QFile::setPermissions(folder, kOpenFolder);
+        expectRefusedNamed(cnn, {c.told(folder, file)});
+        QFile::setPermissions(folder, test::kOpenFolder);
         expectUntouched(file);
     }
 }
@@ -125,10 +105,7 @@ TEST(RefusedWrites, ADiskMadeReadOnlyIsNamedAsSuch)
         const test::ReadOnlyFolder readOnly(folder);
         if (!readOnly.readOnly())
             GTEST_SKIP() << "this process may mount no folder read only";
-        expectRefusedNamed(cnn, {QStringLiteral("In den Ordner %1 kann keine Datei geschrieben werden: sein "
-                                                "Datenträger kann nur gelesen werden.")
-                                     .arg(folder),
-                                 file});
+        expectRefusedNamed(cnn, {QString::fromUtf8(test::texts::kDiskReadOnly).arg(folder), file});
     }
     expectUntouched(file);
 }

@@ -113,13 +113,8 @@ TEST(SharedLogs, AnotherUsersSaveInTheMomentAStartUpMakesTheLogIsWritten)
 {
     if (!OtherUser::available())
         GTEST_SKIP() << "only root starts a process as another user";
-    const struct {
-        const char *what;
-        mode_t folder, file;
-        gid_t group;
-    } sites[] = {{"others may write", 0777, 0666, 0}, {"a group folder", 02770, 0660, OtherUser::kId}};
     const MaskScope mask(022);
-    for (const auto &site : sites)
+    for (const SharedSite &site : kSharedSites)
         for (const char *suffix : {"-wal", "-shm"})
             for (const bool nameless : {true, false}) {
                 SCOPED_TRACE(std::string(site.what) + ", " + suffix + (nameless ? "" : ", only under a name"));

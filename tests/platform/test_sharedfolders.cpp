@@ -70,15 +70,10 @@ TEST(SharedFolders, WhatOneUserMakesInASharedFolderTheOtherWritesInto)
 {
     if (!OtherUser::available())
         GTEST_SKIP() << "only root starts a process as another user";
-    const struct {
-        const char *what;
-        mode_t mode;
-        gid_t group;
-    } sites[] = {{"others may write", 0777, 0}, {"a group folder", 02770, OtherUser::kId}};
-    for (const auto &site : sites) {
+    for (const SharedSite &site : kSharedSites) {
         SCOPED_TRACE(site.what);
         QTemporaryDir dir, own;
-        const QString project = projectFolder(dir, site.mode, site.group);
+        const QString project = projectFolder(dir, site.folder, site.group);
         FileSystemObject().CreateFolder(project + "/JPG");
         ASSERT_TRUE(writeWholeFileOver(project + "/JPG/KOPIE-A.bmp", "A", {}));
         makeProject(own.filePath("VANT.mdb"), "ROOT");
@@ -90,7 +85,7 @@ TEST(SharedFolders, WhatOneUserMakesInASharedFolderTheOtherWritesInto)
         EXPECT_EQ(scalar(project + "/VANT.mdb", "SELECT NAME FROM WHO"), "NOBODY");
         struct stat jpg {};
         ASSERT_EQ(::stat(QFile::encodeName(project + "/JPG").constData(), &jpg), 0);
-        EXPECT_EQ(jpg.st_mode & 0022, site.mode & 0022) << "as shared as its folder, and no more";
+        EXPECT_EQ(jpg.st_mode & 0022, site.folder & 0022) << "as shared as its folder, and no more";
     }
 }
 

@@ -3,13 +3,17 @@
 // into the project. Where the project's own header tells that the log cannot be its own, nothing
 // the program does puts it in: the looks, the start-up's copy and a declined Save leave both files
 // as they are, and only a replace the user said Ja to takes the log away with the old file.
+#include "common/ErrorOf.h"
 #include "common/FileBytes.h"
+#include "common/ForeignLog.h"
 #include "common/RawSql.h"
+#include "common/TestSupport.h"
 #include "platform/dbfiles/DatabaseFile.h"
 #include "platform/dbfiles/KeptVersion.h"
 #include "platform/errors.h"
 
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -116,11 +120,14 @@ TEST(StrayLogs, NoLookOrCopyPutsAnotherDatabasesLogIntoTheProject)
         SCOPED_TRACE(c.what);
         StrayLogBeside p(c.mode, c.logPageSize, c.after);
         const QString copy = p.dir.filePath(QStringLiteral("W.mdb"));
-        const QString verdict = copyCheckedDatabase(p.project, copy, {});
-        EXPECT_TRUE(verdict.contains(p.log)) << verdict.toStdString();
+        for (const auto &check : {std::function<void()>([&] { (void)copyCheckedDatabase(p.project, copy, {}); }),
+                                  std::function<void()>([&] { (void)databaseDefect(p.project); })}) {
+            const VbError e = test::raisedBy(check);
+            EXPECT_EQ(e.number, err::ForeignContents);
+            EXPECT_TRUE(e.description.contains(p.log)) << e.description.toStdString();
+        }
         EXPECT_FALSE(QFile::exists(copy));
         EXPECT_TRUE(p.leftAsFound());
-        EXPECT_TRUE(databaseDefect(p.project).contains(p.log));
         {
             const KeptVersions keep;
             looked(p.project);
@@ -158,4 +165,54 @@ TEST(StrayLogs, ADeclinedSaveLeavesTheProjectAndTheLogAndJaReplacesTheProject)
         EXPECT_EQ(test::scalar(p.project, QStringLiteral("SELECT NAME FROM WHO")), QStringLiteral("W"));
         EXPECT_EQ(contentVersion(p.project), written);
     }
+}
+
+// The log of another database of the same page size beside a project in WAL mode: nothing in a
+// log names its database, but the project read through it lacks its tables, while the file alone
+// is sound. The check, the start-up's copy and Save's look tell it as that, in the user's
+// language, naming the log; nothing of it goes into the file, and no shared memory is left beside
+// the project that was not there before.
+TEST(StrayLogs, AnotherDatabasesLogOfTheSamePageSizeIsToldAndNeverPutIn)
+{
+    for (const bool english : {false, true})
+        for (const bool sharedMemoryBefore : {false, true}) {
+            SCOPED_TRACE(std::string(english ? "English" : "German")
+                         + (sharedMemoryBefore ? ", with shared memory" : ""));
+            test::LocaleScope language(english ? QLocale::English : QLocale::German);
+            QTemporaryDir dir;
+            const QString project = dir.filePath(QStringLiteral("VANT.mdb")),
+                          model = dir.filePath(QStringLiteral("M.mdb"));
+            makeDatabase(project, QStringLiteral("P"), "WAL");
+            test::sql(model, QStringLiteral("CREATE TABLE WHO (NAME TEXT); CREATE TABLE PAD (B BLOB);"));
+            const QString log = project + QStringLiteral("-wal"), shm = project + QStringLiteral("-shm");
+            test::anotherDatabasesWholeLog(log);
+            // The shared memory its writer left, where it was copied along.
+            if (sharedMemoryBefore)
+                ASSERT_TRUE(QFile::copy(log + QStringLiteral(".other-shm"), shm));
+            const QByteArray projectBytes = bytesOf(project), logBytes = bytesOf(log);
+            const QMap<QString, QStringList> needed{{QStringLiteral("WHO"), {QStringLiteral("NAME")}}};
+            const QString told =
+                english ? QStringLiteral("Beside the database %1 lies the log %2, which is not its own")
+                        : QStringLiteral("Neben der Datenbank %1 liegt das Protokoll %2, das nicht ihr eigenes ist");
+            for (const auto &check :
+                 {std::function<void()>([&] { (void)databaseDefect(project, needed); }), std::function<void()>([&] {
+                      (void)copyCheckedDatabase(project, dir.filePath(QStringLiteral("W.mdb")), model);
+                  })}) {
+                const VbError e = test::raisedBy(check);
+                EXPECT_EQ(e.number, err::ForeignContents) << e.description.toStdString();
+                EXPECT_TRUE(e.description.startsWith(told.arg(project, log))) << e.description.toStdString();
+                EXPECT_TRUE(e.description.contains(english ? QStringLiteral("The database itself is sound")
+                                                           : QStringLiteral("Die Datenbank selbst ist unbeschädigt")));
+            }
+            EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("W.mdb"))));
+            {
+                const KeptVersions keep;
+                const VbError e = test::raisedBy([&] { (void)contentVersion(project); });
+                EXPECT_EQ(e.number, err::DatabaseError);
+                EXPECT_TRUE(e.description.contains(log)) << e.description.toStdString();
+            }
+            EXPECT_EQ(bytesOf(project), projectBytes);
+            EXPECT_EQ(bytesOf(log), logBytes);
+            EXPECT_EQ(QFile::exists(shm), sharedMemoryBefore);
+        }
 }

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include "common/ExpectedTexts.h"
 #include "common/HeldKey.h"
 #include "common/TestSupport.h"
 #include "platform/Guard.h"
@@ -490,7 +491,7 @@ TEST(Guard, OneBoxPerWriteFailureTellsEachRefusalOnceInItsScope)
     const auto refusal = [](const QString &file) {
         auto f = std::make_shared<Failure>();
         f->number = 61;
-        f->title = "Datenträger voll";
+        f->title = test::texts::kDiskFullTitle;
         f->description = "Der Datenträger ist voll: " + file;
         return f;
     };

@@ -2,6 +2,7 @@
 // show when they open, the rules between their controls, and what they hand on or store.
 #include "common/DbDump.h"
 #include "common/DiskFullRuns.h"
+#include "common/ExpectedTexts.h"
 #include "common/HeldFile.h"
 #include "common/HeldKey.h"
 #include "common/KillPoints.h"
@@ -326,7 +327,7 @@ TEST(Kontext1, PresetsHeldWhileTheDialogOpensAreToldOnceAndNothingStored)
     holder->Execute(QStringLiteral("ROLLBACK"));
     db::setBusyWaitLimit(previousLimit);
     ASSERT_EQ(boxes.records().size(), 1u);
-    EXPECT_TRUE(boxes.records()[0].text.contains(f.ctx.cnnV->path() + " wird von einer anderen Sitzung"))
+    EXPECT_TRUE(boxes.records()[0].text.contains(test::texts::heldByAnother(f.ctx.cnnV->path())))
         << boxes.records()[0].text.toStdString();
     EXPECT_EQ(dlg.cboKENK->currentText(), "K2");
     EXPECT_TRUE(dlg.optK[3]->isChecked());
@@ -390,7 +391,7 @@ TEST(Kontext1, OkOnAHeldWorkingCopyIsOneBoxAndStoresNothing)
     dlg.cmdOK->click();
     db::setBusyWaitLimit(previousLimit);
     ASSERT_EQ(boxes.records().size(), 1u);
-    EXPECT_TRUE(boxes.records()[0].text.contains(f.ctx.cnn->path() + " wird von einer anderen Sitzung"))
+    EXPECT_TRUE(boxes.records()[0].text.contains(test::texts::heldByAnother(f.ctx.cnn->path())))
         << boxes.records()[0].text.toStdString();
     EXPECT_EQ(f.stored("K").toInt(), 0);
     EXPECT_EQ(f.stored("ZAUF").toInt(), 1);

@@ -2,6 +2,7 @@
 // drawn on the recording surface with its main geometry.
 #include "LookSupport.h"
 #include "RewrittenPresets.h"
+#include "common/ExpectedTexts.h"
 #include "common/HeldFile.h"
 #include "common/PageLook.h"
 #include "common/SchemaDb.h"
@@ -314,7 +315,7 @@ TEST(Page1Data, PresetsHeldPastTheWaitLoadNoPageAndAreToldOnce)
     const auto toldOnce = [&](const test::Boxes &boxes, const QString &consequence) {
         ASSERT_EQ(boxes.records().size(), 1u);
         EXPECT_EQ(boxes.records()[0].title, "Vorgabewerte");
-        EXPECT_TRUE(boxes.records()[0].text.contains(f.ctx.cnnV->path() + " wird von einer anderen Sitzung"))
+        EXPECT_TRUE(boxes.records()[0].text.contains(test::texts::heldByAnother(f.ctx.cnnV->path())))
             << boxes.records()[0].text.toStdString();
         EXPECT_TRUE(boxes.records()[0].text.endsWith("\n\n" + consequence)) << boxes.records()[0].text.toStdString();
     };
@@ -329,7 +330,7 @@ TEST(Page1Data, PresetsHeldPastTheWaitLoadNoPageAndAreToldOnce)
             number = e.number;
         }
         EXPECT_EQ(number, err::DialogCancelled);
-        toldOnce(boxes, "Die Ergebnisseiten werden nicht angezeigt.");
+        toldOnce(boxes, test::texts::kPagesNotShown);
     }
     {
         test::Boxes boxes;

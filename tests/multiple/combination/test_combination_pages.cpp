@@ -3,6 +3,7 @@
 // they draw when nothing was found, and how a failed read ends the data step.
 #include "multiple/MultipleFixture.h"
 #include "common/CellText.h"
+#include "common/ExpectedTexts.h"
 
 #include "drawing/Surface.h"
 #include "drawing/clsGRAFIK.h"
@@ -120,7 +121,7 @@ TEST_F(CombinationPagesTest, TheTableMarksCombinationsWithoutSection)
     const QStringList texts = sheet->texts();
     EXPECT_TRUE(texts.contains("Kombinationen"));
     EXPECT_TRUE(texts.contains("*"));
-    EXPECT_TRUE(texts.contains(QString::fromUtf8("* Für diese Kombination kein Abschnitt vorhanden")));
+    EXPECT_TRUE(texts.contains(QString::fromUtf8(texts::kNoSectionForCombination)));
     EXPECT_TRUE(texts.contains("GR"));
 
     // A target code other than 0 or 1 draws through the object of the previous call.
@@ -186,9 +187,7 @@ TEST_F(CombinationPagesTest, NoSectionIsToldOnceForTheWholeChain)
     boxes.answer(ui::vbOK);
     auto p2 = load();
     ASSERT_EQ(boxes.records().size(), 1u);
-    EXPECT_EQ(boxes.records()[0].text,
-              QString::fromUtf8("Achtung! Es wurde für keine der angegebenen\nKombinationen ein Abschnitt gefunden!\n"
-                                "Die Auswertung wird daher abgebrochen."));
+    EXPECT_EQ(boxes.records()[0].text, QString::fromUtf8(texts::kNoSectionForAnyCombination));
     EXPECT_TRUE(p2->BODATEN()) << "the load goes on with the values read";
 }
 

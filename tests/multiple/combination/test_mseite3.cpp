@@ -3,6 +3,7 @@
 // the cost exponents, and combinations that would divide by zero or count past 16 bits.
 #include "CombinationFixture.h"
 
+#include "common/ExpectedTexts.h"
 #include "common/LegendCheck.h"
 #include "common/PageLook.h"
 #include "common/Shots.h"
@@ -196,8 +197,8 @@ TEST_F(MSeite3Test, OutlinesStandOnTheFirstFiguresDepthAxisWithItsStrip)
                (k.points[1] - to).manhattanLength() < 0.01;
     }));
     QStringList texts = sheet->texts();
-    for (const char *t : {"Zusatzkosten", "Anzahl der Zusatzmaßnahmen", "Kosten pro Zusatzmaßnahme",
-                          "Zussatzkosten pro Meter"})
+    for (const char *t :
+         {"Zusatzkosten", "Anzahl der Zusatzmaßnahmen", texts::kCostPerMeasure, "Zussatzkosten pro Meter"})
         EXPECT_TRUE(texts.contains(QString::fromUtf8(t))) << t;
     EXPECT_EQ(texts.filter(QRegularExpression("^[TVLF]$")).join(""), "TVLFTVLFTVLFTVLF");
 
