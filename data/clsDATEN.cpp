@@ -169,7 +169,7 @@ bool clsDATEN::writeOne(const QString &SPV, const Variant &value, const KeyPairs
     if (keepRefused_)
         refused_values::keep(selectionKey(SPV, keys), value);
     // The disk, not the value, was refused: the box says so, once for the whole piece of work.
-    if (tellWriteFailure(writeFailure_))
+    if (tellFailure(writeFailure_))
         return false;
     if (OneWriteFailureTold::tell())
         dataError(QStringLiteral("Wert ") + value.text() + QStringLiteral(" kann nicht in die Spalte ") + SPV
@@ -181,7 +181,7 @@ bool clsDATEN::writeMany(const QString &SPV, const std::vector<Variant> &values,
 {
     if (SPALTESCHREIBEN(SPV, values, keys))
         return true;
-    if (tellWriteFailure(writeFailure_))
+    if (tellFailure(writeFailure_))
         return false;
     if (OneWriteFailureTold::tell())
         dataError(QStringLiteral("Werte können nicht in Spalte ") + SPV + QStringLiteral(" der Tabelle ")
@@ -201,7 +201,7 @@ bool clsDATEN::readOne(const QString &SPV, Variant &value, const KeyPairs &keys)
         return true;
     }
     // A file held past the wait is no fault of the value: told as what it is, once.
-    if (tellWriteFailure(writeFailure_))
+    if (tellFailure(writeFailure_))
         return false;
     dataError(QStringLiteral("Wert ") + value.text() + QStringLiteral(" kann nicht aus der Spalte ") + SPV
               + QStringLiteral(" der Tabelle ") + s_.ETABELLE + QStringLiteral(" eingelesen werden!"));

@@ -232,7 +232,7 @@ private:
     bool keepRefused_ = false;
     // Why the last write or read failed where its piece of work cannot go on: the disk refused it,
     // or another session or program held the file past the wait.
-    std::shared_ptr<WriteFailure> writeFailure_;
+    std::shared_ptr<Failure> writeFailure_;
     QString mdbName_;
     AccessorState s_;
     SelectionShapes shapes_;

@@ -354,7 +354,7 @@ bool clsDATEN::DTFMM(const QString &SPV, QComboBox &cboX, VNT_KEYS3)
         try {
             f();
         } catch (const VbError &e) {
-            left = tellWriteFailure(e) || !dataErrorGoOn(text);
+            left = tellFailure(e) || !dataErrorGoOn(text);
         } catch (const std::exception &) {
             left = !dataErrorGoOn(text);
         }

@@ -281,7 +281,7 @@ void mnuBERECHNEN_Click(frmMAIN &main)
     if (putOffForOpenPages(main, &mnuBERECHNEN_Click))
         return;
     BusyScope busy;
-    OneBoxPerWriteFailure oneDiskBox;
+    OneBoxPerFailure oneDiskBox;
     // Nothing is asked on the way: a file held past the wait is waited for once.
     const OneWaitPerFile oneWait;
     Guard g(kErrorPrefix, main.menuCaption(QStringLiteral("mnuBERECHNEN")));
@@ -309,7 +309,7 @@ void mnuNEUBERECHNEN_Click(frmMAIN &main)
     if (putOffForOpenPages(main, &mnuNEUBERECHNEN_Click))
         return;
     BusyScope busy;
-    OneBoxPerWriteFailure oneDiskBox;
+    OneBoxPerFailure oneDiskBox;
     const OneWaitPerFile oneWait;
     Guard g(kErrorPrefix, main.menuCaption(QStringLiteral("mnuNEUBERECHNEN")));
     g.silent({err::DialogCancelled});
@@ -403,7 +403,7 @@ void mnuNEUBERECHNEN_Click(frmMAIN &main)
 void mnuMBERECHNEN_Click(frmMAIN &main)
 {
     BusyScope busy;
-    OneBoxPerWriteFailure oneDiskBox;
+    OneBoxPerFailure oneDiskBox;
     Guard g(kErrorPrefix, main.menuCaption(QStringLiteral("mnuMBERECHNEN")));
     // A combination editor left by the quit key gives the load up without a box.
     g.silent({err::DialogCancelled});

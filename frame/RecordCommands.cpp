@@ -282,7 +282,7 @@ void mnuLOESCHEN_Click(RecordHost &host)
     // A disk that refuses a record stops the command there, with those before it gone.
     QStringList deleted;
     qsizetype asked = 0;
-    g.setWriteFailureNote([&] {
+    g.setFailureNote([&] {
         return recordsDoneNote(en ? QStringLiteral("Deleted") : QStringLiteral("Gelöscht"), deleted,
                                en ? QStringLiteral("Not deleted") : QStringLiteral("Nicht gelöscht"), names.mid(asked),
                                en);

@@ -186,13 +186,19 @@ void frmEXPIMP::dirEXP_Validate()
     QString folder = dirEXP_->text().trimmed();
     while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
         folder.chop(1);
-    if (!fso_.FolderExists(folder)) {
+    Guard g(QStringLiteral("VB-Error: "), boxTitle());
+    bool there = false;
+    // Behind a folder this user may not enter no project can be reached: told as that, once.
+    if (!g.step([&] { there = fso_.FolderExists(folder); })) {
+        closeExternal(g.lastDescription());
+        return;
+    }
+    if (!there) {
         const QString missing = text("Der Ordner %1 existiert nicht", "The folder %1 doesn't exist").arg(folder);
         closeExternal(missing + QLatin1Char('.'));
         ui::MsgBox(missing + QLatin1Char('!'), ui::vbOKOnly | ui::vbExclamation, kCopyTitle);
         return;
     }
-    Guard g(QStringLiteral("VB-Error: "), boxTitle());
     g.step([&] { dirEXP_Change(folder); });
 }
 
@@ -228,7 +234,14 @@ void frmEXPIMP::dirEXP_Change(const QString &folder)
         ui::MsgBox(refused.text(), ui::vbOKOnly | ui::vbExclamation, kCopyTitle);
         return;
     }
-    if (!fso_.FileExists(database)) {
+    bool there = false;
+    try {
+        there = fso_.FileExists(database);
+    } catch (const VbError &e) {
+        closeExternal(e.description);   // behind a folder this user may not enter: not "no project"
+        throw;
+    }
+    if (!there) {
         closeExternal(
             text("Im Ordner %1 liegt kein Projekt (keine Datei %2).", "The folder %1 holds no project (no file %2).")
                 .arg(folder, databaseFile()));

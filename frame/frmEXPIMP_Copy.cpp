@@ -82,7 +82,7 @@ bool frmEXPIMP::KOPIEREN(const db::ConnectionPtr &source, QListWidget *list, con
                                          : text("Nicht exportiert", "Not exported"),
                                left, sprache_ == 1);
     };
-    g.setWriteFailureNote(note);
+    g.setFailureNote(note);
     sys::setHourglass(true);
     for (; i < list->count() && !g.left(); ++i) {
         if (!chosen(i))

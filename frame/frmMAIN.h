@@ -175,6 +175,9 @@ private:
     QString remountedText(const QString &folder, bool atTheEnd) const;
     bool inputMayBeDiscarded();                 // asks before typed input of the input window or an editor is lost
     void loseDatabase();                        // the working copy could not be opened again
+    // Opens the working copy at source again where the compaction closed it, and tells the one
+    // failure the compaction met (g's), or the reopen's, with the end of the run where it stays shut.
+    void reopenAfterCompaction(Guard &g, const QString &source);
     bool refuseDatabase(const QString &file, const QString &defect);   // the message, then abandonStart
     bool refuseForeign(const QString &text);    // SQL or a log the file must not bring: its box, then abandonStart
     void tellForeignSql(const QString &file);   // once a run: the file holds SQL the program does not run

@@ -20,9 +20,17 @@ using namespace frmmain_shared;
 void frmMAIN::mnuFRAGEZEICHEN_Click()
 {
     const QString base = programFolder_ + QLatin1Char('/') + title();
-    actions_.value(QStringLiteral("mnuHILFE"))->setEnabled(fsoX.FileExists(base + QStringLiteral(".hlp")));
-    actions_.value(QStringLiteral("mnuREADME"))->setEnabled(fsoX.FileExists(base + QStringLiteral(".doc")));
-    actions_.value(QStringLiteral("mnuHINWEISE"))->setEnabled(fsoX.FileExists(base + QStringLiteral("_H.doc")));
+    // A menu that opens says nothing: a document that cannot be reached is not offered.
+    const auto reached = [&](const char *suffix) {
+        try {
+            return fsoX.FileExists(base + QLatin1String(suffix));
+        } catch (const VbError &) {
+            return false;
+        }
+    };
+    actions_.value(QStringLiteral("mnuHILFE"))->setEnabled(reached(".hlp"));
+    actions_.value(QStringLiteral("mnuREADME"))->setEnabled(reached(".doc"));
+    actions_.value(QStringLiteral("mnuHINWEISE"))->setEnabled(reached("_H.doc"));
 }
 
 void frmMAIN::mnuHILFE_Click()

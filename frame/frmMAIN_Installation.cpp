@@ -7,6 +7,7 @@
 #include "frame/frmMAIN.h"
 
 #include "frame/frmMAIN_Shared.h"
+#include "platform/FailureTexts.h"
 #include "platform/NotAFile.h"
 #include "platform/fso.h"
 #include "platform/registry.h"
@@ -72,7 +73,8 @@ bool frmMAIN::installationFound()
         else if (QString refused = notAFileText(settings, true); !refused.isEmpty())
             what = refused;
         else if (::access(QFile::encodeName(settings).constData(), R_OK) != 0)
-            what = accessRefusedText(u("die Einstellungsdatei"), QStringLiteral("the settings file"), settings, true);
+            what =
+                texts::accessRefused(u("die Einstellungsdatei"), QStringLiteral("the settings file"), settings, true);
         else
             what = en ? QStringLiteral("the settings file %1 names no database folder (section Extras, value "
                                        "Datenbankpfad).")

@@ -7,8 +7,9 @@
 
 #include "frame/FrameRules.h"
 #include "frame/frmMAIN_Shared.h"
-#include "platform/NotAFile.h"
+#include "platform/FailureTexts.h"
 #include "platform/LinkOwners.h"
+#include "platform/NotAFile.h"
 #include "platform/RunLock.h"
 #include "platform/ScratchFile.h"
 #include "platform/fso.h"
@@ -57,9 +58,9 @@ LockHolder lockHolder(const RunLock &lock)
     return h;
 }
 
-// Whether this user may read the file at path (root may read any); only a refusal of access
+// Whether this user may read the lock at path (root may read any); only a refusal of access
 // counts: a file gone meanwhile is left to the toolkit's next try.
-bool mayRead(const QString &path)
+bool lockReadableByThisUser(const QString &path)
 {
     return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), R_OK, AT_EACCESS) == 0
            || (errno != EACCES && errno != EPERM);
@@ -72,7 +73,7 @@ bool frmMAIN::refuseUnreadableLock(const QString &path)
     // Neither held by a run of this computer, nor one the toolkit could look at or remove: who
     // made it cannot be told, and the start goes no further than telling so.
     const QString text =
-        accessRefusedText(QStringLiteral("die Sperre"), QStringLiteral("the lock"), path, true)
+        texts::accessRefused(QStringLiteral("die Sperre"), QStringLiteral("the lock"), path, true)
         + (sprache_ == 1 ? QStringLiteral("\nWhether project %1 is open in another run of the program cannot be told "
                                           "from it; no run on this computer holds it. If the project is open nowhere, "
                                           "remove the lock (or have its owner make it readable) and start the program "
@@ -109,7 +110,7 @@ bool frmMAIN::takeRunLock(const QString &working)
         // made holds it, and the removal leaves that one alone.
         if (!holder.readable && lock->removeStaleLockFile())
             lock->tryLock();
-        else if (!holder.readable && !mayRead(path) && !lockedOnThisComputer(path))
+        else if (!holder.readable && !lockReadableByThisUser(path) && !lockedOnThisComputer(path))
             return refuseUnreadableLock(path);
         else if (holder.readable && !holder.here) {
             if (!foreignLockMayGo(path, holder.host))

@@ -4,6 +4,7 @@
 #include "frame/FrameRules.h"
 #include "frame/frmMAIN_Shared.h"
 #include "platform/BusyScope.h"
+#include "platform/FailureTexts.h"
 #include "platform/Guard.h"
 #include "platform/LinkOwners.h"
 #include "platform/dbfiles/DatabaseFiles.h"
@@ -12,6 +13,7 @@
 #include "platform/ui.h"
 
 #include <new>
+#include <optional>
 
 namespace vnt {
 
@@ -171,8 +173,11 @@ bool frmMAIN::save(std::optional<VbError> *copyFailure)
 
 VbError frmMAIN::savingShortOfMemory() const
 {
-    return VbError(err::OutOfMemory, memoryShortageText(QStringLiteral("das Projekt %1 zu speichern").arg(projekt_),
-                                                        QStringLiteral("save project %1").arg(projekt_)));
+    const std::shared_ptr<Failure> failure =
+        makeFailure(FailureKind::Memory, err::OutOfMemory,
+                    texts::memoryShortage(QStringLiteral("das Projekt %1 zu speichern").arg(projekt_),
+                                          QStringLiteral("save project %1").arg(projekt_)));
+    return VbError(failure->number, failure->description, failure);
 }
 
 void frmMAIN::tellUnrecorded(const VbError &e, bool saved, std::optional<VbError> *copyFailure)
@@ -190,17 +195,14 @@ void frmMAIN::tellUnrecorded(const VbError &e, bool saved, std::optional<VbError
 
 void frmMAIN::tellNotSaved(const VbError &e, const QString &title)
 {
-    QString text = e.description;
-    if (e.number == err::DatabaseHeld)
-        text += sprache_ == 1 ? QStringLiteral("\nThe project was not saved; your changes stay in the working copy. Save "
-                                               "again once the other session has finished.")
-                              : u("\nDas Projekt wurde nicht gespeichert; Ihre Änderungen bleiben in der Arbeitskopie. "
-                                  "Speichern Sie noch einmal, wenn die andere Sitzung fertig ist.");
-    else if (e.number == err::PermissionDenied)
-        text += sprache_ == 1
-                    ? QStringLiteral("\nThe project was not saved; your changes stay in the working copy.")
-                    : u("\nDas Projekt wurde nicht gespeichert; Ihre Änderungen bleiben in der Arbeitskopie.");
-    ui::MsgBox(text, ui::vbOKOnly | ui::vbExclamation, title);
+    const QString kept = sprache_ == 1
+                             ? QStringLiteral("The project was not saved; your changes stay in the working copy.")
+                             : u("Das Projekt wurde nicht gespeichert; Ihre Änderungen bleiben in der "
+                                 "Arbeitskopie.");
+    // A failure is told in its own box, once, with what became of the changes.
+    if (tellFailure(e.failure, kept))
+        return;
+    ui::MsgBox(e.description, ui::vbOKOnly | ui::vbExclamation, title);
 }
 
 bool frmMAIN::noteProjectVersion(const QString &working, std::optional<qint64> copiedContents)
@@ -380,6 +382,9 @@ void frmMAIN::mnuKOMPRIMIEREN_Click()
     if (!filesOwn(cmdTitle))
         return;
     Guard g(kErrorPrefix, cmdTitle);
+    // The one failure the compaction meets is told once at its end, with whether the working copy
+    // opened again.
+    g.keepFailureUntold();
     sys::setHourglass(true);
     QString source, destination;
     float before = 0, after = 0;
@@ -399,8 +404,13 @@ void frmMAIN::mnuKOMPRIMIEREN_Click()
     });
     if (compacted)
         g.step([&] { db::replaceDatabase(destination, source); replaced = true; });
-    if (!replaced && !destination.isEmpty() && fsoX.FileExists(destination)) {
-        try { fsoX.DeleteFile(destination); } catch (const VbError &) {}
+    if (!replaced && !destination.isEmpty()) {
+        try {
+            if (fsoX.FileExists(destination))
+                fsoX.DeleteFile(destination);
+        } catch (const VbError &) {
+            // What the compaction met is told; a copy left is removed by the next start.
+        }
     }
     if (replaced) {
         g.step([&] { bytesAfter = fsoX.FileSize(source); after = sizeInMegabytes(bytesAfter); });
@@ -414,20 +424,48 @@ void frmMAIN::mnuKOMPRIMIEREN_Click()
                        ui::vbOKOnly | ui::vbInformation, cmdTitle);
         });
     }
-    // The same connection object opens again, so that column accessors holding it go on working.
-    // It opens also after Cancel, and its failure has its box even then.
-    try {
-        const QString path = source.isEmpty() ? XMDBPFAD() : source;
-        if (!cnnX_)
-            cnnX_ = std::make_shared<db::Connection>();
-        cnnX_->ConnectionTimeout = 30;
-        cnnX_->Open(db::connectionStringFor(path));
-    } catch (const VbError &e) {
-        g.report(e.number, e.description);
-    }
+    reopenAfterCompaction(g, source);
     g.always([&] { sys::setHourglass(false); });
     if (!cnnX_ || !cnnX_->isOpen())
         loseDatabase();
+}
+
+void frmMAIN::reopenAfterCompaction(Guard &g, const QString &source)
+{
+    // The same connection object opens again, so that column accessors holding it go on working.
+    // It opens also after Cancel, and its failure has its box even then.
+    std::optional<VbError> notOpened;
+    if (!cnnX_ || !cnnX_->isOpen()) {
+        try {
+            if (!cnnX_)
+                cnnX_ = std::make_shared<db::Connection>();
+            cnnX_->ConnectionTimeout = 30;
+            cnnX_->Open(db::connectionStringFor(source.isEmpty() ? cnnX_->path() : source));
+        } catch (const VbError &e) {
+            notOpened = e;
+        }
+    }
+    // Not open again, the run ends: said in the one box of the failure the compaction met.
+    const QString ends =
+        !notOpened ? QString()
+        : sprache_ == 1
+            ? QStringLiteral(
+                  "The working copy %1 cannot be opened again, so the program ends. Your changes stay in it; "
+                  "the next start offers them.")
+                  .arg(source)
+            : u("Die Arbeitskopie %1 lässt sich nicht wieder öffnen; das Programm wird daher beendet. Ihre Änderungen "
+                "bleiben in ihr; der nächste Start bietet sie an.")
+                  .arg(source);
+    const std::shared_ptr<Failure> met = g.failure() ? g.failure() : notOpened ? notOpened->failure : nullptr;
+    if (met) {
+        // The reopen's own cause is said where it is another than what the compaction met.
+        QString note = ends;
+        if (notOpened && notOpened->failure != met && notOpened->description != met->description)
+            note = notOpened->description + QStringLiteral("\n") + ends;
+        tellFailure(met, note);
+    } else if (notOpened) {
+        g.report(notOpened->number, notOpened->description + QStringLiteral("\n") + ends);
+    }
 }
 
 void frmMAIN::loseDatabase()

@@ -254,7 +254,7 @@ void frmMAIN::MDIForm_Unload()
                 if (unsavedToldAtQuit_)
                     return;
                 if (e.failure)
-                    tellWriteFailure(e.failure, note);
+                    tellFailure(e.failure, note);
                 else
                     ui::MsgBox(e.description + QLatin1Char('\n') + note, ui::vbOKOnly | ui::vbExclamation, title());
             }

@@ -325,7 +325,7 @@ bool clsBERECHNEN::BERECHNUNG()
             unit->commit();
         } catch (const VbError &e) {
             // A disk that refuses the commit has its own box, the one every refused write gets.
-            if (!tellWriteFailure(e))
+            if (!tellFailure(e))
                 g.report(e.number, e.description);
             return false;
         }

@@ -16,20 +16,20 @@ namespace {
 // the number users and tests know for an internal failure.
 constexpr int InternalError = 51;
 
-// The boxes of write failures told while a OneBoxPerWriteFailure lives; boxes run on the window
+// The boxes of write failures told while a OneBoxPerFailure lives; boxes run on the window
 // thread only.
 int oneBoxDepth = 0;
 QSet<QString> toldInScope;
 
 } // namespace
 
-OneBoxPerWriteFailure::OneBoxPerWriteFailure()
+OneBoxPerFailure::OneBoxPerFailure()
 {
     if (oneBoxDepth++ == 0)
         toldInScope.clear();
 }
 
-OneBoxPerWriteFailure::~OneBoxPerWriteFailure()
+OneBoxPerFailure::~OneBoxPerFailure()
 {
     if (--oneBoxDepth == 0)
         toldInScope.clear();
@@ -79,7 +79,9 @@ void Guard::leaveOn(const VbError &e)
     lastError_ = e.number;
     lastDescription_ = e.description;
     left_ = true;
-    tellWriteFailure(e.failure, note_ && e.failure && !e.failure->told ? note_() : QString());
+    failure_ = e.failure;
+    if (!keepFailure_)
+        tellFailure(e.failure, note_ && e.failure && !e.failure->told ? note_() : QString());
 }
 
 void Guard::always(const std::function<void()> &f)
@@ -103,7 +105,7 @@ bool Guard::report(int number, const QString &description)
     return goOn;
 }
 
-bool tellWriteFailure(const std::shared_ptr<WriteFailure> &failure, const QString &note)
+bool tellFailure(const std::shared_ptr<Failure> &failure, const QString &note)
 {
     if (!failure)
         return false;
@@ -121,9 +123,6 @@ bool tellWriteFailure(const std::shared_ptr<WriteFailure> &failure, const QStrin
     return true;
 }
 
-bool tellWriteFailure(const VbError &e)
-{
-    return tellWriteFailure(e.failure);
-}
+bool tellFailure(const VbError &e) { return tellFailure(e.failure); }
 
 } // namespace vnt

@@ -15,24 +15,24 @@
 namespace vnt {
 
 struct VbError;
-struct WriteFailure;
+struct Failure;
 
-// Shows the box of a write failure (see WriteFailure) unless its piece of work has shown it
+// Shows the box of a write failure (see Failure) unless its piece of work has shown it
 // already, with `note` below the failure's own text when there is one. True when there is a
 // failure, told now or before; false for any other error.
-bool tellWriteFailure(const std::shared_ptr<WriteFailure> &failure, const QString &note = {});
-bool tellWriteFailure(const VbError &e);
+bool tellFailure(const std::shared_ptr<Failure> &failure, const QString &note = {});
+bool tellFailure(const VbError &e);
 
 // While one lives (nested ones count as the outermost), a write failure is told once however
 // many pieces of work meet it: a command whose page is loaded and then drawn again at its shown
 // size writes twice into a database that refuses both, and the user is to read that once. A
 // failure of another database, or of another kind, still has its box.
-class OneBoxPerWriteFailure {
+class OneBoxPerFailure {
 public:
-    OneBoxPerWriteFailure();
-    ~OneBoxPerWriteFailure();
-    OneBoxPerWriteFailure(const OneBoxPerWriteFailure &) = delete;
-    OneBoxPerWriteFailure &operator=(const OneBoxPerWriteFailure &) = delete;
+    OneBoxPerFailure();
+    ~OneBoxPerFailure();
+    OneBoxPerFailure(const OneBoxPerFailure &) = delete;
+    OneBoxPerFailure &operator=(const OneBoxPerFailure &) = delete;
 };
 
 class Guard {
@@ -51,7 +51,11 @@ public:
     void setTitle(const QString &t) { title_ = t; }
     // What the procedure had done when a write failure ended it, said below the failure's box:
     // a command over several records names those it did and those it did not.
-    void setWriteFailureNote(std::function<QString()> note) { note_ = std::move(note); }
+    void setFailureNote(std::function<QString()> note) { note_ = std::move(note); }
+    // A failure that ends the procedure is kept untold, for the procedure to tell once at its end
+    // with what became of its work (tellFailure with a note); failure() is it, or null.
+    void keepFailureUntold() { keepFailure_ = true; }
+    const std::shared_ptr<Failure> &failure() const { return failure_; }
 
     bool left() const { return left_; }         // Cancel pressed, a silent error, or a write failure
     bool failed() const { return errors_ > 0; } // any error at all
@@ -67,6 +71,8 @@ private:
     QString prefix_, title_;
     std::function<QString()> note_;
     std::set<int> silent_;
+    std::shared_ptr<Failure> failure_;
+    bool keepFailure_ = false;
     bool left_ = false;
     int errors_ = 0;
     int lastError_ = 0;

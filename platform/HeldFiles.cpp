@@ -14,7 +14,7 @@ namespace {
 
 struct Held {
     QString path;
-    std::shared_ptr<WriteFailure> failure;   // what it was raised as; null until then
+    std::shared_ptr<Failure> failure;   // what it was raised as; null until then
 };
 
 // Waits run on the window's thread and, for checks spread over the cores, on threads of their
@@ -100,13 +100,14 @@ void waitedToTheLimit(const QString &path)
         n.held.push_back({path, nullptr});
 }
 
-std::shared_ptr<WriteFailure> failureOf(const QString &path, const QString &title, const QString &description)
+std::shared_ptr<Failure> failureOf(const QString &path, const QString &title, const QString &description)
 {
     Notes &n = notes();
     const std::lock_guard<std::mutex> hold(n.lock);
     if (const Held *again = heldAgain(n, path); again && again->failure)
         return again->failure;
-    auto failure = std::make_shared<WriteFailure>();
+    auto failure = std::make_shared<Failure>();
+    failure->kind = FailureKind::Held;
     failure->number = err::DatabaseHeld;
     failure->title = title;
     failure->description = description;

@@ -11,7 +11,7 @@
 
 namespace vnt {
 
-struct WriteFailure;
+struct Failure;
 
 // While one lives (nested ones count as the outermost), every file a wait gave up on is noted
 // with the failure it was raised as: what the command met from here on.
@@ -61,7 +61,7 @@ void waitedToTheLimit(const QString &path);
 
 // The failure a held path is raised as (number err::DatabaseHeld): the one it was raised as
 // before where no second wait is made for it, else a new one with this title and text.
-std::shared_ptr<WriteFailure> failureOf(const QString &path, const QString &title, const QString &description);
+std::shared_ptr<Failure> failureOf(const QString &path, const QString &title, const QString &description);
 
 }   // namespace held
 

@@ -9,36 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace vnt {
-
-QString ownerName(uid_t uid)
-{
-    std::vector<char> buffer(16384);
-    struct passwd entry {};
-    struct passwd *found = nullptr;
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
-        return QString::fromLocal8Bit(found->pw_name);
-    return QString::number(uid);
-}
-
-QString accessRefusedText(const QString &whatGerman, const QString &whatEnglish, const QString &path, bool reading)
-{
-    struct stat at {};
-    const QString owner =
-        ::lstat(QFile::encodeName(path).constData(), &at) == 0 ? ownerName(at.st_uid) : QStringLiteral("?");
-    const QString shown = QDir::toNativeSeparators(path);
-    if (sys::languageCode() == 1)
-        return QStringLiteral("This user may not %1 %2 %3 (owner: %4).")
-            .arg(reading ? QStringLiteral("read") : QStringLiteral("write"), whatEnglish, shown, owner);
-    return reading ? QStringLiteral("Dieser Benutzer darf %1 %2 (Eigentümer: %3) nicht lesen.").arg(whatGerman, shown, owner)
-                   : QStringLiteral("Dieser Benutzer darf in %1 %2 (Eigentümer: %3) nicht schreiben.")
-                         .arg(whatGerman, shown, owner);
-}
 
 QString notAFileText(const QString &path, bool followLink)
 {
@@ -57,7 +31,7 @@ void raiseIfNotAFile(const QString &path)
     if (const PathRefusal refused = door::linkRefusal(path))
         refused.raise();
     if (const QString text = notAFileText(path, true); !text.isEmpty())
-        raise(err::PathFileAccessError, text);
+        raiseFailure(FailureKind::NotAFile, err::PathFileAccessError, text);
 }
 
 QString databaseFileInTheWay(const QString &path)

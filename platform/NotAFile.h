@@ -9,22 +9,13 @@
 
 namespace vnt {
 
-// The user's name, or the number where the system knows none.
-QString ownerName(uid_t uid);
-
-// The words that tell that this user may not read (or, not `reading`, write) the file at path,
-// with its owner (the file looked at itself, not where a link leads), in the run's language:
-// "Dieser Benutzer darf <whatGerman> <path> (Eigentümer: ...) nicht lesen." whatGerman and
-// whatEnglish name the file with its article ("die Sperre", "the lock").
-QString accessRefusedText(const QString &whatGerman, const QString &whatEnglish, const QString &path, bool reading);
-
 // The text that names path as no regular file, with what lies there (a named pipe, a folder, a
 // symbolic link, a socket, a device) and whose it is, or "" where path is a regular file or
 // nothing at all. A link is looked at itself, or (followLink) at what it leads to: a link to a
 // regular file or to nothing is "" then.
 QString notAFileText(const QString &path, bool followLink);
 
-// Raises err::PathFileAccessError with that text where path is something else than a regular
+// Raises err::PathFileAccessError with that text, as a failure of its kind, where path is something else than a regular
 // file (a link followed); returns where it is one, or where nothing is there.
 void raiseIfNotAFile(const QString &path);
 

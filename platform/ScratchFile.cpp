@@ -1,6 +1,8 @@
 // The one protocol of every scratch file: made under a name nobody has and locked at once, removed
 // only by a run that holds its lock while its name still leads to it.
 #include "ScratchFile.h"
+#include "FailureTexts.h"
+#include "FileFailure.h"
 #include "errors.h"
 #include "fso.h"
 #include "platform/door/Door.h"
@@ -368,62 +370,28 @@ void ScratchFile::putInPlaceNew(const QString &destination)
     placed_ = true;
 }
 
-namespace {
-
-// Why no file can be written into a folder: this user may not, or its disk can only be read.
-QString noWriteCause(int error, bool en)
-{
-    return error == EROFS ? (en ? QStringLiteral("its disk can only be read")
-                                : QStringLiteral("sein Datenträger kann nur gelesen werden"))
-                          : (en ? QStringLiteral("this user may not write there")
-                                : QStringLiteral("dieser Benutzer darf dort nicht schreiben"));
-}
-
-}   // namespace
-
 void raiseNoScratch(int error, const QString &destination)
 {
     const QString file = QDir::toNativeSeparators(destination);
-    const bool en = sys::languageCode() == 1;
-    QString cause;
-    int number = err::PermissionDenied;
     switch (error) {
-    case ENOSPC:
-    case EDQUOT: raise(err::DiskFull, standardDescription(err::DiskFull) + QStringLiteral(": ") + file);
     case EEXIST:
         raise(err::FileAlreadyExists, standardDescription(err::FileAlreadyExists) + QStringLiteral(": ") + file);
     case EACCES:
     case EPERM:
-    case EROFS: cause = noWriteCause(error, en); break;
-    case ENOLCK:
-        number = err::PathFileAccessError;
-        cause = en ? QStringLiteral("its file system cannot lock files, which other sessions writing there rely on")
-                   : QStringLiteral("sein Dateisystem kann keine Dateien sperren, worauf andere Sitzungen, die dort "
-                                    "schreiben, angewiesen sind");
-        break;
+    case EROFS:
+        raiseFailure(FailureKind::AccessRefused, err::PermissionDenied,
+                     texts::folderTakesNoFile(error, folderOf(destination), destination, false));
+    case ENOLCK: raise(err::PathFileAccessError, texts::folderLocksNoFile(folderOf(destination), destination));
     default:
+        raiseIfSystemFailure(error, destination);
         raise(err::PathFileAccessError, standardDescription(err::PathFileAccessError) + QStringLiteral(": ") + file);
     }
-    const QString folder = QDir::toNativeSeparators(folderOf(destination));
-    raise(number, en ? QStringLiteral("No file can be written into the folder %1: %2.\n%3 was not written.")
-                           .arg(folder, cause, file)
-                     : QStringLiteral("In den Ordner %1 kann keine Datei geschrieben werden: %2.\n%3 wurde nicht "
-                                      "geschrieben.")
-                           .arg(folder, cause, file));
 }
 
 void raiseFolderNotWritable(int error, const QString &database)
 {
-    const QString file = QDir::toNativeSeparators(database);
-    const QString folder = QDir::toNativeSeparators(folderOf(database));
-    const bool en = sys::languageCode() == 1;
-    raise(err::PermissionDenied,
-          en ? QStringLiteral("No file can be written into the folder %1: %2.\nThe database %3 therefore cannot be "
-                              "read either: reading it has to write there.")
-                   .arg(folder, noWriteCause(error, en), file)
-             : QStringLiteral("In den Ordner %1 kann keine Datei geschrieben werden: %2.\nDie Datenbank %3 lässt sich "
-                              "daher auch nicht lesen: sie muss dazu dort schreiben.")
-                   .arg(folder, noWriteCause(error, en), file));
+    raiseFailure(FailureKind::AccessRefused, err::PermissionDenied,
+                 texts::folderTakesNoFile(error, folderOf(database), database, true));
 }
 
 }   // namespace vnt

@@ -1,4 +1,5 @@
 // What a run that stays out of a folder of the share is told.
+#include "FailureTexts.h"
 #include "NotAFile.h"
 #include "ScratchFile.h"
 #include "SharedFolder_Shared.h"
@@ -47,7 +48,7 @@ void SharedFolder::raiseError() const
     if (unreadable_.isEmpty())
         raiseNoScratch(error_, mark_);
     raise(err::PermissionDenied,
-          accessRefusedText(QStringLiteral("die Markierung"), QStringLiteral("the mark"), unreadable_, true)
+          texts::accessRefused(QStringLiteral("die Markierung"), QStringLiteral("the mark"), unreadable_, true)
               + (en ? QStringLiteral("\nIt tells which computer works in the folder %1, whose file system (%2) keeps "
                                      "the locks of each computer to itself: while it cannot be read, the program "
                                      "writes nothing there. Its owner can make it readable, or remove it where the "

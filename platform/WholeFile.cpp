@@ -1,6 +1,7 @@
 // Files for the user, written whole under their name or not at all.
 #include "platform/WholeFile.h"
 
+#include "platform/FailureTexts.h"
 #include "platform/LinkOwners.h"
 #include "platform/errors.h"
 #include "platform/fso.h"
@@ -46,29 +47,10 @@ bool noRoomLeft(const QString &file)
 
 [[noreturn]] void raiseNotWritten(const QString &path, bool full)
 {
-    const bool en = sys::languageCode() == 1;
-    const QString name = QDir::toNativeSeparators(path);
-    auto failure = std::make_shared<WriteFailure>();
-    failure->number = full ? err::DiskFull : err::DeviceIOError;
-    if (full) {
-        failure->title = en ? QStringLiteral("Disk full") : QStringLiteral("Datenträger voll");
-        failure->description =
-            en ? QStringLiteral("The disk is full: the file %1 cannot be written.\nIt was not saved. Free some space "
-                                "on the disk, then try again.")
-                     .arg(name)
-               : QStringLiteral(
-                     "Der Datenträger ist voll: die Datei %1 kann nicht geschrieben werden.\nSie wurde nicht "
-                     "gespeichert. Schaffen Sie Platz auf dem Datenträger und versuchen Sie es dann noch "
-                     "einmal.")
-                     .arg(name);
-    } else {
-        failure->title = en ? QStringLiteral("Write error") : QStringLiteral("Schreibfehler");
-        failure->description = en ? QStringLiteral("The file %1 cannot be written whole.\nIt was not saved.").arg(name)
-                                  : QStringLiteral("Die Datei %1 kann nicht vollständig geschrieben werden.\nSie wurde "
-                                                   "nicht gespeichert.")
-                                        .arg(name);
-    }
-    throw VbError(failure->number, failure->description, failure);
+    if (full)
+        raiseFailure(FailureKind::NoRoom, err::DiskFull, texts::noRoom(path, false, texts::Outcome::FileNotSaved));
+    raiseFailure(FailureKind::DeviceError, err::DeviceIOError,
+                 texts::deviceError(path, false, texts::Outcome::FileNotSaved));
 }
 
 [[noreturn]] void raiseNoAccess(const QString &path)

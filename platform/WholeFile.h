@@ -14,7 +14,7 @@
 namespace vnt {
 
 // Writes bytes as the file path, replacing a file of that name. A disk that does not take all
-// of them raises a write failure naming path (61 disk full, 57 write error; see WriteFailure),
+// of them raises a write failure naming path (61 disk full, 57 write error; see Failure),
 // a file that cannot be made at all error 75 with path; either way path stays as it was.
 void writeWholeFile(const QString &path, const QByteArray &bytes);
 

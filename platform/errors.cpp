@@ -1,17 +1,9 @@
 // Run-time errors: the numbers and texts that the program's error boxes show.
 #include "errors.h"
-#include "ClosedFolder.h"
+#include "FailureTexts.h"
 #include "HeldFiles.h"
-#include "system.h"
 
-#include <QDir>
-#include <QFile>
 #include <QHash>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vnt {
 
@@ -76,62 +68,35 @@ void raise(int number, const QString &description)
     throw VbError(number, description.isEmpty() ? standardDescription(number) : description);
 }
 
-QString memoryShortageText(const QString &whatGerman, const QString &whatEnglish)
+std::shared_ptr<Failure> makeFailure(FailureKind kind, int number, const QString &description)
 {
-    return sys::languageCode() == 1
-               ? QStringLiteral("Not enough memory to %1. Nothing was changed; close other programs or windows, "
-                                "then try again.")
-                     .arg(whatEnglish)
-               : QStringLiteral("Nicht genug Arbeitsspeicher, um %1. Es wurde nichts geändert; schließen Sie andere "
-                                "Programme oder Fenster und versuchen Sie es dann noch einmal.")
-                     .arg(whatGerman);
+    auto failure = std::make_shared<Failure>();
+    failure->kind = kind;
+    failure->number = number;
+    failure->title = texts::title(kind);
+    failure->description = description;
+    return failure;
+}
+
+void raiseFailure(const std::shared_ptr<Failure> &failure)
+{
+    throw VbError(failure->number, failure->description, failure);
+}
+
+void raiseFailure(FailureKind kind, int number, const QString &description)
+{
+    raiseFailure(makeFailure(kind, number, description));
 }
 
 void raiseMemoryShortage(const QString &whatGerman, const QString &whatEnglish)
 {
-    throw VbError(err::OutOfMemory, memoryShortageText(whatGerman, whatEnglish));
-}
-
-void raiseIfFolderClosed(const QString &path)
-{
-    const QString absolute = QDir::cleanPath(QDir(path).absolutePath());
-    const QStringList parts = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString folder;
-    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
-        folder += QLatin1Char('/') + parts[i];
-        const QByteArray name = QFile::encodeName(folder);
-        struct stat st {};
-        if (::stat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-            return;   // no folder there: the way ends, which the caller tells
-        if (::faccessat(AT_FDCWD, name.constData(), X_OK, AT_EACCESS) == 0)
-            continue;
-        if (errno != EACCES)
-            return;
-        const QString shown = QDir::toNativeSeparators(folder);
-        raise(err::PermissionDenied,
-              sys::languageCode() == 1
-                  ? QStringLiteral("%1: %2\nThis user may not enter the folder %2, so %3 cannot be reached.")
-                        .arg(standardDescription(err::PermissionDenied), shown, QDir::toNativeSeparators(absolute))
-                  : QStringLiteral("%1: %2\nDieser Benutzer darf den Ordner %2 nicht öffnen; %3 ist daher nicht "
-                                   "erreichbar.")
-                        .arg(standardDescription(err::PermissionDenied), shown, QDir::toNativeSeparators(absolute)));
-    }
+    raiseFailure(FailureKind::Memory, err::OutOfMemory, texts::memoryShortage(whatGerman, whatEnglish));
 }
 
 void raiseDatabaseHeld(const QString &path, int waitedSeconds)
 {
-    const bool en = sys::languageCode() == 1;
-    const QString text =
-        en ? QStringLiteral("The database %1 is in use by another session or program, which kept it "
-                            "locked for more than %2 seconds.")
-                 .arg(path)
-                 .arg(waitedSeconds)
-           : QStringLiteral("Die Datenbank %1 wird von einer anderen Sitzung oder einem anderen Programm "
-                            "benutzt, die sie länger als %2 Sekunden gesperrt hielt.")
-                 .arg(path)
-                 .arg(waitedSeconds);
-    const QString title = en ? QStringLiteral("Database in use") : QStringLiteral("Datenbank belegt");
-    throw VbError(err::DatabaseHeld, text, held::failureOf(path, title, text));
+    const QString text = texts::held(path, waitedSeconds);
+    raiseFailure(held::failureOf(path, texts::title(FailureKind::Held), text));
 }
 
 } // namespace vnt

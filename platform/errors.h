@@ -7,13 +7,26 @@
 
 namespace vnt {
 
-// A write the database engine gave up on (a full disk, an I/O error, or a transaction the engine
-// rolled back by itself), or a database another session or program held past the wait: the
-// piece of work it belonged to cannot be finished. Every error of that piece of work carries the
-// same one, so that the user is told once, however many steps of it fail after the first.
-struct WriteFailure {
-    int number = 0;   // 61 disk full, 57 device I/O error, 70 no access, 3045 held, else the engine's error number
-    QString title;           // the box: title and text
+// What kept a piece of work from a file, classified once where it arose (the door, the engine's
+// file layer, the file operations) and told as that, never as a value that could not be read.
+enum class FailureKind {
+    Held,            // another session or program held the file past the wait (3045)
+    NoRoom,          // the disk had no room (61)
+    AccessRefused,   // this user may not read, write or enter it (70)
+    NotAFile,        // something else than a regular file lies at the name, or another user's link
+    NotOurFile,      // no database of the program's, or a damaged one
+    Missing,         // no installation, no row of the user's, no file the installation needs
+    Memory,          // the process found no memory for the work (7)
+    DeviceError,     // the disk failed the write (57), or the engine gave the work up by itself
+};
+
+// A failure of that kind: the piece of work it belongs to cannot be finished. Every error of that
+// piece of work carries the same one, so that the user is told once, however many steps of it
+// fail after the first, in one box of the program's own texts (FailureTexts.h).
+struct Failure {
+    FailureKind kind = FailureKind::DeviceError;
+    int number = 0;   // the run-time error's number: 61, 57, 70, 75, 3045, 7, ...
+    QString title;    // the box: title and text
     QString description;
     bool told = false;
 };
@@ -21,9 +34,10 @@ struct WriteFailure {
 struct VbError : std::runtime_error {
     int number;
     QString description;
-    std::shared_ptr<WriteFailure> failure;   // set when the error ends its whole piece of work
-    VbError(int n, const QString &d, std::shared_ptr<WriteFailure> f = {})
-        : std::runtime_error(d.toStdString()), number(n), description(d), failure(std::move(f)) {}
+    std::shared_ptr<Failure> failure;   // set when the error ends its whole piece of work
+    VbError(int n, const QString &d, std::shared_ptr<Failure> f = {})
+        : std::runtime_error(d.toStdString()), number(n), description(d), failure(std::move(f))
+    {}
 };
 
 // The numbers callers test for.
@@ -66,11 +80,14 @@ constexpr int IntegrityViolation = -2147217873;  // unique, not-null and check c
 }
 
 [[noreturn]] void raise(int number, const QString &description = {});
+// Raises a failure of that kind, titled as the kind is (FailureTexts.h), carried by its error.
+[[noreturn]] void raiseFailure(FailureKind kind, int number, const QString &description);
+[[noreturn]] void raiseFailure(const std::shared_ptr<Failure> &failure);
+std::shared_ptr<Failure> makeFailure(FailureKind kind, int number, const QString &description);
 // Raises err::OutOfMemory for work the process found no memory for, told as that and not as
 // whatever the work was doing: `what` names the work, in German and in English ("die Datenbank
 // … zu prüfen", "check the database …"), and the text says that nothing was changed.
 [[noreturn]] void raiseMemoryShortage(const QString &whatGerman, const QString &whatEnglish);
-QString memoryShortageText(const QString &whatGerman, const QString &whatEnglish);
 QString standardDescription(int number);
 
 // Raises err::DatabaseHeld for the database at path, which another session or program held

@@ -2,9 +2,10 @@
 // callers' error boxes show. Paths are separated by "/".
 #include "fso.h"
 #include "ClosedFolder.h"
+#include "FileFailure.h"
 #include "LinkOwners.h"
-#include "platform/door/Door.h"
 #include "errors.h"
+#include "platform/door/Door.h"
 #include "system.h"
 
 #include <QDir>
@@ -50,39 +51,19 @@ constexpr int PathFileAccessError = 75;
           name.isEmpty() ? standardDescription(number) : standardDescription(number) + QStringLiteral(": ") + name);
 }
 
-// A file system that renames and removes no file while it is open (an SMB share through FUSE)
-// refused: no permission is missing, and the user learns which folder that is and why.
-[[noreturn]] void failBusy(const fs::path &where)
-{
-    const QString name = QFile::decodeName(QByteArray::fromStdString(where.string()));
-    const QString folder = QFile::decodeName(QByteArray::fromStdString(where.parent_path().string()));
-    const bool en = sys::languageCode() == 1;
-    raise(PathFileAccessError,
-          standardDescription(PathFileAccessError) + QStringLiteral(": ") + name + QLatin1Char('\n')
-              + (en ? QStringLiteral("The file is open in another program or session, and the file system of the "
-                                     "folder %1 neither renames nor removes a file while it is open.")
-                    : QStringLiteral("Die Datei ist in einem anderen Programm oder einer anderen Sitzung geöffnet, "
-                                     "und das Dateisystem des Ordners %1 benennt keine geöffnete Datei um und "
-                                     "löscht keine."))
-                    .arg(folder));
-}
-
-// Errors of the system that the operation could not avoid by its own checks.
+// Errors of the system that the operation could not avoid by its own checks: a full disk, no
+// access, a fault of the device and a file a share keeps while it is open elsewhere are told as the
+// failures they are (FileFailure.h), the rest with the numbers callers know.
 [[noreturn]] void failWith(const std::error_code &ec, const fs::path &where, int notFound = err::PathNotFound)
 {
+    const QString name = QFile::decodeName(QByteArray::fromStdString(where.string()));
     switch (ec.value()) {
-    case EBUSY: failBusy(where);
     case ENOENT: fail(notFound, where);
     case ENOTDIR: fail(err::PathNotFound, where);
     case EEXIST: fail(err::FileAlreadyExists, where);
-    case ENOSPC:
-    case EDQUOT: fail(DiskFull, where);
-    case EACCES:
-    case EPERM:
-    case EROFS:
     case ETXTBSY:
     case EISDIR: fail(err::PermissionDenied, where);
-    default: fail(PathFileAccessError, where);
+    default: raiseIfSystemFailure(ec.value(), name); fail(PathFileAccessError, where);
     }
 }
 
@@ -236,7 +217,13 @@ QString FileSystemObject::GetParentFolderName(const QString &path) const
 
 bool FileSystemObject::FolderExists(const QString &path) const
 {
-    return !path.isEmpty() && isDir(toPath(path));
+    if (path.isEmpty())
+        return false;
+    if (isDir(toPath(path)))
+        return true;
+    // Behind a folder this user may not enter, whether it is there is not known: no answer.
+    raiseIfFolderClosed(path);
+    return false;
 }
 
 void FileSystemObject::CreateFolder(const QString &path) const
@@ -271,7 +258,12 @@ bool FileSystemObject::MakeFolder(const QString &path) const
 
 bool FileSystemObject::FileExists(const QString &path) const
 {
-    return !path.isEmpty() && isFile(toPath(path));
+    if (path.isEmpty())
+        return false;
+    if (isFile(toPath(path)))
+        return true;
+    raiseIfFolderClosed(path);
+    return false;
 }
 
 QString FileSystemObject::LinkedFile(const QString &path) const

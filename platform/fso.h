@@ -14,6 +14,8 @@ namespace vnt {
 class FileSystemObject {
 public:
     QString GetParentFolderName(const QString &path) const;
+    // Whether a folder (FileExists: a file) is there; behind a folder on the way this user may not
+    // enter nobody can tell, which raises that refusal (ClosedFolder.h) rather than answer no.
     bool FolderExists(const QString &path) const;
     // The folder made is as shared as the one it is made in (see shareLikeFolder).
     void CreateFolder(const QString &path) const;

@@ -1,7 +1,9 @@
 // The box service: real Qt dialogs for the program, a scripted sink for the tests.
 #include "ui.h"
-#include "errors.h"
+#include "FailureTexts.h"
+#include "Guard.h"
 #include "ModalDialog.h"
+#include "errors.h"
 #include "printer.h"
 #include "shell.h"
 
@@ -447,9 +449,10 @@ bool deliverTelling(const std::function<bool()> &deliver, const QString &title)
     try {
         return deliver();
     } catch (const VbError &e) {
-        MsgBox(e.description, vbOKOnly | vbExclamation, title);
+        if (!tellFailure(e))
+            MsgBox(e.description, vbOKOnly | vbExclamation, title);
     } catch (const std::bad_alloc &) {
-        MsgBox(memoryShortageText(QStringLiteral("den Befehl auszuführen"), QStringLiteral("carry out the command")),
+        MsgBox(texts::memoryShortage(QStringLiteral("den Befehl auszuführen"), QStringLiteral("carry out the command")),
                vbOKOnly | vbExclamation, title);
     }
     return false;

@@ -3,18 +3,13 @@
 # (its fields: the engine's mark, the page size, the versions that keep WAL mode, the change counter,
 # the page count) and names the files beside a database (-journal, -wal, -shm) only by its
 # constants: a field read by hand, or a suffix typed again, is where two readers come to differ.
-# Reads the sources only. A place still to move onto the header is listed below with why; the list
-# only shrinks.
+# Reads the sources only; no file is excepted.
 # Usage: tests/database-header-only.sh [ROOT]   (ROOT: a checkout; default the one this script is in)
 set -euo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 
 folders=(platform data grid input drawing pages frame app)
 allowed_re='^platform/db/DatabaseHeader\.(h|cpp)$'
-
-still_to_move=(
-    "platform/db/Connection.cpp"              # its failure texts are moving out into one place
-)
 
 # A companion's suffix as a text of its own, or at the end of one ("%s-shm"); the engine's mark; a
 # byte of the header's fields by its index, or a field by its offset from the start of the bytes.
@@ -31,9 +26,6 @@ while IFS= read -r -d '' rel; do
     rel=${rel#./}
     [[ "$rel" =~ $allowed_re ]] && continue
     checked=$((checked + 1))
-    listed=0
-    for f in "${still_to_move[@]}"; do [ "$rel" = "$f" ] && listed=1; done
-    [ "$listed" = 1 ] && continue
     while IFS= read -r hit; do
         n=${hit%%:*}
         # Comments out; the texts stay for the suffix, which is one.

@@ -29,9 +29,8 @@ padded_to() {   # pads file $1 with comment lines to $2 lines
     printf 'Thing::Thing(int a)\n    : m_x{a}\n{\n}\n'
 } >"$t/frame/Fits.cpp"
 padded_to "$t/frame/Fits.cpp" 600
-# What a test or a listed file holds is not the product's measure.
+# What a test holds is not the product's measure.
 function_of longTest 300 >"$t/tests/test_long.cpp"
-function_of listed 300 >"$t/platform/db/Connection.cpp"
 bash "$here/size-rules.sh" "$t" >/dev/null || { echo "FAIL: a tree within the rules was refused"; exit 1; }
 
 echo '// one line too many' >>"$t/frame/Fits.cpp"

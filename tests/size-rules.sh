@@ -2,8 +2,7 @@
 # Checks the size rules of docs/DEVELOPING.md on the product's sources: no function over 100 lines,
 # no file over 600 lines. A function counts from the first line of its signature (its template line
 # too) to its closing brace, blank and comment lines included; a file counts all its lines.
-# Reads the sources only (tests/size-rules.awk finds the functions). A file another piece of work
-# is cutting right now is listed below; the list only shrinks.
+# Reads the sources only (tests/size-rules.awk finds the functions); no file is excepted.
 # Usage: tests/size-rules.sh [ROOT]   (ROOT: a checkout; default the one this script is in)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -14,11 +13,6 @@ max_file=600
 # The product's folders (the tests and the benchmarks are not held to it).
 folders=(platform data grid input drawing pages frame app schema)
 
-# Files still to cut, each with why it may pass for now.
-still_to_cut=(
-    "platform/db/Connection.cpp"              # its failure texts are moving out into one place
-)
-
 files=()
 while IFS= read -r -d '' f; do files+=("${f#./}"); done < <(
     cd "$root" && for d in "${folders[@]}"; do
@@ -26,19 +20,10 @@ while IFS= read -r -d '' f; do files+=("${f#./}"); done < <(
     done | sort -z)
 [ ${#files[@]} -gt 0 ] || { echo "size-rules: no product source under $root" >&2; exit 2; }
 
-listed() {
-    local f
-    for f in "${still_to_cut[@]}"; do [ "$1" = "$f" ] && return 0; done
-    return 1
-}
-
 bad=0
-declare -A over=()
 for rel in "${files[@]}"; do
     lines=$(wc -l <"$root/$rel")
     if [ "$lines" -gt "$max_file" ]; then
-        over[$rel]=1
-        listed "$rel" && continue
         echo "$rel: $lines lines, more than $max_file: cut it along what it does (Class_Part.cpp)"
         bad=$((bad + 1))
     fi
@@ -49,15 +34,10 @@ while IFS= read -r hit; do
     name=${rest% *}
     lines=${rest##* }
     [ "$lines" -gt "$max_function" ] || continue
-    over[$rel]=1
-    listed "$rel" && continue
     echo "${hit%%: *}: $name has $lines lines, more than $max_function: cut it along what it does"
     bad=$((bad + 1))
 done < <(cd "$root" && awk -f "$here/size-rules.awk" "${files[@]}")
 
-for f in "${still_to_cut[@]}"; do
-    [ -n "${over[$f]:-}" ] || echo "size-rules: $f, listed as still to cut, keeps the rules now"
-done
 if [ "$bad" -gt 0 ]; then
     echo "size-rules: $bad place(s) over the size rules"
     exit 1

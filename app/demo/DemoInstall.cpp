@@ -5,6 +5,7 @@
 
 #include "DemoData.h"
 #include "DemoDatabase.h"
+#include "platform/FailureTexts.h"
 #include "platform/LinkOwners.h"
 #include "platform/NotAFile.h"
 #include "platform/ScratchFile.h"
@@ -51,7 +52,7 @@ QString refusedWrite(const char *whatGerman, const char *whatEnglish, const QStr
         group = g && g->gr_name ? QString::fromLocal8Bit(g->gr_name) : QString::number(st.st_gid);
         mode = QStringLiteral("%1").arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
     }
-    return accessRefusedText(QString::fromUtf8(whatGerman), QString::fromUtf8(whatEnglish), path, false)
+    return texts::accessRefused(QString::fromUtf8(whatGerman), QString::fromUtf8(whatEnglish), path, false)
            + say(" Gruppe: %1, Rechte: %2.", " Group: %1, mode: %2.").arg(group, mode);
 }
 

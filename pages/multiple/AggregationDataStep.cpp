@@ -461,7 +461,7 @@ bool writeAggregation(RunContext &ctx, const std::vector<CombinationResult> &res
             unit.commit();
     } catch (const VbError &e) {
         // A value the accessor refused has had its box; a commit the disk refused has not.
-        tellWriteFailure(e);
+        tellFailure(e);
         ok = false;
     }
     return ok;

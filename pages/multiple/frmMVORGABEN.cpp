@@ -237,7 +237,7 @@ void frmMVORGABEN::loadGrid()
         rs.Close();
     } catch (const VbError &e) {
         // A file held past the wait is no fault of the table: told as what it is, once.
-        if (!tellWriteFailure(e))
+        if (!tellFailure(e))
             dataError(QStringLiteral("Wert  kann nicht aus der Spalte I1 der Tabelle M2 eingelesen werden!"));
         m2Unreadable_ = true;
         lockGrid();

@@ -57,12 +57,12 @@ public:
     // then on every write, savepoint and commit of the transaction raises that failure (reads
     // go on), and the engine holds a transaction again, so that no later write of the work
     // is stored on its own; the outermost rollback ends it. Null while there is none.
-    const std::shared_ptr<WriteFailure> &writeFailure() const { return failure_; }
+    const std::shared_ptr<Failure> &writeFailure() const { return failure_; }
     // Raises the write failure when there is one.
     void refuseAfterFailure() const;
     // Raises the error of a statement of this connection that failed with the engine's result
     // code rc and message; a failure of the disk, or one the engine rolled back, is a
-    // WriteFailure naming the database file.
+    // Failure naming the database file.
     [[noreturn]] void raiseFailed(int rc, const QString &message);
 
     // Runs one or more statements that return no rows (schema, VACUUM INTO, bulk deletes).
@@ -87,7 +87,7 @@ private:
     sqlite3 *db_ = nullptr;
     QString path_;
     int transDepth_ = 0;
-    std::shared_ptr<WriteFailure> failure_;
+    std::shared_ptr<Failure> failure_;
     std::unique_ptr<Statements> statements_;
     std::unique_ptr<BusyWait> busy_;   // the wait for the file when another holds it
 };

@@ -3,10 +3,14 @@
 
 #include "Database.h"
 
+#include "../errors.h"
+
 #include <QString>
+#include <memory>
 
 struct sqlite3;
 struct sqlite3_vfs;
+struct sqlite3_file;
 
 namespace vnt::db {
 
@@ -20,39 +24,40 @@ bool isMemoryShortage(sqlite3 *db, int rc);
 // Whether a check's verdict tells only that it ran out of memory (a page it could not get for
 // want of memory is no defect of the file).
 bool verdictIsMemoryShortage(const QString &verdict);
-// The run-time error of a system error number met while a database file was read or written:
-// 61 disk full, 70 permission denied, 57 device I/O error for any other.
-int systemErrorNumber(int error);
-// Raises what kept the database at path from being opened or read (rc on db, which may be null,
-// after a wait for locks of limitMs at most): a shortage of memory, the file held by another
-// session or program for the whole wait, a file or folder this user cannot write (as
-// raiseIfNotWritable tells it), an error of the disk or of access naming the file, or
-// else the engine's message naming it (a file that is no database, a damaged one).
-[[noreturn]] void raiseOpenFailure(sqlite3 *db, int rc, const QString &path, int limitMs);
 // Whether rc on db tells that the file is held by another session or program (a lock it did not
 // give up for the whole wait).
 bool isHeld(int rc);
 // Whether rc on db tells of the disk or of access rather than of the file's contents.
 bool isSystemFailure(sqlite3 *db, int rc);
-// Raises PermissionDenied where rc on db (which may be null) comes of the database at path, or its
-// folder, being one this user cannot write, or on a disk that can only be read: the folder named
-// with the cause where it is the folder (a read cannot go on either: the engine writes beside the
-// database to read it), else the file, or its log or shared memory (of a database in WAL mode), or
-// a journal a cut-off write left that this user may not read or write, named with that cause;
-// the work was a write into the database where `writing`.
-// Returns where rc has another cause. The engine's own codes do not tell that cause alone: a file
-// opened read only and a folder that takes no journal come without the system's error number, and
-// a file system that can only be read leaves the number of the engine's last try.
-void raiseIfNotWritable(sqlite3 *db, int rc, const QString &path, bool writing);
 
 // What the database layer does to a file, as a shortage of memory names it.
 enum class Work { Read, Check, Write, Copy, CheckAndCopy };
-// Raises the shortage of memory met while doing that work on the database at path.
-[[noreturn]] void raiseShortage(Work work, const QString &path);
+// The work a failure of the engine met: what it did (for a shortage's words), whether it wrote into
+// the database (a refused folder then took no file, and nothing of the unit is stored), and how long
+// its wait for a file another holds lasted at most (ms; 0: the wait's own limit).
+struct EngineWork {
+    Work work = Work::Read;
+    bool writing = false;
+    int limitMs = 30000;
+};
+// The failure the engine's result rc on db (which may be null) is, met by that work on the database
+// at path, classified once (EngineFailure.cpp): something else than a file at its name or its
+// journal's, a shortage of memory, the file held for the whole wait, a folder on the way this user
+// may not enter, a folder, file, journal, log or shared memory this user cannot read or write (or a
+// write a file system of unsure room refuses), no room (also for the journal or log it could not
+// make, or a new file it could not make), a fault of the device, a file that is no database; null
+// where the engine's error tells of the statement or of something else.
+std::shared_ptr<Failure> engineFailure(sqlite3 *db, int rc, const QString &path, const EngineWork &work);
+// Raises that failure, or else the engine's message naming the file.
+[[noreturn]] void raiseEngineFailure(sqlite3 *db, int rc, const QString &path, const EngineWork &work);
+// Raises what kept the database at path from being opened or read (rc on db, which may be null,
+// after a wait for locks of limitMs at most): its failure, or else the engine's message naming it.
+[[noreturn]] void raiseOpenFailure(sqlite3 *db, int rc, const QString &path, int limitMs);
 
-// Raises the full disk the engine met in the database at path (engineMessage its own words) as
-// a write failure: a read of a database in WAL mode writes its shared memory beside it.
-[[noreturn]] void raiseDiskFull(const QString &path, const QString &engineMessage);
+// The words of a shortage of memory met while doing that work on the database at path, and the
+// failure raised of it.
+QString shortageText(Work work, const QString &path);
+[[noreturn]] void raiseShortage(Work work, const QString &path);
 
 // A descriptor the engine holds open on the file at path, for reading (and for writing when
 // `writable`), or -1. A descriptor of our own would not do: closing it would drop every lock
@@ -113,6 +118,11 @@ int openMakingWhole(const char *path, int flags, int mode, OpenCall next);
 // only where the file system may refuse a page written there its room after it was mapped; next
 // opens.
 int openTellingRoom(const char *path, int flags, int mode, OpenCall next);
+// A write, truncation or sync of the file named that ended with rc: SQLITE_FULL where the system
+// had no room for it (which the file is, kept for roomRefusedFile), else rc.
+int writtenWithRoom(const char *name, int rc);
+// The sync of the file below the layer, or the fault a test puts in its place (setSyncFault).
+int syncedBelow(sqlite3_file *below, int flags, const char *name);
 // Whether the shared memory of a database in WAL mode at path would lie where the file system may
 // refuse a page of it its room once it is mapped (the engine then gets it for reading only).
 bool sharedMemoryRoomUnsure(const QString &path);
@@ -120,7 +130,13 @@ bool sharedMemoryRoomUnsure(const QString &path);
 // "unknown" (in the user's language) where it cannot be told.
 QString fileSystemOf(const QString &path);
 // Whether rc on db (which may be null) tells that the disk had no room: for a write, or to make
-// the journal, log or shared memory.
+// the journal, log or shared memory, or a new database the engine was to write (VACUUM INTO).
 bool isRoomRefusal(sqlite3 *db, int rc);
+// The file the disk had no room for, as the file layer saw it refused: the journal, log or shared
+// memory beside the database, or the new database; else `database` itself.
+QString roomRefusedFile(sqlite3 *db, const QString &database);
+// Forgets the file the disk had no room for, once its failure was classified: a later failure of
+// another cause must not be taken for it.
+void forgetRoomRefusal();
 
 } // namespace vnt::db

@@ -255,12 +255,21 @@ int lClose(sqlite3_file *f)
     return rc;
 }
 int lRead(sqlite3_file *f, void *b, int n, sqlite3_int64 o) { return real(f)->pMethods->xRead(real(f), b, n, o); }
+// A write, truncation or sync the disk had no room for is told as a full disk, and the file as the
+// one it had no room for, here where the system's error is still the one of that call: the engine
+// asks for it only once it has rolled back, and by then it is another's.
 int lWrite(sqlite3_file *f, const void *b, int n, sqlite3_int64 o)
 {
-    return real(f)->pMethods->xWrite(real(f), b, n, o);
+    return writtenWithRoom(layer(f)->name, real(f)->pMethods->xWrite(real(f), b, n, o));
 }
-int lTruncate(sqlite3_file *f, sqlite3_int64 s) { return real(f)->pMethods->xTruncate(real(f), s); }
-int lSync(sqlite3_file *f, int flags) { return real(f)->pMethods->xSync(real(f), flags); }
+int lTruncate(sqlite3_file *f, sqlite3_int64 s)
+{
+    return writtenWithRoom(layer(f)->name, real(f)->pMethods->xTruncate(real(f), s));
+}
+int lSync(sqlite3_file *f, int flags)
+{
+    return writtenWithRoom(layer(f)->name, syncedBelow(real(f), flags, layer(f)->name));
+}
 int lFileSize(sqlite3_file *f, sqlite3_int64 *s) { return real(f)->pMethods->xFileSize(real(f), s); }
 int lLock(sqlite3_file *f, int l) { return real(f)->pMethods->xLock(real(f), l); }
 int lUnlock(sqlite3_file *f, int l) { return real(f)->pMethods->xUnlock(real(f), l); }

@@ -3,6 +3,8 @@
 // touches it, or for reading only where the file system may refuse that room afterwards.
 #pragma once
 
+#include <functional>
+
 namespace vnt::db {
 
 // Makes the program's layer the default for every connection opened from now on, and has each
@@ -27,5 +29,11 @@ RoomKept setRoomKept(RoomKept look);
 // database's log and shared memory are made under a scratch name before they take theirs;
 // returns what it replaces.
 bool setNamelessFilesRefused(bool refused);
+
+// For tests: a sync of the file named that the disk fails with the system's error number the
+// function returns for it (0: the sync is made), below the layer, as a full disk of a file system
+// that gives a written block its room only as it syncs it does; returns the one it replaces.
+using SyncFault = std::function<int(const char *name)>;
+SyncFault setSyncFault(SyncFault fault);
 
 }   // namespace vnt::db

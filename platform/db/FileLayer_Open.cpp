@@ -45,7 +45,7 @@ size_t companionSuffix(const char *path)
 
 // The companion this thread's engine was last refused, and whether reading it was refused (else
 // writing); cleared once it is opened as it was refused.
-thread_local std::string t_refused;
+thread_local std::string t_companionRefused;
 thread_local bool t_readRefused = false;
 
 void noteCompanionOpen(const char *path, int flags, int fd, int error)
@@ -54,14 +54,14 @@ void noteCompanionOpen(const char *path, int flags, int fd, int error)
         return;
     const bool reading = (flags & O_ACCMODE) == O_RDONLY;
     if (fd >= 0) {
-        if (t_refused == path && (!reading || t_readRefused))
-            t_refused.clear();
+        if (t_companionRefused == path && (!reading || t_readRefused))
+            t_companionRefused.clear();
         return;
     }
     // A file not there is the folder's refusal to make one, told as that.
     struct stat there {};
     if ((error == EACCES || error == EPERM) && ::lstat(path, &there) == 0) {
-        t_refused = path;
+        t_companionRefused = path;
         t_readRefused = reading;
     }
 }
@@ -83,14 +83,15 @@ int engineOpen(const char *path, int flags, int mode) { return openTellingRoom(p
 
 CompanionRefusal companionRefused(const QString &path)
 {
-    if (t_refused.empty())
+    if (t_companionRefused.empty())
         return {};
-    const QString file = QFile::decodeName(QByteArray::fromStdString(t_refused));
-    const QString database = QFileInfo(file.chopped(int(companionSuffix(t_refused.c_str())))).canonicalFilePath();
+    const QString file = QFile::decodeName(QByteArray::fromStdString(t_companionRefused));
+    const QString database =
+        QFileInfo(file.chopped(int(companionSuffix(t_companionRefused.c_str())))).canonicalFilePath();
     if (database.isEmpty() || database != QFileInfo(path).canonicalFilePath())
         return {};
     // Only while it is still so: a refusal the user has mended since is no cause any more.
-    if (::faccessat(AT_FDCWD, t_refused.c_str(), t_readRefused ? R_OK : W_OK, AT_EACCESS) == 0
+    if (::faccessat(AT_FDCWD, t_companionRefused.c_str(), t_readRefused ? R_OK : W_OK, AT_EACCESS) == 0
         || (errno != EACCES && errno != EPERM))
         return {};
     return {file, t_readRefused};

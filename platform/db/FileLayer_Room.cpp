@@ -17,9 +17,12 @@
 // in the engine's own memory (Save's write, AloneInWal.h), and the working copy leaves WAL mode.
 //
 // A file system that needs room to make a file at all (xfs) refuses the engine its journal or log
-// on a full disk; the engine tries again for reading only, and keeps the ENOENT of that try as its
-// error, which tells nothing of the disk. The refusal is remembered for the thread that met it,
-// until that file is opened, so that the full disk is told as one.
+// on a full disk, and the new file a VACUUM INTO writes; the engine tries again for reading only,
+// and keeps the ENOENT of that try as its error, which tells nothing of the disk. The refusal is
+// remembered for the thread that met it, until that file is opened, so that the full disk is told
+// as one, naming the file. So is a write or sync the disk had no room for (a file system that gives
+// a block its room only as it syncs it): the system's error of that call is read here, at once; the
+// engine asks for it only after its rollback, which has made other calls since.
 #include "../system.h"
 #include "DatabaseHeader.h"
 #include "DatabaseInternal.h"
@@ -36,12 +39,14 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <mutex>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <utility>
 
 namespace vnt::db {
 
@@ -93,9 +98,8 @@ bool namesSharedMemory(const char *path)
     return n > s && std::strcmp(path + n - s, kSharedMemorySuffix) == 0;
 }
 
-// The last file this thread's engine was refused to make for want of room, and that want.
-thread_local std::string t_refused;
-thread_local int t_refusal = 0;
+// The last file this thread's engine had no room for: to make it, or for a write or sync of it.
+thread_local std::string t_roomRefused;
 
 }   // namespace
 
@@ -103,12 +107,10 @@ int openTellingRoom(const char *path, int flags, int mode, OpenCall next)
 {
     const int fd = next(path, flags, mode);
     const int error = errno;
-    if (fd >= 0 && t_refused == path)
-        t_refused.clear();
-    if (fd < 0 && (flags & O_CREAT) && (error == ENOSPC || error == EDQUOT)) {
-        t_refused = path;
-        t_refusal = error;
-    }
+    if (fd >= 0 && t_roomRefused == path)
+        t_roomRefused.clear();
+    if (fd < 0 && (flags & O_CREAT) && (error == ENOSPC || error == EDQUOT))
+        t_roomRefused = path;
     // Made (or found) and closed again: the engine opens it for reading only next. No connection of
     // this process has it open yet (the engine opens it once for all of them), so that closing it
     // drops no lock of theirs.
@@ -123,12 +125,74 @@ int openTellingRoom(const char *path, int flags, int mode, OpenCall next)
 
 namespace {
 
-// The room this thread's engine was refused last to make a file of the database at path (its
-// journal, log or shared memory), as long as that file was not opened since: 0 where it was not.
-int roomRefusedBeside(const char *path)
+std::mutex g_syncFaultLock;
+SyncFault &syncFault()
 {
+    static SyncFault fault;
+    return fault;
+}
+
+}   // namespace
+
+SyncFault setSyncFault(SyncFault fault)
+{
+    const std::lock_guard<std::mutex> hold(g_syncFaultLock);
+    return std::exchange(syncFault(), std::move(fault));
+}
+
+int syncedBelow(sqlite3_file *below, int flags, const char *name)
+{
+    SyncFault fault;
+    {
+        const std::lock_guard<std::mutex> hold(g_syncFaultLock);
+        fault = syncFault();
+    }
+    if (const int error = fault && name ? fault(name) : 0) {
+        errno = error;
+        return SQLITE_IOERR_FSYNC;
+    }
+    return below->pMethods->xSync(below, flags);
+}
+
+int writtenWithRoom(const char *name, int rc)
+{
+    const int error = errno;
+    if (rc == SQLITE_OK && name && t_roomRefused == name)
+        t_roomRefused.clear();
+    if (name && (rc == SQLITE_FULL || ((rc & 0xff) == SQLITE_IOERR && (error == ENOSPC || error == EDQUOT)))) {
+        t_roomRefused = name;
+        rc = SQLITE_FULL;
+    }
+    errno = error;
+    return rc;
+}
+
+namespace {
+
+// The file this thread's engine had no room for last, as long as that file was not opened, written
+// or synced since, where it belongs to the database of db: its journal, log or shared memory, a file
+// the engine's words name, or a new file it wrote beside it (the compaction's, which no schema of
+// the connection names: looked for only where the engine told of a full disk, inFolder); empty where
+// there is none.
+std::string roomRefusedFor(sqlite3 *db, bool inFolder)
+{
+    if (!db || t_roomRefused.empty())
+        return {};
+    const char *path = sqlite3_db_filename(db, "main");
     const size_t n = path ? std::strlen(path) : 0;
-    return n > 0 && t_refused.size() > n && t_refused.compare(0, n, path) == 0 && t_refused[n] == '-' ? t_refusal : 0;
+    if (n > 0 && t_roomRefused.size() > n && t_roomRefused.compare(0, n, path) == 0 && t_roomRefused[n] == '-')
+        return t_roomRefused;
+    const char *message = sqlite3_errmsg(db);
+    if (message && std::strstr(message, t_roomRefused.c_str()))
+        return t_roomRefused;
+    if (!inFolder)
+        return {};
+    const char *slash = path ? std::strrchr(path, '/') : nullptr;
+    const size_t folder = slash ? size_t(slash - path) + 1 : 0;
+    return folder > 0 && t_roomRefused.compare(0, folder, path, folder) == 0
+                   && t_roomRefused.find('/', folder) == std::string::npos
+               ? t_roomRefused
+               : std::string();
 }
 
 }   // namespace
@@ -141,8 +205,16 @@ bool isRoomRefusal(sqlite3 *db, int rc)
     if (primary != SQLITE_CANTOPEN && primary != SQLITE_IOERR)
         return false;
     const int error = db ? sqlite3_system_errno(db) : 0;
-    return error == ENOSPC || error == EDQUOT || (db && roomRefusedBeside(sqlite3_db_filename(db, "main")) != 0);
+    return error == ENOSPC || error == EDQUOT || !roomRefusedFor(db, false).empty();
 }
+
+QString roomRefusedFile(sqlite3 *db, const QString &database)
+{
+    const std::string refused = roomRefusedFor(db, true);
+    return refused.empty() ? database : QFile::decodeName(QByteArray::fromStdString(refused));
+}
+
+void forgetRoomRefusal() { t_roomRefused.clear(); }
 
 bool sharedMemoryRoomUnsure(const QString &path)
 {

@@ -30,7 +30,7 @@ void raiseHeldForWriteAlone(const QString &path, int waitedSeconds)
     try {
         raiseDatabaseHeld(path, waitedSeconds);
     } catch (VbError &e) {
-        e.description +=
+        const QString why =
             sys::languageCode() == 1
                 ? QStringLiteral(
                       "\nThe database is kept in WAL mode on a file system (%1) that may refuse a page of its "
@@ -44,6 +44,10 @@ void raiseHeldForWriteAlone(const QString &path, int waitedSeconds)
                       "Programm sie offen hält. Schließen Sie das Programm, das sie offen hält, und versuchen "
                       "Sie es dann noch einmal.")
                       .arg(fileSystemOf(path));
+        // The failure's own words are what its box says; one told before says it already.
+        if (e.failure && !e.failure->description.endsWith(why))
+            e.failure->description += why;
+        e.description = e.failure ? e.failure->description : e.description + why;
         throw;
     }
 }

@@ -4,6 +4,7 @@
 // changing the file. A database in WAL mode, whose file alone is not the database, is copied page
 // by page as the engine reads it, a megabyte at a time.
 #include "DatabaseFile.h"
+#include "../FileFailure.h"
 #include "../LinkOwners.h"
 #include "../db/SchemaLook.h"
 #include "../NotAFile.h"
@@ -33,12 +34,15 @@ namespace files {
 
 const QStringList kJournals = companionSuffixList();
 
-// The engine's failure on the database at path; a shortage of memory is told as one, naming the
-// work, never as the engine's "out of memory", which a check would take for a defect.
+// The engine's failure on the database at path: what the disk, the access, a lock or memory kept
+// from the work is told as what it is; the engine's verdict on the file's contents stays its own
+// words, which a check takes for a defect.
 [[noreturn]] void raiseFrom(sqlite3 *db, int rc, Work work, const QString &path)
 {
-    if (isMemoryShortage(db, db ? sqlite3_extended_errcode(db) : rc))
-        raiseShortage(work, path);
+    const std::shared_ptr<Failure> failure =
+        engineFailure(db, db ? sqlite3_extended_errcode(db) : rc, path, {work, false, 30000});
+    if (failure && failure->kind != FailureKind::NotOurFile)
+        raiseFailure(failure);
     raise(err::DatabaseError, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc)));
 }
 
@@ -48,17 +52,8 @@ const QStringList kJournals = companionSuffixList();
 {
     if (error == ENOMEM)
         raiseShortage(Work::Write, database);
-    int number = 75;   // path/file access error
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT: number = 61; break;   // disk full
-    case EACCES:
-    case EPERM:
-    case EROFS: number = err::PermissionDenied; break;
-    case EIO: number = err::DeviceIOError; break;
-    default: break;
-    }
-    raise(number, standardDescription(number) + QStringLiteral(": ") + database);
+    raiseIfSystemFailure(error, database, true, texts::Outcome::NothingStored);
+    raise(err::PathFileAccessError, standardDescription(err::PathFileAccessError) + QStringLiteral(": ") + database);
 }
 
 QString firstText(sqlite3 *db, const char *query)

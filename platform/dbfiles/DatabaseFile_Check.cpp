@@ -122,7 +122,8 @@ QString defectOfOpen(sqlite3 *db, const std::function<Tables()> &needed, bool ma
     try {
         return missingParts(tables, tablesOf(db, Work::Check));
     } catch (const VbError &e) {
-        if (e.number == err::OutOfMemory)
+        // What kept the read from the file (a lock, the access, memory) is no verdict on it.
+        if (e.number == err::OutOfMemory || e.failure)
             throw;
         return e.description;
     }

@@ -46,24 +46,11 @@ DatabaseHeader fileHeader(sqlite3 *db, const QString &path)
     return DatabaseHeader::of(header);
 }
 
-// The error of a write into target that the engine gave up on.
+// The error of a write into target that the engine gave up on: the write is one transaction of
+// the target's, which the engine rolled back.
 [[noreturn]] void raiseTargetError(sqlite3 *db, int rc, const QString &target)
 {
-    // The write is one transaction of the target's: cut short by a shortage, it is rolled back.
-    if (isMemoryShortage(db, rc))
-        raiseShortage(Work::Write, target);
-    // What another user put at the target's name or on its way, which the door refused the engine.
-    if (const QString inTheWay = databaseFileInTheWay(target); !inTheWay.isEmpty())
-        raise(err::PathFileAccessError, inTheWay);
-    raiseIfNotWritable(db, rc, target, true);
-    const int primary = rc & 0xff;
-    if (isRoomRefusal(db, rc))
-        raiseWriteError(ENOSPC, target);
-    if (primary == SQLITE_IOERR && sqlite3_system_errno(db))
-        raiseWriteError(sqlite3_system_errno(db), target);
-    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
-        raiseDatabaseHeld(target, (busyLimit(30000) + 999) / 1000);
-    raise(err::DatabaseError, QStringLiteral("%1: '%2'").arg(QString::fromUtf8(sqlite3_errstr(rc)), target));
+    raiseEngineFailure(db, rc, target, {Work::Write, true, 30000});
 }
 
 // A target that is not there yet is made from a copy, which takes its name only while nothing

@@ -10,11 +10,14 @@
 // and named, with what it is and whose.
 #pragma once
 
+#include "platform/errors.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -45,6 +48,9 @@ struct PathRefusal {
     // The run-time error for it: 70 for what is another user's, 75 for what is no file, and the
     // number of the system's error otherwise (53 not found, 61 disk full, 70 no access, ...).
     int number() const;
+    // The kind of failure it is, raised as one: none for a name not there or there already, which
+    // the caller tells as its own error.
+    std::optional<FailureKind> failureKind() const;
     [[noreturn]] void raise() const;
 };
 

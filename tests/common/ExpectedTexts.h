@@ -33,10 +33,10 @@ inline QString namedPipe(const QString &path)
 }
 inline constexpr const char *kDiskFullTitle = "Datenträger voll";
 inline constexpr const char *kDiskFull = "Der Datenträger ist voll";
-inline constexpr const char *kWriteRefusedTitle = "Schreiben nicht möglich";
+inline constexpr const char *kWriteRefusedTitle = "Kein Zugriff";
 // %1 the folder, %2 the file.
 inline constexpr const char *kFileNotWritable =
-    "Permission denied: '%2'\nDieser Benutzer darf die Datei nicht schreiben.";
+    "Kein Zugriff: '%2'\nDieser Benutzer darf die Datei nicht schreiben (Eigentümer: ";
 inline constexpr const char *kFolderNotWritable =
     "In den Ordner %1 kann keine Datei geschrieben werden: dieser Benutzer darf dort nicht schreiben.\n%2 wurde nicht "
     "geschrieben.";

@@ -165,7 +165,9 @@ TEST_F(Index, FurtherProjectDatabase)
     d.setEMDB(ok, "KAPUTT");
     EXPECT_FALSE(ok) << "a database that did not open is not reported as set";
     EXPECT_EQ(d.connection(), cnn);
-    EXPECT_EQ(boxes.records().at(0).title, "Datenzugriff - Datenbank KAPUTT");
+    EXPECT_EQ(boxes.records().at(0).title, "Datenbank nicht verwendbar");
+    EXPECT_TRUE(boxes.records().at(0).text.contains(dir.filePath("P1/KAPUTT.mdb")))
+        << boxes.records().at(0).text.toStdString();
 
     d.setEMDB(ok, "ALT");
     EXPECT_TRUE(ok);

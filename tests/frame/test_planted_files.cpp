@@ -49,9 +49,8 @@ TEST(PlantedFiles, APipeWhereTheStartUpOpensAFileEndsItWithOneBoxNamingIt)
     }
 }
 
-// A folder at the project's journal ends the start-up naming it, never as a device error; a link
-// to nothing at the journal of the archive is named where the start-up writes the user's row
-// (OK goes on, as after any failed step).
+// A folder at the project's journal ends the start-up naming it, never as a device error; so does
+// a link to nothing at the journal of the archive, named where the start-up writes the user's row.
 TEST(PlantedFiles, AFolderOrALinkAtAJournalIsNamed)
 {
     for (const bool folder : {true, false}) {
@@ -66,7 +65,7 @@ TEST(PlantedFiles, AFolderOrALinkAtAJournalIsNamed)
         Boxes boxes;
         boxes.answer(ui::vbOK);
         frmMAIN frm;
-        EXPECT_EQ(frm.MDIForm_Load(inst.program), !folder);
+        EXPECT_FALSE(frm.MDIForm_Load(inst.program));
         ASSERT_EQ(boxes.records().size(), 1u);
         const QString text = boxes.records()[0].text;
         EXPECT_TRUE(text.contains(journal + QStringLiteral(" is no file but ")
@@ -74,7 +73,7 @@ TEST(PlantedFiles, AFolderOrALinkAtAJournalIsNamed)
             << text.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("Device I/O")) || text.contains(QStringLiteral("unable to open")))
             << text.toStdString();
-        EXPECT_EQ(QFile::exists(inst.working()), !folder);
+        EXPECT_FALSE(QFile::exists(inst.working()));
     }
 }
 

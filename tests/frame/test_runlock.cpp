@@ -5,6 +5,7 @@
 #include "common/OtherUser.h"
 #include "common/QStringPrint.h"
 #include "frame/FrameRules.h"
+#include "platform/FailureTexts.h"
 #include "platform/NotAFile.h"
 #include "platform/fso.h"
 
@@ -82,7 +83,7 @@ TEST(RunLock, ALockNoRunCanHoldIsTakenOver)
         frmMAIN frm;
         ASSERT_TRUE(frm.MDIForm_Load(kept.inst.program));
         ASSERT_EQ(boxes.records().size(), 1u);
-        EXPECT_TRUE(boxes.records()[0].text.startsWith(texts::kInterrupted)) << boxes.records()[0].text.toStdString();
+        EXPECT_TRUE(boxes.records()[0].text.startsWith(test::texts::kInterrupted)) << boxes.records()[0].text.toStdString();
         EXPECT_EQ(frm.panel(6)->text(), QStringLiteral("NEU"));
         EXPECT_TRUE(kept.lockContent().startsWith(QByteArray::number(QCoreApplication::applicationPid()) + "\n"));
     }
@@ -115,10 +116,11 @@ TEST(RunLock, ALockTheUserMayNotReadIsNamedUnlessARunHoldsIt)
         ASSERT_EQ(boxes.records().size(), 1u);
         const QString told = boxes.records()[0].text;
         if (held) {
-            EXPECT_EQ(told, QString::fromUtf8(texts::kProjectOpenElsewhere));
+            EXPECT_EQ(told, QString::fromUtf8(test::texts::kProjectOpenElsewhere));
         } else {
-            EXPECT_TRUE(told.startsWith(QString::fromUtf8("Dieser Benutzer darf die Sperre %1 (Eigentümer: %2) nicht lesen.")
-                                            .arg(kept.lock, ownerName(::geteuid()))))
+            EXPECT_TRUE(
+                told.startsWith(QString::fromUtf8("Dieser Benutzer darf die Sperre %1 (Eigentümer: %2) nicht lesen.")
+                                    .arg(kept.lock, vnt::texts::ownerName(::geteuid()))))
                 << told.toStdString();
             EXPECT_FALSE(told.contains(QStringLiteral("bereits"))) << told.toStdString();
         }
@@ -155,7 +157,7 @@ TEST(RunLock, ALockOfAnotherMachineNamesItAndOffersTheWayOut)
             EXPECT_EQ(kept.lockContent(), foreign);
             EXPECT_FALSE(frm.isVisible());
         } else {
-            EXPECT_TRUE(boxes.records()[1].text.startsWith(texts::kInterrupted));
+            EXPECT_TRUE(boxes.records()[1].text.startsWith(test::texts::kInterrupted));
             EXPECT_EQ(frm.panel(6)->text(), QStringLiteral("NEU"));
         }
         EXPECT_EQ(scalar(kept.inst.working(), QStringLiteral("SELECT KEN FROM E1 WHERE ID=7")), QStringLiteral("NEU"));

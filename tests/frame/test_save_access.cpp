@@ -9,6 +9,7 @@
 #include "common/HotJournal.h"
 #include "common/OtherUser.h"
 #include "common/ReadOnlyFolder.h"
+#include "platform/FailureTexts.h"
 #include "platform/NotAFile.h"
 #include "platform/system.h"
 
@@ -128,7 +129,7 @@ TEST(SaveAccess, AFolderTheUserCannotWriteIsNamedNeverCalledDamaged)
         expectSaveRefused(second, QStringLiteral("Permission denied: ") + own.projectDb());
         setMode(QFile::ReadOwner | QFile::WriteOwner);
         if (wal) {
-            expectSaveRefused(second, QStringLiteral("Permission denied: '%1-").arg(own.projectDb()));
+            expectSaveRefused(second, QStringLiteral("Kein Zugriff: '%1-").arg(own.projectDb()));
             for (const char *beside : {"-wal", "-shm"})
                 QFile::remove(own.projectDb() + QLatin1String(beside));
         }
@@ -142,7 +143,7 @@ TEST(SaveAccess, AFolderTheUserCannotWriteIsNamedNeverCalledDamaged)
     frmMAIN run;
     EXPECT_FALSE(run.MDIForm_Load(inst.program));
     ASSERT_EQ(boxes.records().size(), 1u);
-    EXPECT_TRUE(boxes.records()[0].text.contains(QStringLiteral("Permission denied: '%1/VORGABE.mdb'").arg(inst.daten)))
+    EXPECT_TRUE(boxes.records()[0].text.contains(QStringLiteral("Kein Zugriff: '%1/VORGABE.mdb'").arg(inst.daten)))
         << boxes.records()[0].text.toStdString();
 }
 
@@ -211,7 +212,7 @@ TEST(SaveAccess, AFileRenamedOverTheProjectWhileASaveWaitsIsTheOneWritten)
         EXPECT_TRUE(renamed) << "the Save waited for the reader";
         if (c.another) {
             ASSERT_EQ(boxes.records().size(), 1u);
-            EXPECT_TRUE(boxes.records()[0].text.startsWith(QString::fromUtf8(texts::kChangedByAnotherSession)))
+            EXPECT_TRUE(boxes.records()[0].text.startsWith(QString::fromUtf8(test::texts::kChangedByAnotherSession)))
                 << boxes.records()[0].text.toStdString();
         }
         EXPECT_EQ(names(inst.projectDb()), c.answer == ui::vbNo ? QStringLiteral("X9") : QStringLiteral("A7"));
@@ -243,8 +244,8 @@ TEST(SaveAccess, AJournalTheUserMayNotReadOrWriteIsNamed)
             EXPECT_FALSE(run.MDIForm_Load(inst.program));
             ASSERT_EQ(boxes.records().size(), 1u);
             const QString told = boxes.records()[0].text;
-            EXPECT_TRUE(told.contains(QStringLiteral("Permission denied: '%1'").arg(journal))) << told.toStdString();
-            EXPECT_TRUE(told.contains(QString::fromUtf8(c.cause).arg(journal, ownerName(::geteuid()))))
+            EXPECT_TRUE(told.contains(QStringLiteral("Kein Zugriff: '%1'").arg(journal))) << told.toStdString();
+            EXPECT_TRUE(told.contains(QString::fromUtf8(c.cause).arg(journal, vnt::texts::ownerName(::geteuid()))))
                 << told.toStdString();
             EXPECT_FALSE(told.contains(inst.projectDb() + QLatin1Char('\''))) << told.toStdString();
         }
@@ -275,10 +276,10 @@ TEST(SaveAccess, ASharedMemoryTheUserMayNotReadIsNamed)
     };
     const auto expectNamed = [](const QString &told, const QString &project) {
         const QString shm = project + QStringLiteral("-shm");
-        EXPECT_TRUE(told.contains(QStringLiteral("Permission denied: '%1'").arg(shm))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("Kein Zugriff: '%1'").arg(shm))) << told.toStdString();
         EXPECT_TRUE(told.contains(QString::fromUtf8("Dieser Benutzer darf den gemeinsamen Speicher %1 (Eigentümer: %2) "
-                                                     "nicht lesen.")
-                                      .arg(shm, ownerName(::geteuid()))))
+                                                    "nicht lesen.")
+                                      .arg(shm, vnt::texts::ownerName(::geteuid()))))
             << told.toStdString();
         EXPECT_FALSE(told.contains(project + QStringLiteral("-wal'"))) << told.toStdString();
     };

@@ -5,6 +5,7 @@
 // after it gave it, the program writes no shared memory there.
 #include "SaveSupport.h"
 #include "common/ExpectedTexts.h"
+#include "common/NoRoomFor.h"
 #include "common/RoomNotKept.h"
 #include "common/SmallDisk.h"
 #include "platform/db/FileLayer.h"
@@ -20,33 +21,6 @@
 
 using namespace vnt;
 using namespace vnt::test;
-
-namespace {
-
-QByteArray &refusedShm()
-{
-    static QByteArray path;
-    return path;
-}
-
-int noRoomForRefused(int, const char *path, long long) { return refusedShm() == path ? ENOSPC : 0; }
-
-// No room for the shared memory of the database at path while it lives.
-class NoRoomFor {
-public:
-    explicit NoRoomFor(const QString &database) : before_(db::setRoomMaker(noRoomForRefused))
-    {
-        refusedShm() = QFile::encodeName(database) + "-shm";
-    }
-    ~NoRoomFor() { db::setRoomMaker(before_); }
-    NoRoomFor(const NoRoomFor &) = delete;
-    NoRoomFor &operator=(const NoRoomFor &) = delete;
-
-private:
-    db::RoomMaker before_;
-};
-
-} // namespace
 
 TEST(SaveRoom, ASaveWithNoRoomForTheProjectsSharedMemoryIsOneBoxAboutTheFullDisk)
 {

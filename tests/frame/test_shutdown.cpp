@@ -310,7 +310,7 @@ TEST(Save, AProjectOnAFullDiskStaysAsItWasAndTheNextSaveWritesIt)
             installHookedFiles({}, true);
             if (!saved) {
                 ASSERT_EQ(boxes.records.size(), 1u);
-                EXPECT_TRUE(boxes.records[0].text.startsWith(QStringLiteral("VB-Error: 61\n")))
+                EXPECT_TRUE(boxes.records[0].text.startsWith(QString::fromUtf8("Der Datenträger ist voll")))
                     << boxes.records[0].text.toStdString();
                 EXPECT_TRUE(boxes.records[0].text.contains(inst.projectDb())) << boxes.records[0].text.toStdString();
                 EXPECT_EQ(scalar(inst.projectDb(), QStringLiteral("PRAGMA quick_check")), QStringLiteral("ok"));
@@ -339,8 +339,10 @@ TEST(Compaction, FailureLeavesTheWorkingDatabaseInPlace)
     boxes.answer(ui::vbOK);
     run.frm.mnuKOMPRIMIEREN_Click();
     ASSERT_GE(boxes.records().size(), 1u);
-    EXPECT_TRUE(boxes.records()[0].text.startsWith(QStringLiteral("VB-Error: ")));
-    EXPECT_EQ(boxes.records()[0].title, QStringLiteral("&Komprimieren"));
+    // What lies in the way is named as what it is: no file.
+    EXPECT_EQ(boxes.records()[0].title, QStringLiteral("Keine Datei"));
+    EXPECT_TRUE(boxes.records()[0].text.contains(compactionFilePath(run.inst.working())))
+        << boxes.records()[0].text.toStdString();
     EXPECT_EQ(boxes.records().size(), 1u);       // no report of a gain that did not happen
     EXPECT_EQ(scalar(run.inst.working(), QStringLiteral("SELECT KEN FROM E1 WHERE ID=7")), QStringLiteral("NEU"));
     EXPECT_TRUE(run.frm.cnnX()->isOpen());

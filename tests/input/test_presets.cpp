@@ -529,7 +529,7 @@ TEST(Presets, AFileHeldDuringTheLoadIsToldOnceAndNothingOfItWritten)
         EXPECT_EQ(boxes.records()[0].title, "Vorgabewerte");
         EXPECT_EQ(boxes.records()[0].text,
                   texts::heldPastTheWait(p.ctx.cnnV->path(), 1)
-                      + "\n\nDie Vorgabewerte werden nicht geöffnet; es wurde nichts geändert.");
+                      + " Versuchen Sie es noch einmal, sobald sie sie freigegeben hat.\n\nDie Vorgabewerte werden nicht geöffnet; es wurde nichts geändert.");
         EXPECT_FALSE(e.dlg.presetsRead());
         EXPECT_FALSE(e.dlg.msgFLX(0)->isEnabled());
         EXPECT_FALSE(e.dlg.cmdH(0)->isEnabled());

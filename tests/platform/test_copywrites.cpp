@@ -67,7 +67,9 @@ TEST(CopyWrites, AWriteOfACopyThatFailsNamesItsDestination)
     ASSERT_EQ(told.size(), 3 * int(std::size(kCopies)));
     for (int i = 0; i < int(std::size(kCopies)); ++i) {
         const QString what = kCopies[i].what, destination = dir.filePath(what + "/VANT.mdb");
-        EXPECT_EQ(told[3 * i], QString("%1\t57\tDevice I/O error: %2").arg(what, destination));
+        EXPECT_TRUE(told[3 * i].startsWith(
+            QString("%1\t57\tDer Datenträger meldete einen Fehler, als die Datenbank %2 ").arg(what, destination)))
+            << told[3 * i].toStdString();
         EXPECT_EQ(told[3 * i + 1], what + "\tnothing left") << "neither the destination nor a scratch file";
         EXPECT_EQ(told[3 * i + 2], what + "\twritten") << "the same copy once the disk writes again";
     }

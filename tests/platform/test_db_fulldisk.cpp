@@ -138,7 +138,7 @@ TEST_F(DiskFullTest, AGuardedProcedureSaysItOnceAndStops)
     for (const Case &c :
          {Case{DiskFault::Full, QLocale::German, texts::kDiskFullTitle, texts::kDiskFull},
           Case{DiskFault::Full, QLocale::English, "Disk full", "The disk is full"},
-          Case{DiskFault::IoError, QLocale::German, "Schreibfehler", "kann nicht geschrieben werden"}}) {
+          Case{DiskFault::IoError, QLocale::German, "Schreibfehler", "Der Datenträger meldete einen Fehler"}}) {
         LocaleScope locale(c.language);
         fresh();
         const QString before = contents();

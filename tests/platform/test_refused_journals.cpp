@@ -10,6 +10,7 @@
 #include "common/OtherUser.h"
 #include "common/RawSql.h"
 #include "common/TestSupport.h"
+#include "platform/FailureTexts.h"
 #include "platform/NotAFile.h"
 #include "platform/db/Database.h"
 #include "platform/dbfiles/DatabaseFile.h"
@@ -48,7 +49,7 @@ void expectRefused(const QString &file, const QString &source, int asked, const 
         SCOPED_TRACE(r.what);
         const VbError e = raisedBy(r.run);
         EXPECT_EQ(e.number, err::PermissionDenied) << e.description.toStdString();
-        EXPECT_TRUE(e.description.startsWith(QStringLiteral("Permission denied: '%1'\n").arg(named)))
+        EXPECT_TRUE(e.description.startsWith(QStringLiteral("Kein Zugriff: '%1'\n").arg(named)))
             << e.description.toStdString();
         EXPECT_TRUE(e.description.contains(cause)) << e.description.toStdString();
     }
@@ -73,7 +74,8 @@ TEST(RefusedJournals, AJournalTheUserMayNotReadOrWriteIsNamedAndNothingIsWritten
     for (const JournalRefusal &m : kJournalRefusals) {
         SCOPED_TRACE(testing::Message() << "journal " << std::oct << m.mode);
         ASSERT_EQ(::chmod(QFile::encodeName(journal).constData(), m.mode), 0);
-        expectRefused(file, source, Every, journal, QString::fromUtf8(m.cause).arg(journal, ownerName(::geteuid())));
+        expectRefused(file, source, Every, journal,
+                      QString::fromUtf8(m.cause).arg(journal, vnt::texts::ownerName(::geteuid())));
         ASSERT_EQ(::chmod(QFile::encodeName(journal).constData(), 0644), 0);
         EXPECT_EQ(contents(file), project);
         EXPECT_EQ(contents(journal), left);
@@ -112,7 +114,7 @@ TEST(RefusedJournals, ALogOrSharedMemoryTheUserMayNotReadOrWriteIsNamedAndNothin
         sql(source, QStringLiteral("CREATE TABLE E1 (ID INTEGER, KOM TEXT);"));
         const QString named = file + QLatin1String(c.named);
         const QString what = QString::fromUtf8(QByteArray(c.named) == "-wal" ? "das Protokoll" : "den gemeinsamen Speicher");
-        const QString cause = QString::fromUtf8(c.cause).arg(what, named, ownerName(::geteuid()));
+        const QString cause = QString::fromUtf8(c.cause).arg(what, named, vnt::texts::ownerName(::geteuid()));
         QMap<QString, QByteArray> before;
         for (const char *beside : {"", "-wal", "-shm"})
             before[file + QLatin1String(beside)] = contents(file + QLatin1String(beside));

@@ -40,7 +40,7 @@ void expectRefusedNamed(const db::ConnectionPtr &cnn, const QStringList &tells)
     } catch (const VbError &e) {
         expectTells(e);
     }
-    std::shared_ptr<WriteFailure> first;
+    std::shared_ptr<Failure> first;
     {
         db::TransactionScope unit(*cnn);
         for (const char *write : {"INSERT INTO T VALUES (3)", "UPDATE T SET A = 4"}) {

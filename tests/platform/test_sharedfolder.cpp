@@ -5,6 +5,7 @@
 #include "common/QStringPrint.h"
 #include "common/ShareMount.h"
 #include "common/TestSupport.h"
+#include "platform/FailureTexts.h"
 #include "platform/NotAFile.h"
 #include "platform/SharedFolder.h"
 #include "platform/errors.h"
@@ -258,7 +259,7 @@ TEST(SharedFolder, AMarkTheUserMayNotReadKeepsTheRunOutAndIsNamed)
             EXPECT_TRUE(e.description.startsWith(
                 QString::fromUtf8("Dieser Benutzer darf die Markierung %1 (Eigentümer: %2) "
                                   "nicht lesen.\nSie sagt, welcher Rechner im Ordner %3 arbeitet")
-                    .arg(mark, ownerName(::geteuid()), d)))
+                    .arg(mark, texts::ownerName(::geteuid()), d)))
                 << e.description.toStdString();
         }
         ASSERT_EQ(::chmod(QFile::encodeName(mark).constData(), asFile ? 0644 : 0755), 0);

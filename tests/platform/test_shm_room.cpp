@@ -386,7 +386,7 @@ TEST(SharedMemoryRoom, EveryWriteOfAUnitWhoseJournalTheDiskCannotMakeIsOneFullDi
     test::sql(project, QStringLiteral("CREATE TABLE E1 (ID INTEGER, KEN TEXT);"));
     const ConnectionPtr cnn = openDatabase(project);
     disk.leaveFree(0);
-    std::shared_ptr<WriteFailure> first;
+    std::shared_ptr<Failure> first;
     {
         TransactionScope unit(*cnn);
         for (int row = 1; row <= 3; ++row) {

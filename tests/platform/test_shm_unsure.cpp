@@ -148,7 +148,7 @@ TEST(UnsureSharedMemory, AWriteIsRefusedBeforeAnythingIsWrittenAndSaysWhatToDo)
     makeWal(file);
     const test::RoomNotKept unsure(dir.path());
     const ConnectionPtr cnn = openDatabase(file);
-    std::shared_ptr<WriteFailure> first;
+    std::shared_ptr<Failure> first;
     {
         TransactionScope unit(*cnn);
         for (const char *statement : {"INSERT INTO E1 VALUES (4, 'B4')", "UPDATE E1 SET KEN = 'X'"}) {

@@ -489,7 +489,7 @@ TEST(Guard, OtherExceptionsAndReportedErrorsGetTheBoxToo)
 TEST(Guard, OneBoxPerWriteFailureTellsEachRefusalOnceInItsScope)
 {
     const auto refusal = [](const QString &file) {
-        auto f = std::make_shared<WriteFailure>();
+        auto f = std::make_shared<Failure>();
         f->number = 61;
         f->title = test::texts::kDiskFullTitle;
         f->description = "Der Datenträger ist voll: " + file;
@@ -498,16 +498,16 @@ TEST(Guard, OneBoxPerWriteFailureTellsEachRefusalOnceInItsScope)
     test::Boxes boxes;
     boxes.answer(vbOK).answer(vbOK).answer(vbOK);
     {
-        OneBoxPerWriteFailure command;
-        EXPECT_TRUE(tellWriteFailure(refusal("VANT.mdb")));
+        OneBoxPerFailure command;
+        EXPECT_TRUE(tellFailure(refusal("VANT.mdb")));
         {
-            OneBoxPerWriteFailure page;
-            EXPECT_TRUE(tellWriteFailure(refusal("VANT.mdb")));
-            EXPECT_TRUE(tellWriteFailure(refusal("VORGABE.mdb")));
+            OneBoxPerFailure page;
+            EXPECT_TRUE(tellFailure(refusal("VANT.mdb")));
+            EXPECT_TRUE(tellFailure(refusal("VORGABE.mdb")));
         }
-        EXPECT_TRUE(tellWriteFailure(refusal("VANT.mdb")));
+        EXPECT_TRUE(tellFailure(refusal("VANT.mdb")));
     }
-    EXPECT_TRUE(tellWriteFailure(refusal("VANT.mdb")));
+    EXPECT_TRUE(tellFailure(refusal("VANT.mdb")));
     QStringList told;
     for (const auto &b : boxes.records())
         told << b.text.section(": ", 1);
