@@ -392,7 +392,7 @@ bool frmVVORGABEN::saveTables()
         // replaced changed in the file since the grids were filled. The question is asked with
         // the file left to the others; the next round looks again.
         std::vector<std::pair<int, QByteArray>> meanwhile;
-        bool diskFailed = false;
+        bool failureTold = false;
         const bool complete = writeWhole(
             g, *cnn, int(columnsInTurn.size()) + 1,
             [&](int i) {
@@ -408,13 +408,13 @@ bool frmVVORGABEN::saveTables()
                 const QStringList cols = columns(n);
                 return daten_[n]->DFTFM(cols[c], *flx_[n], QString::number(c), cols[0]);
             },
-            &diskFailed);
+            &failureTold);
         if (complete)
             return true;
-        if (meanwhile.empty() || g.failed() || diskFailed) {
-            // A write failure's box, and a refusal of SQL another user put into the file, say
-            // already that nothing was stored.
-            if (!diskFailed && g.lastError() != err::ForeignContents)
+        if (meanwhile.empty() || g.failed() || failureTold) {
+            // A failure's box of its kind, and a refusal of SQL another user put into the file,
+            // was the one box of the OK.
+            if (!failureTold && g.lastError() != err::ForeignContents)
                 ui::MsgBox(QStringLiteral("Die Vorgabewerte wurden nicht gespeichert; keine Tabelle wurde geändert."),
                            ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Vorgabewerte"));
             return false;

@@ -8,14 +8,17 @@
 
 namespace vnt {
 
-bool writeWhole(Guard &g, db::Connection &cnn, int count, const std::function<bool(int)> &write, bool *diskFailed)
+bool writeWhole(Guard &g, db::Connection &cnn, int count, const std::function<bool(int)> &write, bool *failureTold)
 {
-    if (diskFailed)
-        *diskFailed = false;
+    if (failureTold)
+        *failureTold = false;
     std::optional<db::TransactionScope> unit;
     g.step([&] { unit.emplace(cnn, db::TransactionScope::Unchanged::Keep, db::TransactionScope::Lock::AtBegin); });
-    if (!unit)
+    if (!unit) {
+        if (failureTold)
+            *failureTold = g.failure() != nullptr;
         return false;
+    }
     ui::CountingBoxes boxes;
     bool complete = true;
     for (int i = 0; i < count && complete; ++i) {
@@ -25,8 +28,8 @@ bool writeWhole(Guard &g, db::Connection &cnn, int count, const std::function<bo
     }
     if (complete)
         g.step([&] { unit->commit(); });
-    if (diskFailed)
-        *diskFailed = unit->failed();
+    if (failureTold)
+        *failureTold = unit->failed() || g.failure() != nullptr;
     return complete && !g.failed() && boxes.shown() == 0;
 }
 

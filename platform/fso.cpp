@@ -294,9 +294,10 @@ QString FileSystemObject::CheckedCopyTarget(const QString &source, const QString
     // Replace the file the link points to, not the link: where it is this user's to follow, and
     // only a file, never what another user put there instead.
     if (const PathRefusal refused = door::replaceRefusal(destination)) {
-        // A folder in the way is refused as callers know it, 70, in the door's words.
+        // A folder in the way is refused as callers know it, 70, in the door's words, and told as
+        // what it is: no file.
         if (refused.kind == PathRefusal::NotAFile && S_ISDIR(refused.mode))
-            raise(err::PermissionDenied, refused.text());
+            raiseFailure(FailureKind::NotAFile, err::PermissionDenied, refused.text());
         refused.raise();
     }
     if (const QString linked = LinkedFile(destination); !linked.isEmpty())

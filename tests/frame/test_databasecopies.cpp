@@ -375,7 +375,9 @@ TEST(DatabaseCopies, FailedWorkingCopyEndsTheStart)
         frmMAIN frm;
         EXPECT_FALSE(frm.MDIForm_Load(inst.program));
         ASSERT_EQ(boxes.records().size(), 1u);
-        EXPECT_TRUE(boxes.records()[0].text.startsWith(QStringLiteral("VB-Error: 70\n"))) << boxes.records()[0].text.toStdString();
+        EXPECT_TRUE(boxes.records()[0].text.startsWith(inst.working() + QStringLiteral(" ist keine Datei")))
+            << boxes.records()[0].text.toStdString();
+        EXPECT_EQ(boxes.records()[0].title, QStringLiteral("Keine Datei"));
         EXPECT_FALSE(frm.isVisible());
         EXPECT_FALSE(frm.cnnX());
     }

@@ -200,8 +200,9 @@ TEST(Save, FailedCopyBackKeepsTheFlagAndTheWorkingDatabase)
     boxes.answer(ui::vbOK);                       // error box of Save
     EXPECT_FALSE(run.frm.mnuSPEICHERN_Click());
     ASSERT_EQ(boxes.records().size(), 1u);
-    EXPECT_TRUE(boxes.records()[0].text.startsWith(QStringLiteral("VB-Error: 70\n")));
-    EXPECT_EQ(boxes.records()[0].title, QStringLiteral("&Speichern"));
+    EXPECT_TRUE(boxes.records()[0].text.startsWith(run.inst.projectDb() + QStringLiteral(" ist keine Datei")))
+        << boxes.records()[0].text.toStdString();
+    EXPECT_EQ(boxes.records()[0].title, QStringLiteral("Keine Datei"));
     EXPECT_TRUE(run.frm.GEAENDERT());
 
     // Quit: the question, Yes, the save fails again; the run ends but keeps the changes

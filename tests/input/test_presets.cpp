@@ -439,7 +439,7 @@ TEST(Presets, ReturnPressesTheFocusedButtonButNotFromTheGrid)
 }
 
 // Another run holds the preset database longer than an OK waits for it (a slow disk): the OK
-// says it saved nothing and keeps the input; once the file is free, OK saves.
+// says so in one box and keeps the input; once the file is free, OK saves.
 TEST(Presets, AFileHeldLongerThanTheWaitIsToldAndNothingWritten)
 {
     Presets p;
@@ -451,13 +451,12 @@ TEST(Presets, AFileHeldLongerThanTheWaitIsToldAndNothingWritten)
     holder->Execute("BEGIN IMMEDIATE");
     {
         Boxes boxes;
-        boxes.answer(ui::vbOK).answer(ui::vbOK);
+        boxes.answer(ui::vbOK);
         e.dlg.cmdOK()->click();
-        ASSERT_EQ(boxes.records().size(), 2u);
+        ASSERT_EQ(boxes.records().size(), 1u);
         EXPECT_TRUE(boxes.records()[0].text.contains(QString::fromUtf8("von einer anderen Sitzung oder einem anderen "
                                                                        "Programm benutzt")))
             << boxes.records()[0].text.toStdString();
-        EXPECT_EQ(boxes.records()[1].text, "Die Vorgabewerte wurden nicht gespeichert; keine Tabelle wurde geändert.");
     }
     EXPECT_EQ(e.dlg.result(), 0);
     EXPECT_EQ(e.cell(0, 1, 1), "LB 21");
