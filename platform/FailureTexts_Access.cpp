@@ -27,6 +27,30 @@ QString refusedLine(const QString &name)
     return (english() ? QStringLiteral("No access: '%1'") : QStringLiteral("Kein Zugriff: '%1'")).arg(shown(name));
 }
 
+// Who can give this user the right to path, and how. Where the user owns it, sending them to its owner
+// would send them to themselves: they are told how to give it to themselves.
+// The right is named as "<what> ... <granted>" in German ("das Recht" ... "geben") and as what the owner
+// does in English ("give you the right").
+QString askForTheRight(const QString &path, const QString &whatGerman, const QString &grantedGerman,
+                       const QString &grantedEnglish)
+{
+    struct stat at {};
+    const bool own = ::lstat(QFile::encodeName(path).constData(), &at) == 0 && at.st_uid == ::geteuid();
+    if (own) {
+        const QString mode = S_ISDIR(at.st_mode) ? QStringLiteral("u+rwx") : QStringLiteral("u+rw");
+        return english() ? QStringLiteral(" You are its owner: give yourself the right (chmod %1 '%2'), then try again.")
+                               .arg(mode, shown(path))
+                         : QStringLiteral(" Sie sind der Eigentümer: geben Sie sich das Recht (chmod %1 '%2') und "
+                                          "versuchen Sie es dann noch einmal.")
+                               .arg(mode, shown(path));
+    }
+    return english() ? QStringLiteral(" Have its owner (%1) or the installation's administrator %2, then try again.")
+                           .arg(ownerOf(path), grantedEnglish)
+                     : QStringLiteral(" Lassen Sie sich %1 vom Eigentümer (%2) oder vom Verwalter der "
+                                      "Installation %3 und versuchen Sie es dann noch einmal.")
+                           .arg(whatGerman, ownerOf(path), grantedGerman);
+}
+
 }   // namespace
 
 QString ownerName(uid_t uid)
@@ -59,16 +83,12 @@ QString accessRefused(const QString &whatGerman, const QString &whatEnglish, con
 
 QString folderClosed(const QString &folder, const QString &target)
 {
-    const QString name = shown(folder), owner = ownerOf(folder);
-    return (english()
-                ? QStringLiteral("No access: %1\nThis user may not enter the folder %1, so %3 cannot be reached. "
-                                 "Have its owner (%2) or the installation's administrator let you enter it, then "
-                                 "try again.")
-                : QStringLiteral("Kein Zugriff: %1\nDieser Benutzer darf den Ordner %1 nicht öffnen; %3 ist daher "
-                                 "nicht erreichbar. Lassen Sie sich das Öffnen des Ordners von seinem Eigentümer "
-                                 "(%2) oder dem Verwalter der Installation erlauben und versuchen Sie es dann noch "
-                                 "einmal."))
-        .arg(name, owner, shown(target));
+    return (english() ? QStringLiteral("No access: %1\nThis user may not enter the folder %1, so %2 cannot be reached.")
+                      : QStringLiteral("Kein Zugriff: %1\nDieser Benutzer darf den Ordner %1 nicht öffnen; %2 ist "
+                                       "daher nicht erreichbar."))
+               .arg(shown(folder), shown(target))
+           + askForTheRight(folder, QStringLiteral("das Öffnen des Ordners"), QStringLiteral("erlauben"),
+                            QStringLiteral("let you enter it"));
 }
 
 QString fileRefused(const QString &file, FileRefusal why)
@@ -92,10 +112,9 @@ QString fileRefused(const QString &file, FileRefusal why)
                          "Der Datenträger der Datei kann nur gelesen werden. Es wurde nichts geschrieben."));
     }
     return refusedLine(file) + QLatin1Char('\n') + cause.arg(owner)
-           + (en ? QStringLiteral(" Nothing was written. Have its owner or the installation's administrator give you "
-                                  "the right, then try again.")
-                 : QStringLiteral(" Es wurde nichts geschrieben. Lassen Sie sich das Recht von ihrem Eigentümer oder "
-                                  "dem Verwalter der Installation geben und versuchen Sie es dann noch einmal."));
+           + (en ? QStringLiteral(" Nothing was written.") : QStringLiteral(" Es wurde nichts geschrieben."))
+           + askForTheRight(file, QStringLiteral("das Recht"), QStringLiteral("geben"),
+                            QStringLiteral("give you the right"));
 }
 
 namespace {
@@ -116,14 +135,10 @@ QString folderTakesNoFile(int error, const QString &folder, const QString &file,
 {
     const bool en = english();
     const QString place = shown(folder), name = shown(file), cause = noWriteCause(error);
-    const QString remedy =
-        error == EROFS ? QString()
-        : en ? QStringLiteral(" Have the folder's owner (%1) or the installation's administrator let you write there, "
-                              "then try again.")
-                   .arg(ownerOf(folder))
-             : QStringLiteral(" Lassen Sie sich das Schreiben dort vom Eigentümer des Ordners (%1) oder dem Verwalter "
-                              "der Installation erlauben und versuchen Sie es dann noch einmal.")
-                   .arg(ownerOf(folder));
+    const QString remedy = error == EROFS ? QString()
+                                          : askForTheRight(folder, QStringLiteral("das Schreiben dort"),
+                                                           QStringLiteral("erlauben"),
+                                                           QStringLiteral("let you write there"));
     if (forReading)
         return (en ? QStringLiteral("No file can be written into the folder %1: %2.\nThe database %3 therefore cannot "
                                     "be read either: reading it has to write there.")
@@ -177,10 +192,8 @@ QString companionRefused(const QString &companion, const QString &database, bool
                                 "gemeinsamen Speicher gelesen%2. Es wurde nichts geschrieben.")
                      .arg(db, reading ? QString() : QStringLiteral(", und wer in sie schreibt, schreibt in beide"));
     }
-    text +=
-        en ? QStringLiteral(" Have its owner or the installation's administrator give you the right, then try again.")
-           : QStringLiteral(" Lassen Sie sich das Recht von seinem Eigentümer oder dem Verwalter der Installation "
-                            "geben und versuchen Sie es dann noch einmal.");
+    text += askForTheRight(companion, QStringLiteral("das Recht"), QStringLiteral("geben"),
+                           QStringLiteral("give you the right"));
     return refusedLine(companion) + QLatin1Char('\n') + text;
 }
 

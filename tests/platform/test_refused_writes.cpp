@@ -7,6 +7,7 @@
 #include "common/OtherUser.h"
 #include "common/RawSql.h"
 #include "common/ReadOnlyFolder.h"
+#include "platform/FailureTexts.h"
 #include "platform/db/Database.h"
 #include "platform/errors.h"
 
@@ -16,6 +17,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <unistd.h>
 
 using namespace vnt;
 
@@ -86,10 +88,27 @@ TEST(RefusedWrites, AFileOrFolderThisUserCannotWriteIsNamedOnceForTheUnit)
         const db::ConnectionPtr cnn = db::openDatabase(file);
         if (!c.beforeOpen)
             refuse();
-        expectRefusedNamed(cnn, {c.told(folder, file)});
+        // The user owns what refuses them: they are told to give themselves the right, not sent to
+        // its owner, who is they.
+        expectRefusedNamed(cnn, {c.told(folder, file),
+                                 QString::fromUtf8("Sie sind der Eigentümer: geben Sie sich das Recht (chmod u+rw")});
         QFile::setPermissions(folder, test::kOpenFolder);
         expectUntouched(file);
     }
+}
+
+// Where another user owns what refuses this one, the box sends them to that owner by name.
+TEST(RefusedWrites, AFolderAnotherUserOwnsSendsThisUserToItsOwner)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a folder to another user";
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("DATEN"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), test::OtherUser::kId, gid_t(-1)), 0);
+    const QString told = texts::folderClosed(folder, folder + QStringLiteral("/ARCHIV.mdb"));
+    EXPECT_TRUE(told.contains(QStringLiteral("vom Eigentümer (%1)").arg(test::OtherUser::name()))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("chmod"))) << told.toStdString();
 }
 
 // The disk under the folder made read only while a connection is open on a file there, as a share
