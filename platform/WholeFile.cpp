@@ -328,8 +328,9 @@ QString writeNewFile(const std::function<QString(int)> &name, const QByteArray &
         return name(n);
     };
     PendingFile file(freeName());
-    // A folder whose files cannot be locked is told as such; one that takes no new file, as before.
-    if (file.error() && file.error() != ENOLCK)
+    // A folder that is not there is the caller's to tell; one that takes no new file is told for
+    // why, as is one whose files cannot be locked.
+    if (file.error() == ENOENT)
         return {};
     writeScratch(file, bytes);
     return file.commitNew(sizeIs(bytes.size()), [&] {

@@ -37,8 +37,9 @@ bool writeWholeFileOver(const QString &path, const QByteArray &bytes, const File
 
 // Writes bytes as a new file, never over an existing one, not even one made an instant before:
 // under name(1), or name(2), name(3) ... where that is taken. Returns the name it took; "" when
-// the folder takes no new file. A disk that does not take the bytes whole raises as
-// writeWholeFile does, naming the name the file was to take, and leaves nothing under it.
+// the folder is not there. A folder that takes no new file raises its failure (raiseNoScratch);
+// a disk that does not take the bytes whole raises as writeWholeFile does, naming the name the
+// file was to take, and leaves nothing under it.
 QString writeNewFile(const std::function<QString(int n)> &name, const QByteArray &bytes);
 
 // A file another writer fills by itself (the printer writes its PDF): it writes into

@@ -4,6 +4,7 @@
 // options dialogs' way of being shown from a page.
 #pragma once
 
+#include "platform/Guard.h"
 #include "platform/HeldFiles.h"
 #include "platform/RunContext.h"
 #include "platform/ui.h"
@@ -24,10 +25,12 @@ QGroupBox *okCancelFrame(QWidget *dialog, QPushButton *&cmdOK, QPushButton *&cmd
 // A page's options dialog: modal over the main window; the page redraws afterwards, however
 // the dialog was closed, since the dialog hands its result over through the tables. A file the
 // dialog found held past the wait, and told of, is not waited for again by the redraw, which
-// then leaves the page as it is.
+// then leaves the page as it is; a disk the dialog's OK found full is not told again by the
+// redraw's writes either.
 template <class Dialog>
 void showThenRedraw(RunContext &ctx, const std::function<void()> &NEUZEICHNEN)
 {
+    const OneBoxPerFailure oneBox;
     const HeldSince dialogs;
     {
         Dialog dlg(ctx, ctx.mainWidget());

@@ -2,6 +2,7 @@
 #include "pages/common/PrintJob.h"
 
 #include "drawing/Surface.h"
+#include "platform/FailureTexts.h"
 #include "platform/WholeFile.h"
 #include "platform/errors.h"
 #include "platform/printer.h"
@@ -82,12 +83,19 @@ void PrintJob::beginDocument()
         return;
     }
     // The printer writes the file beside its name; it is given the name once it is whole. A
-    // name no file can take (a folder, a file nobody may write) stays, so that the first sheet
-    // fails on it at once, as before anything is drawn.
+    // name no file can take is told for what lies there before anything is drawn: a file this
+    // user may not write, a folder or a link the door refuses (as the file is made beside it).
     const QFileInfo file(printer_->outputFileName());
-    if (printer_->outputFormat() == QPrinter::PdfFormat && !file.filePath().isEmpty() && !file.isDir()
-        && (!file.exists() || file.isWritable())) {
-        pending_ = std::make_unique<PendingFile>(file.filePath());
+    if (printer_->outputFormat() == QPrinter::PdfFormat && !file.filePath().isEmpty()) {
+        try {
+            if (file.exists() && !file.isDir() && !file.isWritable())
+                raiseFailure(FailureKind::AccessRefused, err::PermissionDenied,
+                             texts::fileRefused(file.filePath(), texts::FileRefusal::Writing));
+            pending_ = std::make_unique<PendingFile>(file.filePath());
+        } catch (const VbError &) {
+            abandon();
+            throw;
+        }
         // A folder that takes no scratch file is told once, for what it is, before any sheet.
         if (const int error = pending_->error()) {
             pending_.reset();

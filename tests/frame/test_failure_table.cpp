@@ -4,103 +4,23 @@
 // of the kind's title, naming the file or folder, none of the engine's or the system's words; and
 // that nothing is half-written: the project and the working copy as they were. A cell that cannot
 // arise is left out with its reason in the table, never silently.
-#include "SaveSupport.h"
-#include "common/DiskFullRuns.h"
-#include "common/HeldFile.h"
+#include "FailureTable.h"
 #include "common/OtherUser.h"
 #include "frame/FrameRules.h"
 #include "frame/frmEXPIMP.h"
 #include "input/frmVVORGABEN.h"
-#include "platform/FailureTexts.h"
-#include "platform/db/FileLayer.h"
 
 #include <QAction>
 #include <QListWidget>
 #include <QPushButton>
 
-#include <cerrno>
 #include <functional>
-#include <iostream>
-#include <optional>
-#include <sys/stat.h>
+#include <memory>
 
 using namespace vnt;
 using namespace vnt::test;
 
 namespace {
-
-// The words the user must never see: the engine's and the system's own, and English ones in the
-// German program.
-constexpr const char *kRawTexts[] = {"VB-Error",  "VB-Fehler",      "disk I/O error", "unable to open",
-                                     "Disk full", "File not found", "not an error",   "database is locked"};
-
-// A failure of that kind put on one file or folder while the object lives, and taken away again.
-class Fault {
-public:
-    Fault(FailureKind kind, QString path) : kind_(kind), path_(std::move(path))
-    {
-        const QByteArray name = QFile::encodeName(path_);
-        switch (kind_) {
-        case FailureKind::Held: held_.emplace(path_); break;
-        case FailureKind::NoRoom:
-            // A file the command makes: the disk refuses it its room as the program's file layer
-            // syncs it. One it has: every write that needs room fails.
-            if (QFileInfo::exists(path_))
-                full_.emplace(path_, FullDisk::kFullAlready);
-            else
-                syncFault_ = db::setSyncFault([prefix = QFile::encodeName(path_)](const char *file) {
-                    return QByteArray(file).startsWith(prefix) ? ENOSPC : 0;
-                });
-            break;
-        case FailureKind::AccessRefused:
-            mode_ = QFileInfo(path_).isDir() ? 0755 : 0644;
-            EXPECT_EQ(::chmod(name.constData(), 0), 0) << path_.toStdString();
-            break;
-        case FailureKind::NotAFile:
-        case FailureKind::NotOurFile:
-            // The file the program wrote is kept aside and put back; something else lies at its name.
-            kept_ = QFile::exists(path_);
-            if (kept_)
-                EXPECT_TRUE(QFile::rename(path_, aside()));
-            if (kind_ == FailureKind::NotAFile) {
-                EXPECT_TRUE(QDir().mkpath(path_));
-            } else {
-                QFile junk(path_);
-                EXPECT_TRUE(junk.open(QIODevice::WriteOnly));
-                junk.write(QByteArray(8192, 'x'));
-            }
-            break;
-        default: ADD_FAILURE() << "no such fault";
-        }
-    }
-    ~Fault()
-    {
-        const QByteArray name = QFile::encodeName(path_);
-        if (syncFault_)
-            db::setSyncFault(*syncFault_);
-        if (kind_ == FailureKind::AccessRefused)
-            ::chmod(name.constData(), mode_);
-        if (kind_ == FailureKind::NotAFile)
-            QDir(path_).removeRecursively();
-        if (kind_ == FailureKind::NotOurFile)
-            QFile::remove(path_);
-        if (kept_)
-            QFile::rename(aside(), path_);
-    }
-    Fault(const Fault &) = delete;
-    Fault &operator=(const Fault &) = delete;
-
-private:
-    QString aside() const { return path_ + QStringLiteral(".kept"); }
-
-    FailureKind kind_;
-    QString path_;
-    std::optional<HeldFile> held_;
-    std::optional<FullDisk> full_;
-    std::optional<db::SyncFault> syncFault_;
-    mode_t mode_ = 0644;
-    bool kept_ = false;
-};
 
 // An installation whose project and presets hold every table, with another project beside it for
 // export and import, and a run of it with one record typed that the project lacks.
@@ -192,84 +112,6 @@ void presets(Session &s, RuleBoxes &boxes, bool atOK, const std::function<void()
     s.run->menuItem(QStringLiteral("mnuVVORGABEN"))->trigger();
 }
 
-// One command, the file or folder it is made to fail on for each kind, and what it does.
-struct Command {
-    const char *name;
-    bool started;   // the command runs in a started run (not: it is the start-up)
-    // The file or folder the kind is put on; empty: the cell cannot arise, `why` says so.
-    std::function<QString(const Session &, FailureKind)> target;
-    // arm: puts the fault in place, at the instant the command's work begins.
-    std::function<void(Session &, RuleBoxes &, const std::function<void()> &arm)> act;
-    std::function<QString(FailureKind)> why = [](FailureKind) { return QString(); };
-    // The one box names this instead of the target (a database whose folder is closed, say).
-    std::function<QString(const Session &, FailureKind, const QString &)> named =
-        [](const Session &, FailureKind, const QString &target) { return target; };
-    // A cell whose fault is known and not mended yet: what it shows. Skipped, and said so.
-    std::function<QString(FailureKind)> open = [](FailureKind) { return QString(); };
-};
-
-QString kindName(FailureKind k)
-{
-    switch (k) {
-    case FailureKind::Held: return QStringLiteral("held past the wait");
-    case FailureKind::NoRoom: return QStringLiteral("no room");
-    case FailureKind::AccessRefused: return QStringLiteral("access refused");
-    case FailureKind::NotAFile: return QStringLiteral("not a file");
-    case FailureKind::NotOurFile: return QStringLiteral("not this program's file");
-    default: return QStringLiteral("?");
-    }
-}
-
-bool isQuestion(const ui::BoxRecord &b)
-{
-    const int buttons = b.style & 7;
-    return buttons == ui::vbYesNo || buttons == ui::vbYesNoCancel;
-}
-
-// What tells a box of the kind where the command's title heads it: the kind's own words.
-bool toldAsItsKind(const ui::BoxRecord &b, FailureKind kind)
-{
-    if (b.title == vnt::texts::title(kind))
-        return true;
-    const char *words[] = {"gesperrt", "voll", "darf", "ist keine Datei", "beschädigt"};
-    const char *withAnother[] = {"", "", "Kein Zugriff", "", "keine Datenbank, die das Programm"};
-    const int i = int(kind) < 5 ? int(kind) : 0;
-    return b.text.contains(QString::fromUtf8(words[i]))
-           || (*withAnother[i] && b.text.contains(QString::fromUtf8(withAnother[i])));
-}
-
-// The boxes a command showed: exactly one besides the command's own questions (a question about
-// the failed file counts), told as its kind, naming `named`; no box with the engine's or the
-// system's words.
-void expectOneBoxOfItsKind(const RuleBoxes &boxes, FailureKind kind, const QString &named)
-{
-    std::vector<ui::BoxRecord> told;
-    for (const ui::BoxRecord &b : boxes.records) {
-        for (const char *raw : kRawTexts)
-            EXPECT_FALSE(b.text.contains(QLatin1String(raw)) || b.title.contains(QLatin1String(raw)))
-                << b.title.toStdString() << ": " << b.text.toStdString();
-        if (b.kind == QLatin1String("msgbox") && (!isQuestion(b) || b.text.contains(named)))
-            told.push_back(b);
-    }
-    std::string all;
-    for (const ui::BoxRecord &b : boxes.records)
-        all += "\n[" + b.title.toStdString() + "] " + b.text.toStdString();
-    ASSERT_EQ(told.size(), 1u) << all;
-    EXPECT_TRUE(toldAsItsKind(told[0], kind)) << all;
-    EXPECT_TRUE(told[0].text.contains(named)) << named.toStdString() << " not in: " << told[0].text.toStdString();
-}
-
-// Answers the command's own questions so that it goes on (Ja), a question about the failed file
-// with Nein (nothing is replaced unasked), and every other box with OK.
-void goingOn(RuleBoxes &boxes, const QString &target)
-{
-    boxes.answer = [target](const ui::BoxRecord &r) {
-        if (!isQuestion(r))
-            return int(ui::vbOK);
-        return r.text.contains(target) ? int(ui::vbNo) : int(ui::vbYes);
-    };
-}
-
 // The presets are opened once, at the start, and stay open for the run: who may open the file and
 // what lies at its name are met there. A command later meets only the lock and the disk.
 const std::function<QString(FailureKind)> kPresetsOpenAtTheStart = [](FailureKind k) {
@@ -291,6 +133,8 @@ std::function<QString(const Session &, FailureKind)> heldOrFullOnly(std::functio
         return k == FailureKind::Held || k == FailureKind::NoRoom ? file(s) : QString();
     };
 }
+
+using Command = Row<Session>;
 
 const std::vector<Command> &commands()
 {
@@ -383,40 +227,25 @@ const std::vector<Command> &commands()
 
 void runColumn(FailureKind kind)
 {
-    const ShortWaits shortWaits(100);
-    for (const Command &c : commands()) {
-        SCOPED_TRACE(std::string(c.name) + ", " + kindName(kind).toStdString());
-        Session s(c.started);
-        const QString target = c.target(s, kind);
-        if (const QString open = c.open(kind); !open.isEmpty()) {
-            std::cout << "[ OPEN     ] " << c.name << ", " << kindName(kind).toStdString() << ": " << open.toStdString()
-                      << '\n';
-            continue;
-        }
-        if (target.isEmpty()) {
-            EXPECT_FALSE(c.why(kind).isEmpty()) << "a cell left out says why";
-            continue;
-        }
-        if (c.started)
-            ASSERT_TRUE(s.run && s.run->cnnX());
-        const QString before = s.state();
-        RuleBoxes boxes;
-        goingOn(boxes, target);
-        {
-            std::unique_ptr<Fault> fault;
-            c.act(s, boxes, [&] { fault = std::make_unique<Fault>(kind, target); });
-        }
-        expectOneBoxOfItsKind(boxes, kind, c.named(s, kind, target));
-        if (c.started) {
-            EXPECT_EQ(s.state(), before) << "nothing half-written";
-        } else {
+    vnt::test::runColumn<Session>(
+        commands(), kind,
+        [](const Command &c) {
+            auto s = std::make_unique<Session>(c.started);
+            if (c.started)
+                EXPECT_TRUE(s->run && s->run->cnnX());
+            return s;
+        },
+        [](Session &s, const Command &c, const QString &before) {
+            if (c.started) {
+                EXPECT_EQ(s.state(), before) << "nothing half-written";
+                return;
+            }
             // What a start-up left is no working copy: the next one, with the failure gone, asks
             // nothing and works on the project as it is.
             EXPECT_EQ(s.state(false), before);
             ASSERT_TRUE(s.begin());
             EXPECT_EQ(names(s.inst.working()), QStringLiteral("P1,A7"));
-        }
-    }
+        });
 }
 
 }   // namespace

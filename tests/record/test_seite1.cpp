@@ -13,6 +13,7 @@
 #include "pages/record/frmKONTEXT1.h"
 #include "pages/record/mdiSEITE1.h"
 #include "pages/record/mdiSEITE2.h"
+#include "platform/FailureTexts.h"
 #include "platform/NumberFormat.h"
 #include "platform/errors.h"
 #include "platform/printer.h"
@@ -1425,8 +1426,8 @@ TEST(Seite1Drucken, BothPagesOfARecordLandInOnePrintCommandsDocument)
     // Back on screen after printing.
     EXPECT_FALSE(page.GRAFIK(16)->EOBJEKT()->isPrinter());
 
-    // A file that cannot be written is an error of the print, not a silent nothing; Cancel
-    // abandons the document and the pages after it are not printed.
+    // A file that cannot be written is an error of the print, not a silent nothing, told for what
+    // lies at its name; the document is abandoned and the pages after it are not printed.
     const QString blocked = out.filePath(QStringLiteral("ordner.pdf"));
     ASSERT_TRUE(QDir().mkpath(blocked));
     Printer::instance().setPdfFile(blocked);
@@ -1434,8 +1435,9 @@ TEST(Seite1Drucken, BothPagesOfARecordLandInOnePrintCommandsDocument)
     PrintJob job;
     page.DRUCKEN(job);
     ASSERT_EQ(boxes.records().size(), 1u);
-    EXPECT_EQ(boxes.records()[0].title, "Drucken von Seite 1");
-    EXPECT_TRUE(boxes.records()[0].text.startsWith("VB-Fehler: 76\n"));
+    EXPECT_EQ(boxes.records()[0].title, texts::title(FailureKind::NotAFile));
+    EXPECT_TRUE(boxes.records()[0].text.contains(blocked)) << boxes.records()[0].text.toStdString();
+    EXPECT_FALSE(boxes.records()[0].text.contains("VB-Fehler"));
     EXPECT_TRUE(job.abandoned());
     page.followingPage()->DRUCKEN(job);
     EXPECT_EQ(job.sheets(), 0);
