@@ -308,12 +308,6 @@ const std::vector<Command> &commands()
          [](const Session &s, FailureKind k, const QString &target) {
              // The start-up looks for room in the user's folder before it copies anything there.
              return k == FailureKind::NoRoom ? s.userFolder() : target;
-         },
-         [](FailureKind k) {
-             return k == FailureKind::NoRoom
-                        ? QStringLiteral("the copy the disk stopped stays behind with its journal, and the next "
-                                         "start asks whether to keep the data of an interrupted run")
-                        : QString();
          }},
         {"Save", true, [](const Session &s, FailureKind) { return s.inst.projectDb(); },
          [](Session &s, RuleBoxes &, const std::function<void()> &arm) {
