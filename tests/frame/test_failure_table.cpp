@@ -353,13 +353,6 @@ const std::vector<Command> &commands()
          [](FailureKind) {
              return QStringLiteral("choosing a project only reads it: a lock is waited for by the copy (export, "
                                    "import), and no room arises only where it writes");
-         },
-         [](const Session &, FailureKind, const QString &target) { return target; },
-         [](FailureKind k) {
-             return k == FailureKind::NotAFile
-                        ? QStringLiteral("a folder at the project's name is no box at all; the export then says no "
-                                         "project lies there")
-                        : QString();
          }},
         {"export", true, heldOrFullOnly([](const Session &s) { return s.external; }),
          [](Session &s, RuleBoxes &, const std::function<void()> &arm) { copyOne(s, true, arm); }, kChosenBefore},
