@@ -70,6 +70,12 @@ public:
                 junk.write(QByteArray(8192, 'x'));
             }
             break;
+        case FailureKind::Moved:
+            // The file the program holds open is renamed away and a copy of it put at its name.
+            EXPECT_TRUE(QFile::rename(path_, aside()));
+            EXPECT_TRUE(QFile::copy(aside(), path_));
+            kept_ = true;
+            break;
         default: ADD_FAILURE() << "no such fault";
         }
     }
@@ -82,7 +88,7 @@ public:
             ::chmod(name.constData(), mode_);
         if (kind_ == FailureKind::NotAFile)
             QDir(path_).removeRecursively();
-        if (kind_ == FailureKind::NotOurFile)
+        if (kind_ == FailureKind::NotOurFile || kind_ == FailureKind::Moved)
             QFile::remove(path_);
         if (kept_)
             QFile::rename(aside(), path_);
@@ -216,6 +222,7 @@ QString kindName(FailureKind k)
     case FailureKind::AccessRefused: return QStringLiteral("access refused");
     case FailureKind::NotAFile: return QStringLiteral("not a file");
     case FailureKind::NotOurFile: return QStringLiteral("not this program's file");
+    case FailureKind::Moved: return QStringLiteral("moved while open");
     default: return QStringLiteral("?");
     }
 }
@@ -285,10 +292,16 @@ const std::function<QString(FailureKind)> kChosenBefore = [](FailureKind k) {
                                                               : QStringLiteral("met as the other project is chosen");
 };
 
+// A file replaced under a connection is met only where the connection stays open across the
+// user's action: a command that opens its file anew reads whatever lies at the name then.
+const std::function<QString(FailureKind)> kOpenedAnew = [](FailureKind k) {
+    return k == FailureKind::Moved ? QStringLiteral("the command opens its file anew") : QString();
+};
+
 std::function<QString(const Session &, FailureKind)> heldOrFullOnly(std::function<QString(const Session &)> file)
 {
     return [file](const Session &s, FailureKind k) {
-        return k == FailureKind::Held || k == FailureKind::NoRoom ? file(s) : QString();
+        return k == FailureKind::Held || k == FailureKind::NoRoom || k == FailureKind::Moved ? file(s) : QString();
     };
 }
 
@@ -298,22 +311,26 @@ const std::vector<Command> &commands()
         {"start-up", false,
          [](const Session &s, FailureKind k) {
              // The working copy is where the start-up writes: the disk without room is its.
-             return k == FailureKind::NoRoom ? s.inst.working() : s.inst.projectDb();
+             return k == FailureKind::Moved    ? QString()
+                    : k == FailureKind::NoRoom ? s.inst.working()
+                                               : s.inst.projectDb();
          },
          [](Session &s, RuleBoxes &, const std::function<void()> &arm) {
              arm();
              EXPECT_FALSE(s.begin(false));
          },
-         [](FailureKind) { return QString(); },
+         kOpenedAnew,
          [](const Session &s, FailureKind k, const QString &target) {
              // The start-up looks for room in the user's folder before it copies anything there.
              return k == FailureKind::NoRoom ? s.userFolder() : target;
          }},
-        {"Save", true, [](const Session &s, FailureKind) { return s.inst.projectDb(); },
+        {"Save", true,
+         [](const Session &s, FailureKind k) { return k == FailureKind::Moved ? QString() : s.inst.projectDb(); },
          [](Session &s, RuleBoxes &, const std::function<void()> &arm) {
              arm();
              EXPECT_FALSE(s.run->mnuSPEICHERN_Click());
-         }},
+         },
+         kOpenedAnew},
         {"compaction", true,
          [](const Session &s, FailureKind k) {
              switch (k) {
@@ -332,7 +349,7 @@ const std::vector<Command> &commands()
              return k == FailureKind::NotOurFile
                         ? QStringLiteral("the compaction reads only the working copy, which the run holds open; "
                                          "what lies at its new file's name is its own scratch and replaced")
-                        : QString();
+                        : kOpenedAnew(k);
          }},
         {"presets (editor opened)", true, heldOrFullOnly([](const Session &s) { return s.presets(); }),
          [](Session &s, RuleBoxes &boxes, const std::function<void()> &arm) { presets(s, boxes, false, arm); },
@@ -342,7 +359,8 @@ const std::vector<Command> &commands()
          kPresetsOpenAtTheStart},
         {"other project chosen", true,
          [](const Session &s, FailureKind k) {
-             return k == FailureKind::Held || k == FailureKind::NoRoom ? QString() : s.external;
+             return k == FailureKind::Held || k == FailureKind::NoRoom || k == FailureKind::Moved ? QString()
+                                                                                                  : s.external;
          },
          [](Session &s, RuleBoxes &, const std::function<void()> &arm) {
              arm();
@@ -351,19 +369,21 @@ const std::vector<Command> &commands()
              dlg.dirEXP_Change(QFileInfo(s.external).path());
          },
          [](FailureKind) {
-             return QStringLiteral("choosing a project only reads it: a lock is waited for by the copy (export, "
-                                   "import), and no room arises only where it writes");
+             return QStringLiteral("choosing a project only reads it, and opens it anew: a lock is waited for by "
+                                   "the copy (export, import), and no room arises only where it writes");
          }},
         {"export", true, heldOrFullOnly([](const Session &s) { return s.external; }),
          [](Session &s, RuleBoxes &, const std::function<void()> &arm) { copyOne(s, true, arm); }, kChosenBefore},
         {"import", true, heldOrFullOnly([](const Session &s) { return s.inst.working(); }),
          [](Session &s, RuleBoxes &, const std::function<void()> &arm) { copyOne(s, false, arm); }, kChosenBefore},
-        {"quit", true, [](const Session &s, FailureKind) { return s.inst.projectDb(); },
+        {"quit", true,
+         [](const Session &s, FailureKind k) { return k == FailureKind::Moved ? QString() : s.inst.projectDb(); },
          [](Session &s, RuleBoxes &, const std::function<void()> &arm) {
              arm();
              s.run->setGEAENDERT(true);
              s.run->mnuBEENDEN_Click();
-         }},
+         },
+         kOpenedAnew},
     };
     return table;
 }
@@ -412,6 +432,7 @@ TEST(FailureTable, HeldPastTheWait) { runColumn(FailureKind::Held); }
 TEST(FailureTable, NoRoom) { runColumn(FailureKind::NoRoom); }
 TEST(FailureTable, NotAFile) { runColumn(FailureKind::NotAFile); }
 TEST(FailureTable, NotThisProgramsFile) { runColumn(FailureKind::NotOurFile); }
+TEST(FailureTable, MovedWhileOpen) { runColumn(FailureKind::Moved); }
 TEST(FailureTable, AccessRefused)
 {
     if (OtherUser::ranInstead({{QStringLiteral("VANTREL_TEST_LOCALE"), QStringLiteral("de_DE")}}))
