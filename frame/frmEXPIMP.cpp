@@ -4,11 +4,12 @@
 
 #include "frame/FrameRules.h"
 #include "frame/frmEXPIMP_Shared.h"
-#include "platform/door/Door.h"
 #include "platform/Guard.h"
 #include "platform/HeldFiles.h"
+#include "platform/NotAFile.h"
 #include "platform/db/Database.h"
 #include "platform/dbfiles/DatabaseFiles.h"
+#include "platform/door/Door.h"
 #include "platform/errors.h"
 #include "platform/system.h"
 #include "platform/ui.h"
@@ -236,9 +237,13 @@ void frmEXPIMP::dirEXP_Change(const QString &folder)
     }
     bool there = false;
     try {
+        // A folder, a pipe or a device at the project's name is no project missing: named as what it is.
+        raiseIfNotAFile(database);
         there = fso_.FileExists(database);
     } catch (const VbError &e) {
         closeExternal(e.description);   // behind a folder this user may not enter: not "no project"
+        if (tellFailure(e))
+            return;
         throw;
     }
     if (!there) {

@@ -142,6 +142,12 @@ bool frmEXPIMP::KOPIEREN(const db::ConnectionPtr &source, QListWidget *list, con
     sys::setHourglass(false);
     if (copiedCount)
         *copiedCount = int(copied.size());
+    // The other project's file is no longer the one at its name: nothing more goes through its
+    // connection, and the user chooses the project again.
+    if (g.failure() && g.failure()->kind == FailureKind::Moved && (source == external_ || target == external_)) {
+        closeExternal(g.failure()->description);
+        return false;
+    }
     return !unusable;
 }
 

@@ -141,6 +141,12 @@ private:
     void buildStatusBar();
     void applyEnglishTexts();
     bool abandonStart();
+    struct FreshCopy {
+        QString path;
+        quint64 device = 0, inode = 0;
+    };
+    static std::optional<FreshCopy> freshCopyAt(const QString &path);
+    void dropFreshCopy();
     // The run's lock beside the working copy; false after the message that says why the run
     // cannot have it (another run here or on another machine, a lock this user may not read, a
     // folder that takes no file).
@@ -265,6 +271,9 @@ private:
     bool databaseLost_ = false;   // the working copy could not be opened again
     std::optional<ProjectVersion> projectBase_;   // none before the start-up: Save asks nothing
     std::unique_ptr<RunLock> runLock_;
+    // The working copy this start-up made from the project, until the run begins on it: holding
+    // nothing of the user's, it goes again with a start-up that ends before (abandonStart).
+    std::optional<FreshCopy> freshCopy_;
     std::vector<SharedFolder> sharedFolders_;
     QSet<QByteArray> endedComputers_;   // whose marks the user said are left over (OtherComputer::computer)
     bool ended_ = false;

@@ -24,6 +24,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <sys/stat.h>
 
 namespace vnt {
 
@@ -96,6 +97,17 @@ bool checkStep(Guard &g, QString &foreign, Check &&check)
 
 } // namespace
 
+std::optional<frmMAIN::FreshCopy> frmMAIN::freshCopyAt(const QString &path)
+{
+    QByteArray leaf;
+    door::Refusal why;
+    struct stat st {};
+    const door::Folder in = door::folderOf(path, &leaf, &why);
+    if (!in || !door::lookAt(in, leaf, &st) || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return FreshCopy{path, quint64(st.st_dev), quint64(st.st_ino)};
+}
+
 bool frmMAIN::sharedFolderJoined(Guard &g, const QString &folder)
 {
     bool joined = false;
@@ -114,10 +126,31 @@ bool frmMAIN::abandonStart()
         }
         c->reset();
     }
+    dropFreshCopy();
     runLock_.reset();
     sharedFolders_.clear();
     hide();
     return false;
+}
+
+void frmMAIN::dropFreshCopy()
+{
+    // A copy left behind would be offered at the next start as the changes of an interrupted run,
+    // though the user never worked on it. Taken away under the run's lock, the file first (a
+    // journal without its file is cleared by the next start's copy), and only while its name still
+    // leads to the very file this start-up made.
+    if (!freshCopy_)
+        return;
+    const FreshCopy copy = *std::exchange(freshCopy_, std::nullopt);
+    QByteArray leaf;
+    door::Refusal why;
+    const door::Folder in = door::folderOf(copy.path, &leaf, &why);
+    struct stat st {};
+    if (!in || !door::lookAt(in, leaf, &st) || quint64(st.st_dev) != copy.device || quint64(st.st_ino) != copy.inode
+        || door::removeIfStill(in, leaf, st) != 0)
+        return;
+    for (const char *suffix : db::kCompanionSuffixes)
+        removeFile(QFile::encodeName(copy.path + QLatin1String(suffix)).constData());
 }
 
 bool frmMAIN::refuseForeign(const QString &text)
@@ -218,7 +251,10 @@ bool frmMAIN::MDIForm_Load(const QString &programFolder)
         return false;
     fillPrimaryScreen();
     showMaximized();
-    return openStartWindow(g);
+    if (!openStartWindow(g))
+        return false;
+    freshCopy_.reset();   // the run has begun on it: from now on it may hold the user's changes
+    return true;
 }
 
 bool frmMAIN::readRunSettings(Guard &g)
@@ -372,6 +408,8 @@ bool frmMAIN::openWorkingCopy(Guard &g)
     qint64 copiedContents = -1;
     if (!checkWorkingCopy(g, working, copy, &copiedContents))
         return false;
+    if (copy)
+        freshCopy_ = freshCopyAt(working);
     const bool remember =
         noteProjectVersion(working, copy ? std::optional<qint64>(copiedContents) : std::nullopt) || copy;
 

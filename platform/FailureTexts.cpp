@@ -47,6 +47,7 @@ QString title(FailureKind kind)
     case FailureKind::Memory:
         return en ? QStringLiteral("Out of memory") : QStringLiteral("Nicht genug Arbeitsspeicher");
     case FailureKind::DeviceError: return en ? QStringLiteral("Write error") : QStringLiteral("Schreibfehler");
+    case FailureKind::Moved: return en ? QStringLiteral("File replaced") : QStringLiteral("Datei ersetzt");
     }
     return {};
 }
@@ -136,6 +137,20 @@ QString noRoom(const QString &file, bool database, Outcome o)
                : QStringLiteral("Der Datenträger ist voll: %1.\n%2Schaffen Sie Platz auf dem Datenträger und versuchen "
                                 "Sie es dann noch einmal."))
         .arg(cannot, then(o));
+}
+
+QString movedWhileOpen(const QString &database)
+{
+    return english() ? QStringLiteral("The database %1 was moved or replaced by another file while the program had it "
+                                      "open. Nothing was written into it, nor into the file now at its name. Open it "
+                                      "again: choose the project once more, or end the program and start it again.")
+                           .arg(shown(database))
+                     : QStringLiteral("Die Datenbank %1 wurde verschoben oder durch eine andere Datei ersetzt, während "
+                                      "das Programm sie geöffnet hatte. Es wurde nichts in sie geschrieben, auch nicht "
+                                      "in die Datei, die jetzt unter ihrem Namen liegt. Öffnen Sie sie erneut: wählen "
+                                      "Sie das Projekt noch einmal, oder beenden Sie das Programm und starten Sie es "
+                                      "neu.")
+                           .arg(shown(database));
 }
 
 QString notOurFile(const QString &database, const QString &engineMessage)

@@ -85,6 +85,12 @@ QString namedWithOwner(NameRefusal why, const QString &name, uid_t owner);
 // One file under two names: `other` the second name where known.
 QString secondName(const QString &name, const QString &other, uid_t owner);
 
+// --- a file moved while open -----------------------------------------------------------------
+
+// The database was renamed away, or another file (or a link) put at its name, while a connection
+// held it open: nothing was written, and it has to be opened again.
+QString movedWhileOpen(const QString &database);
+
 // --- not the program's file -----------------------------------------------------------------
 
 // The database the engine cannot use as one (no database, a damaged one), with its words.

@@ -18,6 +18,7 @@ enum class FailureKind {
     Missing,         // no installation, no row of the user's, no file the installation needs
     Memory,          // the process found no memory for the work (7)
     DeviceError,     // the disk failed the write (57), or the engine gave the work up by itself
+    Moved,           // the file was renamed away or replaced while the program held it open (75)
 };
 
 // A failure of that kind: the piece of work it belongs to cannot be finished. Every error of that

@@ -20,6 +20,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -64,15 +65,32 @@ bool isHeld(int rc) { return (rc & 0xff) == SQLITE_BUSY; }
 
 namespace {
 
+// Whether the engine refused a write on db because its file was renamed away, or another file or a
+// link put at its name, since the connection opened it. The statements' codes carry only the
+// engine's "read only" for that; the extended code or the file itself tells it apart. The engine
+// takes a name it cannot look up for a moved file too: behind a folder this user may not enter, it
+// is that folder's refusal.
+bool movedWhileOpen(sqlite3 *db, int rc, const QString &path)
+{
+    if ((rc & 0xff) != SQLITE_READONLY || path.isEmpty())
+        return false;
+    int moved = 0;
+    if (rc != SQLITE_READONLY_DBMOVED && !(db && sqlite3_extended_errcode(db) == SQLITE_READONLY_DBMOVED)
+        && !(db && sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved))
+        return false;
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 || errno == ENOENT;
+}
+
 // Whether the engine's failure rc on db may come of a file it may only read: its own word for
 // that (a file it opened read only, a folder that takes no journal), or a file it could not open
 // or make, where the system's error number (often of its last try, read only) does not tell why.
-// A file that moved is another matter: somebody put another in its place.
-bool mayComeOfAccess(sqlite3 *db, int rc)
+// A file that moved is another matter: somebody put another in its place (movedWhileOpen).
+bool mayComeOfAccess(sqlite3 *db, int rc, const QString &path)
 {
     const int error = db ? sqlite3_system_errno(db) : 0;
     switch (rc & 0xff) {
-    case SQLITE_READONLY: return rc != SQLITE_READONLY_DBMOVED;
+    case SQLITE_READONLY: return !movedWhileOpen(db, rc, path);
     case SQLITE_PERM: return true;
     case SQLITE_CANTOPEN: return error == 0 || error == ENOENT || error == EACCES || error == EPERM || error == EROFS;
     case SQLITE_IOERR: return error == EACCES || error == EPERM || error == EROFS;
@@ -118,7 +136,7 @@ Refusal refusalOf(sqlite3 *db, int rc, const QString &path)
     const int primary = rc & 0xff;
     const CompanionRefusal companion = companionRefused(path);
     const Refusal told{EACCES, false, companion.file, companion};
-    if (!mayComeOfAccess(db, rc))
+    if (!mayComeOfAccess(db, rc, path))
         return companion && (primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR) ? told : Refusal{};
     if (companion.reading)
         return told;
@@ -145,7 +163,7 @@ QString accessRefusalText(sqlite3 *db, int rc, const QString &path, bool writing
         return texts::fileRefused(path, texts::FileRefusal::Reading);
     const Refusal refusal = refusalOf(db, rc, path);
     if (!refusal.error) {
-        if ((rc & 0xff) == SQLITE_READONLY && rc != SQLITE_READONLY_DBMOVED && !path.isEmpty()
+        if ((rc & 0xff) == SQLITE_READONLY && !movedWhileOpen(db, rc, path) && !path.isEmpty()
             && sharedMemoryRoomUnsure(path) && readDatabaseHeader(path).walMode())
             return texts::sharedMemoryUnsure(path, fileSystemOf(path));
         return {};
@@ -192,6 +210,10 @@ std::shared_ptr<Failure> classified(sqlite3 *db, int rc, const QString &path, co
     if (primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR || !work.writing)
         if (const QString inTheWay = databaseFileInTheWay(path); !inTheWay.isEmpty())
             return makeFailure(FailureKind::NotAFile, err::PathFileAccessError, inTheWay);
+    // Not the disk's fault nor the user's rights: the file the connection holds is no longer the one
+    // at its name, and nothing may be written into either.
+    if (movedWhileOpen(db, rc, path))
+        return makeFailure(FailureKind::Moved, err::PathFileAccessError, texts::movedWhileOpen(path));
     // A shortage of memory is no fault of the disk, whatever the engine calls it.
     if (isMemoryShortage(db, rc))
         return makeFailure(FailureKind::Memory, err::OutOfMemory, shortageText(work.work, path));

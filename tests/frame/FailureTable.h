@@ -71,6 +71,12 @@ public:
                 junk.write(QByteArray(8192, 'x'));
             }
             break;
+        case FailureKind::Moved:
+            // The file the program holds open is renamed away and a copy of it put at its name.
+            EXPECT_TRUE(QFile::rename(path_, aside()));
+            EXPECT_TRUE(QFile::copy(aside(), path_));
+            kept_ = true;
+            break;
         default: ADD_FAILURE() << "no such fault";
         }
     }
@@ -83,7 +89,7 @@ public:
             ::chmod(name.constData(), mode_);
         if (kind_ == FailureKind::NotAFile)
             QDir(path_).removeRecursively();
-        if (kind_ == FailureKind::NotOurFile)
+        if (kind_ == FailureKind::NotOurFile || kind_ == FailureKind::Moved)
             QFile::remove(path_);
         if (kept_)
             QFile::rename(aside(), path_);
@@ -112,6 +118,7 @@ inline QString kindName(FailureKind k)
     case FailureKind::AccessRefused: return QStringLiteral("access refused");
     case FailureKind::NotAFile: return QStringLiteral("not a file");
     case FailureKind::NotOurFile: return QStringLiteral("not this program's file");
+    case FailureKind::Moved: return QStringLiteral("moved while open");
     default: return QStringLiteral("?");
     }
 }

@@ -127,10 +127,16 @@ const std::function<QString(FailureKind)> kChosenBefore = [](FailureKind k) {
                                                               : QStringLiteral("met as the other project is chosen");
 };
 
+// A file replaced under a connection is met only where the connection stays open across the
+// user's action: a command that opens its file anew reads whatever lies at the name then.
+const std::function<QString(FailureKind)> kOpenedAnew = [](FailureKind k) {
+    return k == FailureKind::Moved ? QStringLiteral("the command opens its file anew") : QString();
+};
+
 std::function<QString(const Session &, FailureKind)> heldOrFullOnly(std::function<QString(const Session &)> file)
 {
     return [file](const Session &s, FailureKind k) {
-        return k == FailureKind::Held || k == FailureKind::NoRoom ? file(s) : QString();
+        return k == FailureKind::Held || k == FailureKind::NoRoom || k == FailureKind::Moved ? file(s) : QString();
     };
 }
 
@@ -142,28 +148,26 @@ const std::vector<Command> &commands()
         {"start-up", false,
          [](const Session &s, FailureKind k) {
              // The working copy is where the start-up writes: the disk without room is its.
-             return k == FailureKind::NoRoom ? s.inst.working() : s.inst.projectDb();
+             return k == FailureKind::Moved    ? QString()
+                    : k == FailureKind::NoRoom ? s.inst.working()
+                                               : s.inst.projectDb();
          },
          [](Session &s, RuleBoxes &, const std::function<void()> &arm) {
              arm();
              EXPECT_FALSE(s.begin(false));
          },
-         [](FailureKind) { return QString(); },
+         kOpenedAnew,
          [](const Session &s, FailureKind k, const QString &target) {
              // The start-up looks for room in the user's folder before it copies anything there.
              return k == FailureKind::NoRoom ? s.userFolder() : target;
-         },
-         [](FailureKind k) {
-             return k == FailureKind::NoRoom
-                        ? QStringLiteral("the copy the disk stopped stays behind with its journal, and the next "
-                                         "start asks whether to keep the data of an interrupted run")
-                        : QString();
          }},
-        {"Save", true, [](const Session &s, FailureKind) { return s.inst.projectDb(); },
+        {"Save", true,
+         [](const Session &s, FailureKind k) { return k == FailureKind::Moved ? QString() : s.inst.projectDb(); },
          [](Session &s, RuleBoxes &, const std::function<void()> &arm) {
              arm();
              EXPECT_FALSE(s.run->mnuSPEICHERN_Click());
-         }},
+         },
+         kOpenedAnew},
         {"compaction", true,
          [](const Session &s, FailureKind k) {
              switch (k) {
@@ -182,7 +186,7 @@ const std::vector<Command> &commands()
              return k == FailureKind::NotOurFile
                         ? QStringLiteral("the compaction reads only the working copy, which the run holds open; "
                                          "what lies at its new file's name is its own scratch and replaced")
-                        : QString();
+                        : kOpenedAnew(k);
          }},
         {"presets (editor opened)", true, heldOrFullOnly([](const Session &s) { return s.presets(); }),
          [](Session &s, RuleBoxes &boxes, const std::function<void()> &arm) { presets(s, boxes, false, arm); },
@@ -192,7 +196,8 @@ const std::vector<Command> &commands()
          kPresetsOpenAtTheStart},
         {"other project chosen", true,
          [](const Session &s, FailureKind k) {
-             return k == FailureKind::Held || k == FailureKind::NoRoom ? QString() : s.external;
+             return k == FailureKind::Held || k == FailureKind::NoRoom || k == FailureKind::Moved ? QString()
+                                                                                                  : s.external;
          },
          [](Session &s, RuleBoxes &, const std::function<void()> &arm) {
              arm();
@@ -201,26 +206,21 @@ const std::vector<Command> &commands()
              dlg.dirEXP_Change(QFileInfo(s.external).path());
          },
          [](FailureKind) {
-             return QStringLiteral("choosing a project only reads it: a lock is waited for by the copy (export, "
-                                   "import), and no room arises only where it writes");
-         },
-         [](const Session &, FailureKind, const QString &target) { return target; },
-         [](FailureKind k) {
-             return k == FailureKind::NotAFile
-                        ? QStringLiteral("a folder at the project's name is no box at all; the export then says no "
-                                         "project lies there")
-                        : QString();
+             return QStringLiteral("choosing a project only reads it, and opens it anew: a lock is waited for by "
+                                   "the copy (export, import), and no room arises only where it writes");
          }},
         {"export", true, heldOrFullOnly([](const Session &s) { return s.external; }),
          [](Session &s, RuleBoxes &, const std::function<void()> &arm) { copyOne(s, true, arm); }, kChosenBefore},
         {"import", true, heldOrFullOnly([](const Session &s) { return s.inst.working(); }),
          [](Session &s, RuleBoxes &, const std::function<void()> &arm) { copyOne(s, false, arm); }, kChosenBefore},
-        {"quit", true, [](const Session &s, FailureKind) { return s.inst.projectDb(); },
+        {"quit", true,
+         [](const Session &s, FailureKind k) { return k == FailureKind::Moved ? QString() : s.inst.projectDb(); },
          [](Session &s, RuleBoxes &, const std::function<void()> &arm) {
              arm();
              s.run->setGEAENDERT(true);
              s.run->mnuBEENDEN_Click();
-         }},
+         },
+         kOpenedAnew},
     };
     return table;
 }
@@ -254,6 +254,7 @@ TEST(FailureTable, HeldPastTheWait) { runColumn(FailureKind::Held); }
 TEST(FailureTable, NoRoom) { runColumn(FailureKind::NoRoom); }
 TEST(FailureTable, NotAFile) { runColumn(FailureKind::NotAFile); }
 TEST(FailureTable, NotThisProgramsFile) { runColumn(FailureKind::NotOurFile); }
+TEST(FailureTable, MovedWhileOpen) { runColumn(FailureKind::Moved); }
 TEST(FailureTable, AccessRefused)
 {
     if (OtherUser::ranInstead({{QStringLiteral("VANTREL_TEST_LOCALE"), QStringLiteral("de_DE")}}))

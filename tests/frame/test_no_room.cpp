@@ -5,6 +5,7 @@
 #include "SaveSupport.h"
 #include "common/DbDump.h"
 #include "common/DiskFullRuns.h"
+#include "common/ExpectedTexts.h"
 #include "common/NoRoomFor.h"
 #include "common/SmallDisk.h"
 #include "frame/FrameRules.h"
@@ -179,4 +180,47 @@ TEST(NoRoom, ACompactionWhoseWorkingCopyWillNotOpenAgainSaysSoInItsOneBox)
     EXPECT_EQ(names(inst.working()), QStringLiteral("A7"));
     run.setGEAENDERT(false);
     run.endRun(1);
+}
+
+// A start-up stopped for want of room leaves no copy of its own behind: the next start, with room
+// again, asks nothing about an interrupted run, since the user never worked on that copy. The
+// working copy an interrupted run kept holds the user's changes: a start-up that keeps it (Ja) and
+// stops for want of room leaves it as it was, and the next start offers it again.
+TEST(NoRoom, AStartUpStoppedForWantOfRoomLeavesNoCopyOfItsOwnAndKeepsAnInterruptedRunsCopy)
+{
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "an interrupted run's copy kept" : "a fresh copy");
+        Installation inst;
+        sql(inst.projectDb(), QStringLiteral("INSERT INTO E1 VALUES (1,'P1',NULL,1);"));
+        if (kept) {
+            QDir().mkpath(QFileInfo(inst.working()).path());
+            sql(inst.working(),
+                Installation::kProjectSchema + QStringLiteral("INSERT INTO E1 VALUES (7,'NEU',NULL,1);"));
+        }
+        {
+            frmMAIN run;
+            RuleBoxes boxes;
+            const NoRoomAtSync full(inst.root + QStringLiteral("/BENUTZER"));
+            boxes.answer = [](const ui::BoxRecord &) { return int(ui::vbYes); };   // Ja: keep the changes
+            EXPECT_FALSE(run.MDIForm_Load(inst.program));
+            ASSERT_EQ(boxes.records.size(), kept ? 2u : 1u);
+            EXPECT_EQ(boxes.records.back().title, QString::fromUtf8("Datenträger voll"));
+        }
+        EXPECT_EQ(QFile::exists(inst.working()), kept);
+        if (!kept)
+            EXPECT_FALSE(QFile::exists(inst.working() + QStringLiteral("-journal")));
+
+        Boxes boxes;
+        if (kept)
+            boxes.answer(ui::vbYes);
+        frmMAIN again;
+        ASSERT_TRUE(again.MDIForm_Load(inst.program));
+        ASSERT_EQ(boxes.records().size(), kept ? 1u : 0u);
+        if (kept)
+            EXPECT_TRUE(boxes.records()[0].text.startsWith(QString::fromUtf8(test::texts::kInterrupted)));
+        EXPECT_EQ(dump(again.cnnX(), QStringLiteral("SELECT KEN FROM E1 ORDER BY ID")),
+                  kept ? QStringLiteral("NEU") : QStringLiteral("P1"));
+        again.setGEAENDERT(false);
+        again.endRun(1);
+    }
 }
