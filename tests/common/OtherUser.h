@@ -103,6 +103,18 @@ public:
                 return result;
             e.insert(QStringLiteral("VANTREL_SCHEMA_DIR"), copy);
         }
+        // And the demo command of the build, which fixtures run to lay out an installation.
+        const QString build = e.value(QStringLiteral("VANTREL_BUILD_DIR"));
+        const QString demo = build + QStringLiteral("/bin/vantrel-demo");
+        if (!build.isEmpty() && QFileInfo::exists(demo) && !othersReach(demo)) {
+            const QString copy = temp.filePath(QStringLiteral("build/bin/vantrel-demo"));
+            if (!QDir().mkpath(QFileInfo(copy).path()) || !QFile::copy(demo, copy)
+                || ::chmod(QFile::encodeName(copy).constData(), 0755) != 0)
+                return result;
+            for (const QString &folder : {temp.filePath(QStringLiteral("build")), QFileInfo(copy).path()})
+                ::chmod(QFile::encodeName(folder).constData(), 0755);
+            e.insert(QStringLiteral("VANTREL_BUILD_DIR"), temp.filePath(QStringLiteral("build")));
+        }
         QProcess p;
         p.setProcessEnvironment(e);
         p.setProcessChannelMode(QProcess::MergedChannels);
