@@ -2,9 +2,7 @@
 // full disk: each command tells the user once, whatever it met. A print or a send to the word
 // processor draws what the screen shows and so has nothing of its own to store: on a working
 // copy's full disk it writes nothing there and does its work.
-#include "DemoInstallation.h"
-#include "FrameFixture.h"
-#include "test_pagecmds_support.h"
+#include "StartedDemo.h"
 #include "common/DbDump.h"
 #include "common/DiskFullRuns.h"
 #include "common/ExpectedTexts.h"
@@ -26,47 +24,25 @@ using namespace vnt::test;
 namespace {
 
 // The demo installation started, its records evaluated by `menu` over the records `active`.
-struct EvaluatedDemo {
-    DefaultLayerBack layerBack;   // ends last, after the program closed its databases
-    OwnHome home;                 // the word processor's documents go to its documents folder
-    DemoInstallation inst;
-    std::unique_ptr<frmMAIN> frm;
-    QTemporaryDir out;
+struct EvaluatedDemo : StartedDemo {
     QStringList opened;   // the documents the desktop was asked to open
 
-    EvaluatedDemo(const char *menu, const char *active)
+    EvaluatedDemo(const char *menu, const char *active) : StartedDemo(QLatin1String(active))
     {
-        FullDisk::install();   // before the program opens its databases
-        if (!inst.ok)
+        if (!run)
             return;
-        sql(inst.project(), QStringLiteral("UPDATE E1 SET AKT = (%1);"
-                                           "INSERT INTO M1 (IDM, KOM, VZ) VALUES (1, 'Vergleich', 0);")
-                                .arg(QLatin1String(active)));
-        frm = std::make_unique<frmMAIN>();
-        frm->showMaximized();
-        settle();
         Boxes boxes;
-        EXPECT_TRUE(frm->MDIForm_Load(inst.program()));
-        frm->mnuAUSWERTEN_Click();
         if (QLatin1String(menu) == QLatin1String("mnuMBERECHNEN"))
             boxes.modal([](QDialog &d) {
                 static_cast<frmMVORGABEN &>(d).cmdOK()->click();
                 return d.result();
             });
-        frm->menuItem(QString::fromLatin1(menu))->trigger();
+        run->menuItem(QString::fromLatin1(menu))->trigger();
         settle();
         shell::setOpener([this](const QString &file) {
             opened << file;
             return true;
         });
-        Printer::instance().setPdfFile(out.filePath(QStringLiteral("Ausdruck.pdf")));
-    }
-    ~EvaluatedDemo()
-    {
-        Printer::instance().setPdfFile(QString());
-        Printer::instance().reset();
-        if (frm)
-            frm->setGEAENDERT(false);
     }
 
     // Print (panel 11) of the pages from..to (0: every page); true when the box says where the
@@ -82,7 +58,7 @@ struct EvaluatedDemo {
         boxes.answer = [](const ui::BoxRecord &r) {
             return r.text.startsWith(QStringLiteral("Der Ausdruck wurde als PDF-Datei gespeichert")) ? ui::vbOK : 0;
         };
-        frm->stbMAIN_PanelClick(11);
+        run->stbMAIN_PanelClick(11);
         settle();
         return boxes.records.size() == 1 && !RuleBoxes::isDiskBox(boxes.records[0])
                && pdfPages(boxes.records[0].text.section('\n', 1)) == pages;
@@ -91,7 +67,7 @@ struct EvaluatedDemo {
     bool word(RuleBoxes &boxes)
     {
         opened.clear();
-        frm->stbMAIN_PanelClick(13);
+        run->stbMAIN_PanelClick(13);
         settle();
         return boxes.records.empty() && opened.size() == 1 && QFileInfo(opened[0]).size() > 1000;
     }
@@ -99,11 +75,11 @@ struct EvaluatedDemo {
     // size drew the page again without a box.
     bool resize(RuleBoxes &boxes)
     {
-        QMdiSubWindow *sub = frm->mdiArea()->activeSubWindow();
+        QMdiSubWindow *sub = run->mdiArea()->activeSubWindow();
         if (!sub)
             return false;
         sub->showNormal();
-        const QSize size = frm->mdiArea()->viewport()->size();
+        const QSize size = run->mdiArea()->viewport()->size();
         for (const int less : {120, 0}) {
             sub->setGeometry(0, 0, size.width() - less, size.height());
             settle();
@@ -130,10 +106,10 @@ TEST(CommandsOnAFullDisk, APrintOrTheWordProcessorWritesNothingIntoTheWorkingCop
         SCOPED_TRACE(c.menu);
         EvaluatedDemo demo(c.menu, c.active);
         ASSERT_TRUE(demo.inst.ok) << demo.inst.output.toStdString();
-        const QString frames = dump(demo.frm->cnnX(), "SELECT * FROM G0 ORDER BY ID, IDOBJEKT");
+        const QString frames = dump(demo.run->cnnX(), "SELECT * FROM G0 ORDER BY ID, IDOBJEKT");
         for (const char *command : {"print", "word processor", "new size"}) {
             SCOPED_TRACE(command);
-            const long writes = failEveryWrite({demo.frm->XMDBPFAD(), DiskFault::Full, [&](RuleBoxes &boxes) {
+            const long writes = failEveryWrite({demo.run->XMDBPFAD(), DiskFault::Full, [&](RuleBoxes &boxes) {
                                                     switch (command[0]) {
                                                     case 'w': return demo.word(boxes);
                                                     case 'n': return demo.resize(boxes);
@@ -141,7 +117,7 @@ TEST(CommandsOnAFullDisk, APrintOrTheWordProcessorWritesNothingIntoTheWorkingCop
                                                     }
                                                 }});
             EXPECT_EQ(writes, 0);
-            EXPECT_EQ(dump(demo.frm->cnnX(), "SELECT * FROM G0 ORDER BY ID, IDOBJEKT"), frames);
+            EXPECT_EQ(dump(demo.run->cnnX(), "SELECT * FROM G0 ORDER BY ID, IDOBJEKT"), frames);
         }
     }
 }
@@ -154,7 +130,7 @@ TEST(CommandsOnAFullDisk, BothDisksFullIsOneBoxNamingTheFileAndTheNextCommandDoe
 {
     EvaluatedDemo demo("mnuBERECHNEN", "ID = 1");
     ASSERT_TRUE(demo.inst.ok) << demo.inst.output.toStdString();
-    const db::ConnectionPtr cnn = demo.frm->cnnX();
+    const db::ConnectionPtr cnn = demo.run->cnnX();
     const QString shown = dump(cnn, "SELECT * FROM G0 ORDER BY ID, IDOBJEKT");
     for (const bool word : {false, true}) {
         SCOPED_TRACE(word ? "word processor" : "print");
@@ -163,14 +139,14 @@ TEST(CommandsOnAFullDisk, BothDisksFullIsOneBoxNamingTheFileAndTheNextCommandDoe
         {
             RuleBoxes boxes;
             boxes.answer = [](const ui::BoxRecord &) { return 0; };
-            FullDisk working(demo.frm->XMDBPFAD(), 1);
+            FullDisk working(demo.run->XMDBPFAD(), 1);
             FullFileDisk documents(200);
             EXPECT_FALSE(word ? demo.word(boxes) : demo.print(boxes, 0, 0, 2));
             EXPECT_TRUE(working.fired());
             ASSERT_EQ(boxes.records.size(), 1u);
             EXPECT_EQ(boxes.records[0].title.toStdString(), texts::kDiskFullTitle);
             EXPECT_TRUE(boxes.records[0].text.contains(word ? ".fodt" : "Ausdruck.pdf")) << boxes.records[0].text.toStdString();
-            EXPECT_FALSE(boxes.records[0].text.contains(demo.frm->XMDBPFAD()));
+            EXPECT_FALSE(boxes.records[0].text.contains(demo.run->XMDBPFAD()));
             EXPECT_EQ(dump(cnn, "SELECT * FROM G0 ORDER BY ID, IDOBJEKT"), tampered);
         }
         RuleBoxes boxes;
@@ -186,7 +162,7 @@ TEST(CommandsOnAFullDisk, FramesAPrintWorksOutAnewAreStoredWholeOrNotAtAllAndNot
 {
     EvaluatedDemo demo("mnuBERECHNEN", "ID = 1");
     ASSERT_TRUE(demo.inst.ok) << demo.inst.output.toStdString();
-    const db::ConnectionPtr cnn = demo.frm->cnnX();
+    const db::ConnectionPtr cnn = demo.run->cnnX();
     const QString shown = dump(cnn, "SELECT * FROM G0 ORDER BY ID, IDOBJEKT");
     long n = 1;
     for (; n < 100; ++n) {
@@ -196,7 +172,7 @@ TEST(CommandsOnAFullDisk, FramesAPrintWorksOutAnewAreStoredWholeOrNotAtAllAndNot
         RuleBoxes boxes;
         bool fired = false;
         {
-            FullDisk working(demo.frm->XMDBPFAD(), n);
+            FullDisk working(demo.run->XMDBPFAD(), n);
             EXPECT_TRUE(demo.print(boxes, 0, 0, 2));
             fired = working.fired();
         }

@@ -3,10 +3,9 @@
 // page 1's row fails the working copy, page 2's the presets its tables show. The multiple
 // evaluation's row fails the command before its combination editor opens, the editor's row at its
 // OK. Print, screen copy and document fail the file they write for the user, or its folder.
-#include "DemoInstallation.h"
 #include "FailureTable.h"
+#include "StartedDemo.h"
 #include "common/OtherUser.h"
-#include "test_pagecmds_support.h"
 
 #include "pages/multiple/frmMVORGABEN.h"
 #include "pages/record/frmKONTEXT1.h"
@@ -24,44 +23,20 @@ namespace {
 
 // The demo installation started, its record 1 active (or the three the multiple evaluation
 // compares), and with `shown` its pages loaded by the command that shows them.
-struct PageSession {
-    DefaultLayerBack layerBack;   // ends last, after the run closed its databases
-    OwnHome home;                 // the word processor's documents go to its documents folder
-    DemoInstallation inst;
-    std::unique_ptr<frmMAIN> run;
-    QTemporaryDir out;
-
+struct PageSession : StartedDemo {
     PageSession(bool multiple, bool shown)
+        : StartedDemo(multiple ? QLatin1String("ID IN (1, 5, 6)") : QLatin1String("ID = 1"))
     {
-        FullDisk::install();   // before the program opens its databases
-        if (!inst.ok)
+        if (!run)
             return;
-        sql(inst.project(),
-            QStringLiteral("UPDATE E1 SET AKT = (%1); INSERT INTO M1 (IDM, KOM, VZ) VALUES (1, 'V', 0);")
-                .arg(multiple ? QLatin1String("ID IN (1, 5, 6)") : QLatin1String("ID = 1")));
         QDir().mkpath(pictures());
         QDir().mkpath(home.documents());
-        run = std::make_unique<frmMAIN>();
-        run->showMaximized();
-        Boxes none;
-        EXPECT_TRUE(run->MDIForm_Load(inst.program()));
-        run->mnuAUSWERTEN_Click();
-        Printer::instance().setPdfFile(pdf());
         if (!shown)
             return;
         RuleBoxes boxes;
         evaluate(boxes, [] {});
         EXPECT_TRUE(boxes.records.empty());
     }
-    ~PageSession()
-    {
-        Printer::instance().setPdfFile(QString());
-        Printer::instance().reset();
-        if (run)
-            run->setGEAENDERT(false);
-    }
-    PageSession(const PageSession &) = delete;
-    PageSession &operator=(const PageSession &) = delete;
 
     // Berechnen, or MBerechnen over the combination editor's OK, the fault armed as the editor
     // is about to store (atOK) or before the command.
@@ -83,7 +58,6 @@ struct PageSession {
     QString working() const { return run->XMDBPFAD(); }
     QString presets() const { return inst.root + QStringLiteral("/DATEN/VORGABE.mdb"); }
     QString pictures() const { return inst.root + QStringLiteral("/PROJEKTE/Demo/JPG"); }
-    QString pdf() const { return out.filePath(QStringLiteral("Ausdruck.pdf")); }
     // What the databases and the folders the commands write into hold.
     QString state() const
     {
