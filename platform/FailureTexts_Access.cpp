@@ -35,8 +35,8 @@ QString askForTheRight(const QString &path, const QString &whatGerman, const QSt
                        const QString &grantedEnglish)
 {
     struct stat at {};
-    const bool own = ::lstat(QFile::encodeName(path).constData(), &at) == 0 && at.st_uid == ::geteuid();
-    if (own) {
+    const bool known = ::lstat(QFile::encodeName(path).constData(), &at) == 0;
+    if (known && at.st_uid == ::geteuid()) {
         const QString mode = S_ISDIR(at.st_mode) ? QStringLiteral("u+rwx") : QStringLiteral("u+rw");
         return english() ? QStringLiteral(" You are its owner: give yourself the right (chmod %1 '%2'), then try again.")
                                .arg(mode, shown(path))
@@ -44,11 +44,12 @@ QString askForTheRight(const QString &path, const QString &whatGerman, const QSt
                                           "versuchen Sie es dann noch einmal.")
                                .arg(mode, shown(path));
     }
+    const QString owner = known ? ownerName(at.st_uid) : QStringLiteral("?");
     return english() ? QStringLiteral(" Have its owner (%1) or the installation's administrator %2, then try again.")
-                           .arg(ownerOf(path), grantedEnglish)
+                           .arg(owner, grantedEnglish)
                      : QStringLiteral(" Lassen Sie sich %1 vom Eigentümer (%2) oder vom Verwalter der "
                                       "Installation %3 und versuchen Sie es dann noch einmal.")
-                           .arg(whatGerman, ownerOf(path), grantedGerman);
+                           .arg(whatGerman, owner, grantedGerman);
 }
 
 }   // namespace
